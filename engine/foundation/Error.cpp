@@ -1,0 +1,104 @@
+#include "engine/foundation/Error.h"
+
+#include <cstring>
+
+namespace Vantor {
+
+void CError::CList::Add(int32_t id, std::string text, bool hasText)
+{
+    push_back(SEntry{id, std::move(text), hasText});
+    m_joined.clear();
+}
+
+const char* CError::CList::Text(uint32_t index) const
+{
+    auto load = [](const SEntry& e) -> const std::string& {
+        if (!e.hasText) {
+            LoadMessage(e.text, e.id);
+            e.hasText = true;
+        }
+        return e.text;
+    };
+    if (empty()) return "";
+    if (index == kAll) {
+        if (m_joined.empty()) {
+            for (size_t i = 0; i < size(); ++i) {
+                if (i) m_joined += '\n';
+                m_joined += load((*this)[i]);
+            }
+        }
+        return m_joined.c_str();
+    }
+    return index < size() ? load((*this)[index]).c_str() : "";
+}
+
+void CError::Clear()
+{
+    m_errors.Reset();
+    m_warnings.Reset();
+}
+
+void CError::Append(const CError& other)
+{
+    for (const SEntry& e : other.m_errors) m_errors.Add(e.id, e.text, e.hasText);
+    for (const SEntry& e : other.m_warnings) m_warnings.Add(e.id, e.text, e.hasText);
+}
+
+namespace {
+
+// Image-library and run-time library codes and their messages; -81..-89 are handled apart.
+struct SCodeMessage {
+    int32_t code;
+    int32_t id;
+};
+constexpr SCodeMessage kLibraryCodes[] = {
+    {12, 10085}, {-1, 10085}, {-3, 10085}, {-2, 10086}, {-4, 10087}, {-5, 10088}, {-6, 10089},
+    {-7, 10090}, {-8, 10091}, {-9, 10092}, {-10, 10093}, {-11, 10094}, {-12, 10095}, {-13, 10082},
+    {-14, 10096}, {-15, 10097}, {-17, 10099}, {-18, 10100}, {-19, 10102}, {-21, 10101}, {-22, 10103},
+    {-23, 10104}, {-24, 10180}, {-25, 10181}, {-26, 10105}, {-27, 10106}, {-28, 10107}, {-29, 10108},
+    {-79, 10070}, {-80, 10080}, {50, 10098}, {-804, 10378},
+};
+
+} // namespace
+
+void CError::AddLibraryError(int32_t code)
+{
+    if (code == -90 || code == -100) return;
+    if (code <= -81 && code >= -89) {
+        AddError(10071 + (-81 - code));
+        return;
+    }
+    for (const SCodeMessage& m : kLibraryCodes) {
+        if (m.code == code) {
+            AddError(m.id);
+            return;
+        }
+    }
+    char buf[256];
+    const char* text = strerror_r(code, buf, sizeof buf); // GNU form: returns the text
+    AddErrorText(0, text ? text : "");
+}
+
+std::string GetSystemErrorText(int32_t code)
+{
+    if (const char* text = strerrordesc_np(code)) return text;
+    return "unknown system error " + std::to_string(code);
+}
+
+void AddSystemError(CError& report, int32_t code)
+{
+    report.AddErrorText(0, GetSystemErrorText(code));
+}
+
+void AddUnexpectedError(CError& report, const char* context)
+{
+    if (context) report.AddErrorFormatted(10173, context);
+    else report.AddError(10109);
+}
+
+void AddUnexpectedErrorIfNone(CError& report, const char* context)
+{
+    if (!report.HasErrors()) AddUnexpectedError(report, context);
+}
+
+} // namespace Vantor

@@ -1,0 +1,156 @@
+#include "platform/sysinfo/SystemInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+
+namespace Platform {
+
+namespace {
+
+uint32_t SaturateMB(unsigned long long bytes)
+{
+    unsigned long long mb = bytes / (1024ull * 1024ull);
+    return mb > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(mb);
+}
+
+// A "Key: N kB" line of a /proc file, in bytes; 0 when missing.
+unsigned long long ProcKiloBytes(const char* file, const char* key)
+{
+    std::ifstream in(file);
+    std::string line;
+    const size_t keyLen = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, keyLen, key) == 0 && line.size() > keyLen && line[keyLen] == ':')
+            return std::strtoull(line.c_str() + keyLen + 1, nullptr, 10) * 1024ull;
+    }
+    return 0;
+}
+
+struct SMapping {
+    uintptr_t begin, end;
+    bool accessible, executable, fileBacked;
+};
+
+std::vector<SMapping> ReadMappings()
+{
+    std::vector<SMapping> out;
+    std::ifstream in("/proc/self/maps");
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long long b = 0, e = 0, inode = 0;
+        char perms[8] = {};
+        char dev[16] = {};
+        unsigned long long offset = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %15s %llu", &b, &e, perms, &offset, dev, &inode) < 6) continue;
+        SMapping m{static_cast<uintptr_t>(b), static_cast<uintptr_t>(e),
+                   perms[0] == 'r' || perms[1] == 'w' || perms[2] == 'x', perms[2] == 'x', inode != 0};
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace
+
+uint32_t GetTotalPhysicalMemoryMB()
+{
+    struct sysinfo si{};
+    if (::sysinfo(&si) != 0) return 0;
+    return SaturateMB(static_cast<unsigned long long>(si.totalram) * si.mem_unit);
+}
+
+uint32_t GetAvailablePhysicalMemoryMB()
+{
+    unsigned long long avail = ProcKiloBytes("/proc/meminfo", "MemAvailable");
+    if (avail == 0) {
+        struct sysinfo si{};
+        if (::sysinfo(&si) == 0) avail = static_cast<unsigned long long>(si.freeram) * si.mem_unit;
+    }
+    return SaturateMB(avail);
+}
+
+uint32_t GetTotalVirtualMemoryMB()
+{
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) return SaturateMB(lim.rlim_cur);
+    return SaturateMB(1ull << 47);
+}
+
+uint32_t GetProcessResidentMemoryMB()
+{
+    return SaturateMB(ProcKiloBytes("/proc/self/status", "VmRSS"));
+}
+
+uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder)
+{
+    struct statvfs st{};
+    if (folder.empty() || ::statvfs(folder.c_str(), &st) != 0) return 0;
+    return SaturateMB(static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
+}
+
+void FindFiles(std::vector<std::string>& names, const std::filesystem::path& pattern, unsigned cut, bool includeFolders)
+{
+    names.clear();
+    std::filesystem::path folder = pattern.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string glob = pattern.filename().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (::fnmatch(glob.c_str(), name, FNM_PERIOD) != 0) continue;
+        if (!includeFolders) {
+            struct stat st{};
+            const std::string full = (folder / name).string();
+            if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        }
+        std::string n = name;
+        n.resize(n.size() > cut ? n.size() - cut : 0);
+        names.push_back(std::move(n));
+    }
+    ::closedir(dir);
+}
+
+void CAddressSpaceStatistics::Reset()
+{
+    *this = CAddressSpaceStatistics();
+}
+
+uint64_t CAddressSpaceStatistics::AddRegion(uintptr_t address)
+{
+    for (const SMapping& m : ReadMappings()) {
+        if (address < m.begin || address >= m.end) continue;
+        const EState s = m.accessible ? Committed : Reserved;
+        const EType t = !m.fileBacked ? Private : (m.executable ? Image : Mapped);
+        const uint64_t size = m.end - m.begin;
+        m_bytes[s][t] += size;
+        ++m_regions;
+        return size;
+    }
+    return 0;
+}
+
+uint64_t CAddressSpaceStatistics::StateTotal(EState s) const
+{
+    uint64_t sum = 0;
+    for (int t = 0; t < TypeCount; ++t) sum += m_bytes[s][t];
+    return sum;
+}
+
+uint64_t CAddressSpaceStatistics::TypeTotal(EType t) const
+{
+    uint64_t sum = 0;
+    for (int s = 0; s < StateCount; ++s) sum += m_bytes[s][t];
+    return sum;
+}
+
+} // namespace Platform

@@ -1,0 +1,53 @@
+// System queries used by the engine: memory sizes, free disk space, directory listings and the
+// process address space. Sizes in MiB are unsigned 32-bit and saturate.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+uint32_t GetTotalPhysicalMemoryMB();
+// Memory the system could hand out now without swapping (MemAvailable).
+uint32_t GetAvailablePhysicalMemoryMB();
+// The address space the process may use: its RLIMIT_AS, or the user half of a 47-bit space.
+uint32_t GetTotalVirtualMemoryMB();
+// Resident memory of this process.
+uint32_t GetProcessResidentMemoryMB();
+
+// Free space available to this user on the file system holding the folder; 0 when it cannot be
+// asked.
+uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder);
+
+// The names (without folder) of the entries of the pattern's folder whose names match its last
+// component (shell wildcards * ? [..]), in directory order. Folders are left out unless asked;
+// cut > 0 removes that many characters from the end of each name.
+void FindFiles(std::vector<std::string>& names, const std::filesystem::path& pattern, unsigned cut = 0,
+               bool includeFolders = false);
+
+// Totals of the process address space by state (committed, reserved, free) and type (image,
+// mapped, private), from /proc/self/maps. Reserved = mapped without access; image = file-backed
+// and executable; everything else is private.
+class CAddressSpaceStatistics {
+public:
+    enum EState { Committed, Reserved, Free, StateCount };
+    enum EType { Image, Mapped, Private, TypeCount };
+
+    void Reset();
+    // Adds the region holding the address; returns its size, 0 when no mapping holds it.
+    uint64_t AddRegion(uintptr_t address);
+
+    uint64_t Bytes(EState s, EType t) const { return m_bytes[s][t]; }
+    uint64_t StateTotal(EState s) const;
+    uint64_t TypeTotal(EType t) const;
+    uint64_t BytesInUse() const { return StateTotal(Committed) + StateTotal(Reserved); }
+    uint32_t Regions() const { return m_regions; }
+
+private:
+    uint64_t m_bytes[StateCount][TypeCount] = {};
+    uint32_t m_regions = 0;
+};
+
+} // namespace Platform

@@ -1,0 +1,53 @@
+#include "platform/sysinfo/SystemInfo.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace Platform;
+
+TEST(SystemInfo, MemoryAndDiskQueriesGiveSizes)
+{
+    EXPECT_GT(GetTotalPhysicalMemoryMB(), 0u);
+    EXPECT_LE(GetAvailablePhysicalMemoryMB(), GetTotalPhysicalMemoryMB());
+    EXPECT_GT(GetTotalVirtualMemoryMB(), 0u);
+    EXPECT_GT(GetProcessResidentMemoryMB(), 0u);
+    Testing::CTempFolder folder;
+    EXPECT_GT(GetFreeDiskSpaceMB(folder.Path()), 0u);
+    EXPECT_EQ(GetFreeDiskSpaceMB(folder / "no/such/folder"), 0u);
+}
+
+TEST(SystemInfo, FindFilesMatchesPatternSkipsFoldersAndCuts)
+{
+    Testing::CTempFolder folder;
+    for (const char* name : {"zeb3_enu.lang", "zeb3_deu.lang", "other.lang", ".zeb3_hidden.lang"})
+        std::ofstream(folder / name) << "x";
+    std::filesystem::create_directory(folder / "zeb3_x.lang");
+
+    std::vector<std::string> names;
+    FindFiles(names, folder / "zeb3_*.lang", 5);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"zeb3_deu", "zeb3_enu"}));
+
+    FindFiles(names, folder / "zeb3_*.lang", 0, true);
+    EXPECT_EQ(names.size(), 3u);
+
+    FindFiles(names, folder / "missing" / "*");
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(SystemInfo, AddressSpaceRegionOfAStackVariable)
+{
+    int local = 0;
+    CAddressSpaceStatistics stats;
+    const uint64_t size = stats.AddRegion(reinterpret_cast<uintptr_t>(&local));
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(stats.Bytes(CAddressSpaceStatistics::Committed, CAddressSpaceStatistics::Private), size);
+    EXPECT_EQ(stats.BytesInUse(), size);
+    EXPECT_EQ(stats.Regions(), 1u);
+    EXPECT_EQ(stats.AddRegion(0), 0u);
+    stats.Reset();
+    EXPECT_EQ(stats.Regions(), 0u);
+}
