@@ -1,0 +1,25 @@
+#include "engine/foundation/DesktopFrameServices.h"
+
+namespace Vantor {
+
+namespace {
+
+std::atomic<bool> g_mainWindow{false};
+std::atomic<bool> g_quitting{false};
+
+} // namespace
+
+std::atomic<TileSaveNotificationFunction> TileSaveNotification{nullptr};
+
+void NotifyTileSaved()
+{
+    if (TileSaveNotificationFunction f = TileSaveNotification.load()) f();
+}
+
+bool MustQuit() { return g_quitting.load() || !g_mainWindow.load(); }
+
+void SetMainWindowExists(bool exists) { g_mainWindow.store(exists); }
+
+void BeginQuit() { g_quitting.store(true); }
+
+} // namespace Vantor
