@@ -1,5 +1,6 @@
 #include "engine/foundation/Messages.h"
 
+#include "engine/foundation/ClassicLocale.h"
 #include "engine/foundation/ResourceModule.h"
 
 #include <cctype>
@@ -45,6 +46,7 @@ std::string CMessageArg::AsText() const
     case EKind::Unsigned: return std::to_string(m_uint);
     case EKind::Real: {
         char buf[64];
+        CClassicLocaleScope classic;
         std::snprintf(buf, sizeof buf, "%g", m_real);
         return buf;
     }
@@ -93,6 +95,7 @@ bool ParseSpec(std::string_view spec, SSpec& out)
 void Print(std::string& out, const SSpec& spec, const CMessageArg& arg)
 {
     char buf[kPrintBuffer];
+    CClassicLocaleScope classic; // numbers print the same in every locale
     const std::string head = "%" + spec.flagsWidthPrecision;
     int n = 0;
     switch (spec.conversion) {

@@ -1,9 +1,10 @@
 #include "engine/foundation/XmlDocumentHandler.h"
 
+#include "engine/foundation/ClassicLocale.h"
+
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/TextConversion.h"
 
-#include <locale.h>
 #include <stdlib.h>
 
 #include <new>
@@ -20,14 +21,6 @@ constexpr int32_t kRealAboveMaximum = 10160;
 constexpr int32_t kXmlWarning = 10161;
 constexpr int32_t kXmlError = 10162;
 constexpr int32_t kNestedTooDeeply = 10172;
-
-// Numbers in the program's files never depend on the user's locale.
-locale_t ClassicLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (!locale) throw std::bad_alloc();
-    return locale;
-}
 
 bool IsSpace(char c)
 {

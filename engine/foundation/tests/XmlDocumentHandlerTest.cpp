@@ -199,7 +199,7 @@ std::string MakeCommaLocale(const std::filesystem::path& folder)
 
 } // namespace
 
-TEST(XmlDocumentHandler, ReadsRealsInTheCLocaleWhateverTheProcessLocale)
+TEST(XmlDocumentHandler, ReadsAndPrintsRealsInTheCLocaleWhateverTheProcessLocale)
 {
     Testing::CTempFolder folder;
     struct SRestore {
@@ -220,6 +220,12 @@ TEST(XmlDocumentHandler, ReadsRealsInTheCLocaleWhateverTheProcessLocale)
     SOpenValue comma("0,5");
     EXPECT_EQ(comma.handler.GetDoubleValue(0, 1), 0);
     EXPECT_EQ(WarningIds(comma.errors), Ids{10156});
+
+    // Message texts print numbers the same way.
+    std::string text;
+    const CMessageArg half[] = {0.5};
+    FormatMessagePattern(text, "%1!.1f! %1", half);
+    EXPECT_EQ(text, "0.5 0.5");
 }
 
 TEST(XmlDocumentHandler, GetTextGivesLineBreaksAsCarriageReturnLineFeed)
