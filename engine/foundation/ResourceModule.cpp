@@ -1,15 +1,21 @@
 #include "engine/foundation/ResourceModule.h"
 
 #include "engine/foundation/BuiltinStrings.h"
+#include "engine/foundation/PosixFile.h"
 
 #include <algorithm>
 #include <charconv>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace Vantor {
 
 namespace {
+
+// Resources are small (texts, HTML templates, bitmaps); a larger file is not one.
+constexpr size_t kMaxResourceSize = size_t(64) << 20;
 
 std::mutex g_moduleLock;
 std::shared_ptr<const CResourceModule> g_current;
@@ -78,6 +84,19 @@ const std::string* CResourceModule::FindString(int32_t id) const
     return it == m_strings.end() ? nullptr : &it->second;
 }
 
+CResourceData CResourceModule::FindResource(const CResourceId& name, const CResourceId& type) const
+{
+    if (!name.IsValid() || !type.IsValid()) return {};
+    const std::filesystem::path file = m_folder / "resources" / type.Key() / name.Key();
+    CUniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st{};
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    auto bytes = std::make_shared<std::string>();
+    if (!ReadAll(fd.Get(), *bytes, kMaxResourceSize)) return {};
+    const std::string_view view = *bytes;
+    return CResourceData(std::move(bytes), view);
+}
+
 std::shared_ptr<const CResourceModule> GetCurrentResourceModule()
 {
     std::lock_guard<std::mutex> lock(g_moduleLock);
@@ -107,6 +126,18 @@ bool FindMessageText(int32_t id, std::string& text)
     }
     text.clear();
     return false;
+}
+
+CResourceData FindResourceData(const CResourceId& name, const CResourceId& type)
+{
+    if (!name.IsValid() || !type.IsValid()) return {};
+    if (auto module = GetCurrentResourceModule()) {
+        if (CResourceData data = module->FindResource(name, type)) return data;
+    }
+    for (const SBuiltinResource& r : BuiltinResources()) {
+        if (type.Key() == r.type && name.Key() == r.name) return CResourceData(nullptr, std::string_view(r.data, r.size));
+    }
+    return {};
 }
 
 } // namespace Vantor

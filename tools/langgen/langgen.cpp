@@ -1,19 +1,23 @@
 // langgen: builds a language's string table from its source files.
 //
-//   langgen <code> <version> <out.cpp> <bundle-folder> <strings-*.txt>...
+//   langgen <code> <version> <out.cpp> <bundle-folder> [-r <resources-folder>] <strings-*.txt>...
 //
 // Source lines are "NUMBER<TAB or space>text"; blank lines and lines starting with '#' are skipped.
-// In the text, \n \r \t and \\ are escapes. The outputs are a C++ source holding the table
-// (the program's built-in resources) and the data bundle folder with version.txt and strings.txt
-// (one "NUMBER<TAB>escaped text" line per message, sorted by number).
+// In the text, \n \r \t and \\ are escapes. The resources folder holds <type>/<name> files,
+// type and name each a number or an upper-case name of letters, digits and "_.-".
+// The outputs are a C++ source holding both tables (the program's built-in resources) and the data
+// bundle folder with version.txt, strings.txt (one "NUMBER<TAB>escaped text" line per message,
+// sorted by number) and a copy of the resources under resources/.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -60,18 +64,42 @@ void WriteIfChanged(const std::filesystem::path& path, const std::string& text)
     if (!out) { std::cerr << "langgen: cannot write " << path << "\n"; std::exit(1); }
 }
 
+// The form of a resource id key: digits, or an upper-case name not starting with a dot.
+bool IsResourceKey(const std::string& s)
+{
+    if (s.empty() || s[0] == '.') return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-')) return false;
+    return true;
+}
+
+std::string ReadFile(const std::filesystem::path& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    ok = static_cast<bool>(in) || in.eof();
+    return s.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::cerr << "usage: langgen CODE VERSION OUT.cpp BUNDLE-FOLDER SOURCES...\n";
+        std::cerr << "usage: langgen CODE VERSION OUT.cpp BUNDLE-FOLDER [-r RESOURCES-FOLDER] SOURCES...\n";
         return 2;
     }
     const std::string code = argv[1], version = argv[2];
+    int firstSource = 5;
+    std::filesystem::path resourceFolder;
+    if (argc > 6 && std::string(argv[5]) == "-r") {
+        resourceFolder = argv[6];
+        firstSource = 7;
+    }
     std::map<long, std::pair<std::string, std::string>> table; // number -> (text, escaped source)
     bool failed = false;
-    for (int a = 5; a < argc; ++a) {
+    for (int a = firstSource; a < argc; ++a) {
         std::ifstream in(argv[a], std::ios::binary);
         if (!in) { std::cerr << argv[a] << ": cannot read\n"; return 1; }
         std::string line;
@@ -89,6 +117,26 @@ int main(int argc, char** argv)
             table[id] = {text, escaped};
         }
     }
+
+    // (type, name) -> bytes
+    std::map<std::pair<std::string, std::string>, std::string> resources;
+    if (!resourceFolder.empty() && std::filesystem::is_directory(resourceFolder)) {
+        for (const auto& typeEntry : std::filesystem::directory_iterator(resourceFolder)) {
+            const std::string type = typeEntry.path().filename().string();
+            if (!typeEntry.is_directory() || !IsResourceKey(type)) {
+                std::cerr << typeEntry.path().string() << ": not a resource type folder\n";
+                failed = true;
+                continue;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(typeEntry.path())) {
+                const std::string name = entry.path().filename().string();
+                bool ok = entry.is_regular_file() && IsResourceKey(name);
+                std::string bytes = ok ? ReadFile(entry.path(), ok) : std::string();
+                if (!ok) { std::cerr << entry.path().string() << ": not a readable resource file\n"; failed = true; continue; }
+                resources[{type, name}] = std::move(bytes);
+            }
+        }
+    }
     if (failed) return 1;
 
     std::ostringstream cpp;
@@ -96,8 +144,18 @@ int main(int argc, char** argv)
         << "#include \"engine/foundation/BuiltinStrings.h\"\n\n"
         << "namespace Vantor {\nnamespace {\nconstexpr SBuiltinString kStrings[] = {\n";
     for (const auto& [id, t] : table) cpp << "    {" << id << ", " << CppLiteral(t.first) << "},\n";
-    cpp << "};\n} // namespace\n\n"
+    cpp << "};\n";
+    if (!resources.empty()) {
+        cpp << "constexpr SBuiltinResource kResources[] = {\n";
+        for (const auto& [id, bytes] : resources)
+            cpp << "    {" << CppLiteral(id.first) << ", " << CppLiteral(id.second) << ", " << CppLiteral(bytes) << ", "
+                << bytes.size() << "},\n";
+        cpp << "};\n";
+    }
+    cpp << "} // namespace\n\n"
         << "std::span<const SBuiltinString> BuiltinStrings() { return kStrings; }\n"
+        << "std::span<const SBuiltinResource> BuiltinResources() { return "
+        << (resources.empty() ? "{}" : "kResources") << "; }\n"
         << "const char* BuiltinLanguageCode() { return \"" << code << "\"; }\n"
         << "} // namespace Vantor\n";
     WriteIfChanged(argv[3], cpp.str());
@@ -108,5 +166,20 @@ int main(int argc, char** argv)
     for (const auto& [id, t] : table) strings << id << '\t' << t.second << '\n';
     WriteIfChanged(bundle / "strings.txt", strings.str());
     WriteIfChanged(bundle / "version.txt", version + "\n");
+
+    // The bundle's resources are exactly the sources': stale copies go.
+    const std::filesystem::path bundleResources = bundle / "resources";
+    std::error_code ec;
+    if (std::filesystem::is_directory(bundleResources)) {
+        std::set<std::filesystem::path> stale;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(bundleResources))
+            if (!e.is_directory()) stale.insert(e.path());
+        for (const auto& [id, bytes] : resources) stale.erase(bundleResources / id.first / id.second);
+        for (const auto& p : stale) std::filesystem::remove(p, ec);
+    }
+    for (const auto& [id, bytes] : resources) {
+        std::filesystem::create_directories(bundleResources / id.first);
+        WriteIfChanged(bundleResources / id.first / id.second, bytes);
+    }
     return 0;
 }

@@ -1,0 +1,25 @@
+// Messages that the user can switch off: the choice is the integer named after the message in the
+// section "OptOut" of the user's settings (not 0: switched off), where the preferences can reset
+// it. OptOutMessageBox shows the message modally unless it is switched off; only OK with the check
+// box ticked switches it off.
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+// Results of OptOutMessageBox.
+constexpr int kOptOutOk = 1;
+constexpr int kOptOutCancel = 2;
+constexpr int kOptOutSwitchedOff = 5; // nothing was shown
+
+inline constexpr char kOptOutSection[] = "OptOut";
+
+// The stored choice; defaultOptedOut when nothing is stored.
+bool IsOptedOut(const char* name, bool defaultOptedOut = false);
+
+// The texts are language resource strings (a missing one is empty); okCaptionId 0 shows a single
+// OK button. Returns kOptOutOk, kOptOutCancel (also when the box was closed otherwise) or
+// kOptOutSwitchedOff.
+int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name,
+                     bool defaultOptedOut = false, QWidget* parent = nullptr);
