@@ -292,3 +292,27 @@ TEST(GradientAndPatternSearches, EmptyListEvaluatesAtMostOnce)
         EXPECT_EQ(result.count, 0u);
     }
 }
+
+TEST(GradientSearches, VariableWithoutUsableSlopeStaysWhereItIs)
+{
+    struct Case {
+        const char* name;
+        ESearch search;
+        double (*cost)(const CPoint&);
+        double min, max;
+    } cases[] = {
+        {"cost not a number", ESearch::Line, [](const CPoint&) { return std::numeric_limits<double>::quiet_NaN(); },
+         0, 1},
+        {"cost not a number", ESearch::Bracketed,
+         [](const CPoint&) { return std::numeric_limits<double>::quiet_NaN(); }, 0, 1},
+        {"empty range", ESearch::Bracketed, [](const CPoint&) { return 1.0; }, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + NameOf(c.search));
+        COptimVariableList variables{Variable(0.5, c.min, c.max, 0.1)};
+        CCountingCost cost(c.cost);
+        RunSearch(c.search, cost, kMinimize, variables, 10);
+        EXPECT_EQ(variables[0]->GetValue(), 0.5);
+        for (const CPoint& point : cost.points) EXPECT_FALSE(std::isnan(point[0]));
+    }
+}
