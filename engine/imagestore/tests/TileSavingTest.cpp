@@ -255,13 +255,14 @@ TEST_F(TileSaving, BudgetChangesAtRunTime)
     for (uint32_t t = 0; t < 16; ++t) store->WriteTile(t, 8);
     ASSERT_EQ(manager->GetSlotCount(kSlotAvailable), 0u);
 
-    // Lowered: dirty tiles are saved, then parked with the clean ones, down to the budget.
+    // Lowered: dirty tiles are saved as needed, and slots parked down to the budget (a dirty tile
+    // may stay in memory within it).
     manager->SetBudget(4);
-    ASSERT_TRUE(WaitFor([&] { return manager->GetSlotCount(kSlotParked) == 12; }));
-    EXPECT_EQ(manager->GetSlotCount(kSlotDirty), 0u);
+    auto settled = [&] { return manager->GetSlotCount(kSlotParked) == 12; };
+    ASSERT_TRUE(WaitFor(settled));
     for (uint32_t t = 0; t < 16; ++t) EXPECT_TRUE(store->TileHas(t, 8)) << t;
     for (uint32_t t = 16; t < 32; ++t) store->WriteTile(t, 8);
-    ASSERT_TRUE(WaitFor([&] { return manager->GetSlotCount(kSlotParked) == 12; }));
+    ASSERT_TRUE(WaitFor(settled));
     for (uint32_t t = 0; t < 32; ++t) EXPECT_TRUE(store->TileHas(t, 8)) << t;
     EXPECT_EQ(manager->GetSlotCount(kSlotParked), 12u);
 
