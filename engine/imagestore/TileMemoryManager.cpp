@@ -168,7 +168,7 @@ uint32_t CTileMemoryManager::GetSlotLimit()
 }
 
 CTileMemoryManager::CTileMemoryManager(uint32_t slotCount)
-    : m_slotCount(std::min(slotCount, GetSlotLimit())), m_slots(new CInternalTileInfo[m_slotCount])
+    : m_slotCount(std::min(slotCount, GetSlotLimit())), m_slots(std::make_unique<CInternalTileInfo[]>(m_slotCount))
 {
     {
         CGuard guard(*this);
@@ -179,7 +179,7 @@ CTileMemoryManager::CTileMemoryManager(uint32_t slotCount)
         }
         m_budget = m_reservedCount;
     }
-    m_savingThread = new CWorkerThread;
+    m_savingThread = MakeCounted<CWorkerThread>();
     CError ignored;
     StartTaskThread(m_savingThread, ignored);
     m_savingThreadStarted = !ignored.HasErrors();
@@ -516,7 +516,7 @@ CSmartPtr<CSaveTileTask> CTileMemoryManager::MakeSaveTask(bool scheduling)
         return nullptr;
     }
     m_savingActive = true;
-    CSmartPtr<CSaveTileTask> task(new CSaveTileTask(this));
+    CSmartPtr<CSaveTileTask> task = MakeCounted<CSaveTileTask>(this);
     for (int i = 0; i < kTilesPerSaveTask && !m_lists[kSlotDirty].Empty(); ++i) {
         CInternalTileInfo* slot = m_lists[kSlotDirty].Head();
         CSmartPtr<ITileUser> owner = slot->m_owner;

@@ -141,7 +141,7 @@ private:
 // Holds a store and closes it at the end of the test.
 class CStoreHolder {
 public:
-    CStoreHolder(CTileMemoryManager* manager, uint32_t tiles) : store(new CTestTileStore(manager, tiles)) {}
+    CStoreHolder(CTileMemoryManager* manager, uint32_t tiles) : store(MakeCounted<CTestTileStore>(manager, tiles)) {}
     ~CStoreHolder() { store->Close(); }
     CTestTileStore* operator->() const { return store.Get(); }
     CSmartPtr<CTestTileStore> store;

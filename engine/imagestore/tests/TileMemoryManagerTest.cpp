@@ -35,7 +35,7 @@ class TileMemoryManagerTest : public ::testing::Test {
 protected:
     void Make(uint32_t slots)
     {
-        m_manager = new CTileMemoryManager(slots);
+        m_manager = MakeCounted<CTileMemoryManager>(slots);
         m_manager->StopSaving();
     }
     void TearDown() override
@@ -51,7 +51,7 @@ protected:
     uint32_t Count(int32_t state) { return m_manager->GetSlotCount(state); }
 
     CSmartPtr<CTileMemoryManager> m_manager;
-    CSmartPtr<CRecordingOwner> m_owner{new CRecordingOwner};
+    CSmartPtr<CRecordingOwner> m_owner = MakeCounted<CRecordingOwner>();
 };
 
 } // namespace
@@ -97,7 +97,7 @@ TEST_F(TileMemoryManagerTest, ReservesWhatTheAddressSpaceAllowsAndCapsAtPhysical
     EXPECT_EQ(m_manager->GetBudget(), 8u);
 
     Platform::CVirtualMemoryFaultInjection noSpace([](Platform::EVirtualMemoryOperation) { return true; });
-    CSmartPtr<CTileMemoryManager> huge(new CTileMemoryManager(std::numeric_limits<uint32_t>::max()));
+    auto huge = MakeCounted<CTileMemoryManager>(std::numeric_limits<uint32_t>::max());
     EXPECT_EQ(huge->GetReservedCount(), 0u);
     EXPECT_EQ(huge->GetSlotCount(kSlotNoAddressSpace), CTileMemoryManager::GetSlotLimit());
 }
@@ -212,7 +212,7 @@ TEST_F(TileMemoryManagerTest, SlotsAreReusedLeastRecentlyUsedFirst)
     ITileInfo* b = CleanSlot();
     ITileInfo* c = CleanSlot();
     { CTileLockReference touch(a); } // a is now the most recently used
-    CSmartPtr<CRecordingOwner> other(new CRecordingOwner);
+    auto other = MakeCounted<CRecordingOwner>();
     CTileLockReference reference;
     EXPECT_EQ(m_manager->AcquireSlot(other, reference), b);
     EXPECT_EQ(m_owner->forgotten, std::vector<ITileInfo*>{b});

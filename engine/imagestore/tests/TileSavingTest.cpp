@@ -72,7 +72,7 @@ protected:
 
 TEST_F(TileSaving, WorkingSetLargerThanTheBudgetReadsBackIntact)
 {
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(12));
+    auto manager = MakeCounted<CTileMemoryManager>(12);
     CStoreHolder store(manager, 48);
     for (uint32_t t = 0; t < 48; ++t) store->WriteTile(t, 1);
     std::vector<uint32_t> order(48);
@@ -88,7 +88,7 @@ TEST_F(TileSaving, WorkingSetLargerThanTheBudgetReadsBackIntact)
 TEST_F(TileSaving, ThreadsSharingTilesBeyondTheBudgetReadBackIntact)
 {
     constexpr uint32_t kTiles = 40, kThreads = 4;
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(10));
+    auto manager = MakeCounted<CTileMemoryManager>(10);
     CStoreHolder store(manager, kTiles);
     std::atomic<int> wrong{0};
     auto work = [&](uint32_t id) {
@@ -112,7 +112,7 @@ TEST_F(TileSaving, ThreadsSharingTilesBeyondTheBudgetReadBackIntact)
 
 TEST_F(TileSaving, TwoLockersOfOneAbsentTileGetOneSlotAndWaitForItsLoading)
 {
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(16));
+    auto manager = MakeCounted<CTileMemoryManager>(16);
     CStoreHolder store(manager, 4);
     store->WriteTile(0, 5);
     manager->SetBudget(0); // pushes every tile out (written first)
@@ -142,7 +142,7 @@ TEST_F(TileSaving, InjectedWriteFailuresNeverLoseATile)
     Platform::CFileFaultInjection injection([&](Platform::EFileOperation op, uint64_t, size_t) {
         return Platform::SFileFault{op == Platform::EFileOperation::Write && failing.load() ? EIO : 0};
     });
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(8));
+    auto manager = MakeCounted<CTileMemoryManager>(8);
     CStoreHolder store(manager, 24);
 
     // Every slot fills with dirty tiles that cannot be written: the next tile finds no memory,
@@ -170,7 +170,7 @@ TEST_F(TileSaving, PassingShortagesAreRetriedWithoutTellingTheOwner)
         return Platform::SFileFault{fail ? EAGAIN : 0};
     });
     CTileWriteBackPauseOverride noPause([](std::chrono::milliseconds) {});
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(4));
+    auto manager = MakeCounted<CTileMemoryManager>(4);
     CStoreHolder store(manager, 12);
     for (uint32_t t = 0; t < 12; ++t) store->WriteTile(t, 9);
     for (uint32_t t = 0; t < 12; ++t) EXPECT_TRUE(store->TileHas(t, 9)) << t;
@@ -185,7 +185,7 @@ TEST_F(TileSaving, SavingRunsAheadOneTaskAtATime)
         if (op == Platform::EFileOperation::Write) gate.Pass();
         return Platform::SFileFault{};
     });
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(40));
+    auto manager = MakeCounted<CTileMemoryManager>(40);
     CStoreHolder store(manager, 40);
     gate.Close();
     // 40 slots: saving starts when fewer than 4 are reusable and goes on until 36 are.
@@ -207,7 +207,7 @@ TEST_F(TileSaving, SavingRunsAheadOneTaskAtATime)
 
 TEST_F(TileSaving, AfterSavingStopsSlotsStillComeFreeByWritingOnDemand)
 {
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(6));
+    auto manager = MakeCounted<CTileMemoryManager>(6);
     CStoreHolder store(manager, 18);
     manager->StopSaving();
     EXPECT_TRUE(manager->IsClosing());
@@ -228,7 +228,7 @@ TEST_F(TileSaving, StoppingWhileASaveRunsWaitsForItAndKeepsEveryTile)
         if (op == Platform::EFileOperation::Write) gate.Pass();
         return Platform::SFileFault{};
     });
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(8));
+    auto manager = MakeCounted<CTileMemoryManager>(8);
     CStoreHolder store(manager, 8);
     gate.Close();
     for (uint32_t t = 0; t < 8; ++t) store->WriteTile(t, 6);
@@ -250,7 +250,7 @@ TEST_F(TileSaving, StoppingWhileASaveRunsWaitsForItAndKeepsEveryTile)
 
 TEST_F(TileSaving, BudgetChangesAtRunTime)
 {
-    CSmartPtr<CTileMemoryManager> manager(new CTileMemoryManager(16));
+    auto manager = MakeCounted<CTileMemoryManager>(16);
     CStoreHolder store(manager, 32);
     for (uint32_t t = 0; t < 16; ++t) store->WriteTile(t, 8);
     ASSERT_EQ(manager->GetSlotCount(kSlotAvailable), 0u);
