@@ -37,9 +37,11 @@ public:
     // set while this runs).
     virtual void ForgetTile(ITileInfo* slot) = 0;
     // Under the manager's lock: starts writing the slot's tile to its place in the owner's files
-    // and returns the request, or null when it could not be started. Must not wait for the write.
+    // (already open) and returns the request, or null when it could not be started. Must neither
+    // wait for the write nor open a file.
     virtual CSmartPtr<CAsynchronousIO> WriteTileAsync(ITileInfo* slot, uint32_t retryFlags) = 0;
-    // A write of the slot's tile failed; the slot has been marked dirty again, so nothing is lost.
+    // A write of the slot's tile failed for good; the slot is dirty again, so nothing is lost.
+    // Called with or without the manager's lock.
     virtual void OnTileWriteError(ITileInfo* slot, CIOStatus error) = 0;
 };
 
