@@ -69,6 +69,10 @@ void CWorkerThread::DoRun()
         }
     } leave{*this};
 
+    {
+        CCriticalSectionGuard guard(m_lock);
+        m_loopThread = std::this_thread::get_id();
+    }
     for (;;) {
         CSmartPtr<CTask> current;
         {
@@ -91,6 +95,10 @@ void CWorkerThread::Stop()
         if (!m_threadStarted) m_running = false; // no loop will ever clear it
     }
     m_wake.notify_all();
+    {
+        CCriticalSectionGuard guard(m_lock);
+        if (m_loopThread == std::this_thread::get_id()) return; // waiting here would wait for ourselves
+    }
     {
         std::unique_lock<std::recursive_mutex> lock(m_lock.Native());
         m_stopped.wait(lock, [this] { return !m_running; });

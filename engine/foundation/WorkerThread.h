@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <thread>
 
 namespace Vantor {
 
@@ -24,7 +25,8 @@ public:
     // (running, done, or never added).
     bool RemoveTask(CTask* task);
     // Stops the loop: waits until the running task has returned, then releases every queued task
-    // unrun. Returns at once when stop was already requested or no thread was ever started.
+    // unrun. Returns at once when stop was already requested or no thread was ever started. Called
+    // by a task on the loop's own thread, it only asks: the loop ends when that task returns.
     void Stop();
 
     bool IsRunning();
@@ -42,6 +44,7 @@ private:
     std::deque<CSmartPtr<CTask>> m_queue;
     bool m_running = true;
     bool m_stopRequested = false;
+    std::thread::id m_loopThread; // the thread running the loop, once it runs
 };
 
 } // namespace Vantor

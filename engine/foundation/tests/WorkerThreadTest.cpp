@@ -214,6 +214,25 @@ TEST_F(WorkerThreadTest, StopWaitsForTheRunningTaskAndReleasesTheQueueUnrun)
     EXPECT_FALSE(queuedRan);
 }
 
+TEST_F(WorkerThreadTest, StopFromATaskOnTheLoopEndsTheLoopAfterThatTask)
+{
+    std::atomic<bool> returned{false}, queuedRan{false};
+    std::atomic<int> deaths{0};
+    CGate queued;
+    Queue([&] {
+        queued.Wait();
+        m_worker->Stop(); // must not wait for the task that calls it
+        returned = true;
+    });
+    m_worker->AddTask(new CFnTask([&] { queuedRan = true; }, &deaths));
+    queued.Open();
+    for (int i = 0; i < 2000 && m_worker->IsRunning(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(m_worker->IsRunning());
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(queuedRan);
+    EXPECT_EQ(deaths.load(), 1);
+}
+
 TEST_F(WorkerThreadTest, ThrowingTaskIsMarkedCrashedAndNextTaskStillRuns)
 {
     auto thrower = Queue([] { throw std::runtime_error("boom"); });

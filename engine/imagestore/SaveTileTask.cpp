@@ -1,0 +1,67 @@
+#include "engine/imagestore/SaveTileTask.h"
+
+#include <utility>
+
+namespace Vantor {
+
+bool IsPassingShortage(const CIOStatus& status)
+{
+    return status.Kind() == EIOStatus::NotEnoughMemory || status.Kind() == EIOStatus::NoSystemResources;
+}
+
+CSaveTileTask::CSaveTileTask(IQueueAsynchronousTileSavingTask* queue) : CTask("SaveTile"), m_queue(queue) {}
+
+CSaveTileTask::~CSaveTileTask()
+{
+    if (!m_finished && !m_entries.empty()) Finish();
+}
+
+bool CSaveTileTask::StartTileWrite(ITileUser* owner, ITileInfo* slot, uint32_t retryFlags)
+{
+    CTileLockReference hold(slot);
+    slot->SetDirty(false); // clean before the write: a change made during it dirties it again
+    CSmartPtr<CAsynchronousIO> request = owner->WriteTileAsync(slot, retryFlags);
+    if (!request) {
+        slot->SetDirty(true); // never written: keep it dirty
+        return false;
+    }
+    return AddTile(owner, slot, std::move(request));
+}
+
+bool CSaveTileTask::AddTile(ITileUser* owner, ITileInfo* slot, CSmartPtr<CAsynchronousIO> request)
+{
+    if (!request) return false;
+    m_entries.push_back(SEntry{slot, CTileLockReference(slot), CSmartPtr<ITileUser>(owner), std::move(request)});
+    return true;
+}
+
+void CSaveTileTask::DoRun()
+{
+    Finish();
+}
+
+void CSaveTileTask::Finish()
+{
+    m_finished = true;
+    std::vector<CSmartPtr<CAsynchronousIO>> requests;
+    requests.reserve(m_entries.size());
+    for (const SEntry& entry : m_entries) requests.push_back(entry.request);
+    CompleteAsynchronousIOs(requests);
+
+    bool allWritten = true;
+    for (SEntry& entry : m_entries) {
+        const CIOStatus status = entry.request->GetError();
+        if (!status.IsFailure()) continue;
+        allWritten = false;
+        entry.slot->SetDirty(true);
+        if (!IsPassingShortage(status)) entry.owner->OnTileWriteError(entry.slot, status);
+    }
+    requests.clear();
+    // The queue (the manager) may lose its last reference with the entries' locks: keep it for the
+    // report.
+    CSmartPtr<IQueueAsynchronousTileSavingTask> queue = std::move(m_queue);
+    m_entries.clear();
+    if (queue) queue->OnSaveTaskDone(allWritten);
+}
+
+} // namespace Vantor
