@@ -1,5 +1,6 @@
 // CMatrix<T>: a counted rows x columns grid of values stored row by row (element (row, column) is
 // element column + row * columns), every element value-initialised. At() checks its indices.
+// Copies take the size and the elements (and a count of their own).
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -29,6 +30,24 @@ public:
 
     std::span<T> Elements() { return m_elements; }
     std::span<const T> Elements() const { return m_elements; }
+
+    // Takes every element of other when both have the same numbers of rows and columns and at least
+    // one row; otherwise nothing changes and the answer is false.
+    bool CopyValues(const CMatrix& other)
+    {
+        if (m_rows == 0 || m_rows != other.m_rows || m_columns != other.m_columns) return false;
+        m_elements = other.m_elements;
+        return true;
+    }
+
+    // A matrix of the same size whose every element is this one's minus value.
+    template <class U>
+    CMatrix Subtract(const U& value) const
+    {
+        CMatrix result(*this);
+        for (T& element : result.m_elements) element = element - value;
+        return result;
+    }
 
 private:
     size_t Index(uint32_t row, uint32_t column) const
