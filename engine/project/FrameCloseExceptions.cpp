@@ -1,0 +1,11 @@
+#include "engine/project/FrameCloseExceptions.h"
+
+namespace Vantor {
+
+SFrameCloseExceptions& FrameCloseExceptions()
+{
+    static SFrameCloseExceptions counters;
+    return counters;
+}
+
+} // namespace Vantor
