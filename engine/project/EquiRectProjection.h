@@ -6,7 +6,9 @@
 // The raw projection carries the image position's tilt and roll; the position's longitude and the
 // latitude offset (position latitude minus tilt) are added on the sphere. The projection follows
 // its lens and its position through their notifications: a new lens type selects the raw projection,
-// a new field of view the focal, a new tilt, roll or centre the angles. The position is not owned:
+// a new field of view the focal, a new tilt, roll or centre the angles. The lens's image width and
+// circle radius change without announcement: UpdateFocal takes them (a lens without an image width
+// gives a focal of 0 and 0 pixels per degree). The position is not owned:
 // it detaches itself when it goes away, after which the longitude of the position counts as 0 and
 // the latitude offset as 0 while the last tilt and roll stay. A copy has no position until one is
 // set. Used by the one thread that owns it.
