@@ -12,7 +12,7 @@ CDistortionOptimizerBase::CDistortionOptimizerBase(int32_t width, int32_t height
     : m_points(kDistortionFitLines, kDistortionFitPointsPerLine), m_centre{width * 0.5, height * 0.5}
 {
     m_distortion.Reset();
-    m_distortionProjection = MakeCounted<AlignmentInternal::CDirectDistortion>(m_distortion, width, height);
+    m_distortionProjection = MakeCounted<CRawDistortionProj>(m_distortion, width, height);
 }
 
 bool CDistortionOptimizerBase::HasCoincidentPoints(const CControlPointMatrix& points)

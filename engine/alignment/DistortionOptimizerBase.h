@@ -12,13 +12,14 @@
 // centre at (50 + v) percent of the side. Used by one thread; not copyable.
 #pragma once
 
-#include "engine/alignment/DistortionFitProjections.h"
 #include "engine/alignment/OptimVariable.h"
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/Matrix.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/project/LensDistortion.h"
 #include "engine/project/LensMisalignment.h"
+#include "engine/project/RawDistortionProj.h"
+#include "engine/project/RawRectilinearProj.h"
 
 #include <cstdint>
 
@@ -64,8 +65,8 @@ protected:
     double m_focalLength = 0; // pixels; the fisheye variant's
     CLensDistortion m_distortion;
     CLensMisalignment m_misalignment;
-    CSmartPtr<AlignmentInternal::CDirectDistortion> m_distortionProjection;
-    CSmartPtr<AlignmentInternal::CEquisolidUnprojection> m_fisheyeProjection; // fisheye variant only
+    CSmartPtr<CRawDistortionProj> m_distortionProjection;
+    CSmartPtr<CRawAzimuthalProj> m_fisheyeProjection; // fisheye variant only, untilted
     CSmartPtr<COptimVariable> m_focalVariable;
     CSmartPtr<COptimVariable> m_k1Variable;
     CSmartPtr<COptimVariable> m_k2Variable;

@@ -34,7 +34,7 @@ CDistortionOptimizerFullFish::CDistortionOptimizerFullFish(int32_t width, int32_
 {
     const double longer = std::max(width, height);
     m_focalLength = longer / (4 * std::sin(0.7853981634));
-    m_fisheyeProjection = MakeCounted<AlignmentInternal::CEquisolidUnprojection>(m_focalLength);
+    m_fisheyeProjection = MakeCounted<CRawAzimuthalProj>(m_focalLength, 0.0, 0.0);
     m_focalVariable = MakeCounted<COptimVariable>(EOptimVariableKind::Continuous, m_focalLength, m_focalLength,
                                                   longer / (4 * std::sin(0.436332313)),
                                                   longer * 0.001388888888888889);
