@@ -48,13 +48,13 @@ class BitmapPyramid : public CBitmapTest {};
 
 } // namespace
 
-// 1800 x 1000 halves evenly down to the last level for every kind; level 0 goes through a budget
-// smaller than its tiles.
+// 1464 x 800 halves evenly down to the last level for every kind; the pyramid goes through a
+// budget smaller than its tiles.
 TEST_F(BitmapPyramid, EveryLevelIsTheReductionOfTheOneBelow)
 {
-    MakeManager(8);
+    MakeManager(6);
     for (PixelKind kind : kStoredKinds) {
-        auto bitmap = Make(1800, 1000, kind);
+        auto bitmap = Make(1464, 800, kind);
         ASSERT_TRUE(bitmap);
         ASSERT_GE(bitmap->GetLevelCount(), 3);
         FillLevel0(*bitmap, 1);
