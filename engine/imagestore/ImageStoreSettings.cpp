@@ -2,6 +2,7 @@
 
 #include "engine/imagestore/TileMemoryManager.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Vantor {
@@ -11,6 +12,7 @@ namespace {
 std::mutex g_lock;
 SBitmapSizeLimits g_limits;
 CSmartPtr<CTileMemoryManager> g_manager;
+std::atomic<bool> g_checksums{true};
 
 } // namespace
 
@@ -38,6 +40,16 @@ void SetDefaultTileMemoryManager(CTileMemoryManager* manager)
     std::lock_guard<std::mutex> lock(g_lock);
     old = std::move(g_manager); // released after the lock is left
     g_manager = manager;
+}
+
+bool AreBitmapChecksumsEnabled()
+{
+    return g_checksums.load(std::memory_order_relaxed);
+}
+
+void SetBitmapChecksumsEnabled(bool enabled)
+{
+    g_checksums.store(enabled, std::memory_order_relaxed);
 }
 
 } // namespace Vantor

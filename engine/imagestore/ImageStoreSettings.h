@@ -1,6 +1,7 @@
-// Process-wide settings of the tiled image store: the size limits bitmaps are created under and
-// the tile memory manager new bitmaps use. The application object sets both at start-up; tests
-// set their own, so the store works without the whole application.
+// Process-wide settings of the tiled image store: the size limits bitmaps are created under, the
+// tile memory manager new bitmaps use, and whether level fingerprints carry checksums (on unless
+// the configuration's "DisableBitmapChecksums" is set). The application object sets them at
+// start-up; tests set their own, so the store works without the whole application.
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -23,5 +24,8 @@ void SetBitmapSizeLimits(const SBitmapSizeLimits& limits);
 // Null until one is set.
 CSmartPtr<CTileMemoryManager> GetDefaultTileMemoryManager();
 void SetDefaultTileMemoryManager(CTileMemoryManager* manager);
+
+bool AreBitmapChecksumsEnabled();
+void SetBitmapChecksumsEnabled(bool enabled);
 
 } // namespace Vantor

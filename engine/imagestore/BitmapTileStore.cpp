@@ -1,0 +1,243 @@
+#include "engine/imagestore/BitmapTileStore.h"
+
+#include "engine/foundation/Error.h"
+#include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/SaveTileTask.h"
+#include "engine/imagestore/TileHelpers.h"
+#include "engine/imagestore/TileMemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace Vantor {
+
+namespace {
+
+constexpr int kReadAttempts = 15;
+constexpr std::chrono::milliseconds kReadPause{100};
+
+constexpr int32_t kMessageDiskFull = 10043;
+constexpr int32_t kMessageCannotMakeFile = 10182;
+
+} // namespace
+
+// Finds the tile's slot or takes a new one for it, under the manager's lock; notes what the
+// loader needs to know while the lock is held.
+class CBitmapTileStore::CLookup final : public ITileLookup {
+public:
+    CLookup(CBitmapTileStore& store, uint32_t index) : m_store(store), m_index(index) {}
+
+    ITileInfo* FindSlot() override { return m_store.m_slotOfTile[m_index]; }
+    void AttachSlot(ITileInfo* slot) override
+    {
+        slot->SetIndex(int32_t(m_index));
+        m_store.m_slotOfTile[m_index] = slot;
+        ++m_store.m_heldCount;
+        closing = m_store.m_manager->IsClosing();
+        written = m_store.IsMarked(m_index);
+        if (written) fileSlot = m_store.m_fileSlots[m_index] - 1;
+    }
+
+    bool closing = false;
+    bool written = false;
+    uint32_t fileSlot = 0;
+
+private:
+    CBitmapTileStore& m_store;
+    uint32_t m_index;
+};
+
+CBitmapTileStore::CBitmapTileStore(CTileMemoryManager* manager, PixelKind kind, uint32_t tileBytes, uint32_t tileCount)
+    : m_kind(kind),
+      m_tileBytes(tileBytes),
+      m_tileCount(tileCount),
+      m_tilesPerFile(tileBytes ? uint32_t(kMaximumFileBytes / tileBytes) : 0),
+      m_manager(manager),
+      m_slotOfTile(tileCount, nullptr),
+      m_written((size_t(tileCount) + 7) / 8, 0),
+      m_fileSlots(tileCount, 0)
+{
+}
+
+CBitmapTileStore::~CBitmapTileStore() = default; // the files wait for their writes and go
+
+uint32_t CBitmapTileStore::GetFileCount(uint32_t tileCount, uint32_t tilesPerFile)
+{
+    return tilesPerFile ? uint32_t((uint64_t(tileCount) + tilesPerFile - 1) / tilesPerFile) : 0;
+}
+
+uint32_t CBitmapTileStore::GetTilesInFile(uint32_t tileCount, uint32_t tilesPerFile, uint32_t file)
+{
+    const uint32_t files = GetFileCount(tileCount, tilesPerFile);
+    if (file >= files) return 0;
+    return file + 1 < files ? tilesPerFile : tileCount - (files - 1) * tilesPerFile;
+}
+
+bool CBitmapTileStore::AllocateFiles(CError& errors)
+{
+    const uint32_t count = GetFileCount(m_tileCount, m_tilesPerFile);
+    {
+        CTileMemoryManager::CGuard guard(*m_manager); // the saving thread reads the list
+        while (m_files.size() < count) m_files.push_back(std::make_unique<CTemporaryFile>());
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t length = uint64_t(GetTilesInFile(m_tileCount, m_tilesPerFile, i)) * m_tileBytes;
+        const CIOStatus status = m_files[i]->SetLength(length);
+        if (status.IsSuccess()) continue;
+        switch (status.Kind()) {
+        case EIOStatus::DiskFull: errors.AddError(kMessageDiskFull); break;
+        case EIOStatus::InvalidHandle: errors.AddError(kMessageCannotMakeFile); break;
+        default: AddSystemError(errors, status.SystemError()); break;
+        }
+        return false;
+    }
+    return true;
+}
+
+ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& reference, bool load)
+{
+    if (index < 0 || uint32_t(index) >= m_tileCount) {
+        reference.Release();
+        return nullptr;
+    }
+    CLookup lookup(*this, uint32_t(index));
+    const STileSlot found = m_manager->FindOrAttachSlot(this, lookup, load, reference);
+    if (!found.mustLoad) return found.slot;
+
+    ITileInfo* slot = found.slot;
+    if (!lookup.closing && lookup.written) {
+        const CIOStatus status = ReadFileSlot(lookup.fileSlot, slot->GetData());
+        if (status.IsFailure()) {
+            // The slot leaves the store with whatever was read; a later lock tries again.
+            slot->ReleaseContent();
+            slot->EndLoading();
+            reference.Release();
+            m_manager->ThrowIOException();
+        }
+    } else {
+        FillWithVoidPixels(slot->GetData(), m_kind);
+    }
+    slot->EndLoading();
+    return slot;
+}
+
+CIOStatus CBitmapTileStore::ReadFileSlot(uint32_t fileSlot, void* memory)
+{
+    CTemporaryFile& file = *m_files[fileSlot / m_tilesPerFile];
+    const uint64_t offset = uint64_t(fileSlot % m_tilesPerFile) * m_tileBytes;
+    CIOStatus status;
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+        if (attempt > 1) std::this_thread::sleep_for(kReadPause);
+        status = file.Read(offset, memory, m_tileBytes);
+        if (!IsPassingShortage(status)) break;
+    }
+    return status;
+}
+
+uint32_t CBitmapTileStore::GetFileSlot(uint32_t index)
+{
+    if (m_fileSlots[index] == 0) m_fileSlots[index] = ++m_fileSlotCounter;
+    return m_fileSlots[index] - 1;
+}
+
+CSmartPtr<CAsynchronousIO> CBitmapTileStore::WriteTileAsync(ITileInfo* slot, uint32_t retryFlags)
+{
+    CTileMemoryManager::CGuard guard(*m_manager); // already held by the caller: taken again, cheaply
+    const int32_t index = slot->GetIndex();
+    if (index < 0 || uint32_t(index) >= m_tileCount) return nullptr;
+    const uint32_t fileSlot = GetFileSlot(uint32_t(index));
+    const uint32_t file = fileSlot / m_tilesPerFile;
+    if (file >= m_files.size()) return nullptr;
+    m_written[index >> 3] |= uint8_t(1u << (index & 7));
+    // The pixels being written are the tile's latest: a void map computed before they changed
+    // would describe older ones.
+    if (m_owner) m_owner->ForgetVoidMap(index);
+    return m_files[file]->WriteAsync(retryFlags, uint64_t(fileSlot % m_tilesPerFile) * m_tileBytes, slot->GetData(),
+                                     m_tileBytes);
+}
+
+void CBitmapTileStore::OnTileWriteError(ITileInfo*, CIOStatus error)
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    ++m_writeFailures;
+    m_lastWriteFailure = error;
+}
+
+void CBitmapTileStore::ForgetTile(ITileInfo* slot)
+{
+    const int32_t index = slot->GetIndex();
+    if (index < 0 || uint32_t(index) >= m_tileCount || m_slotOfTile[index] != slot) return;
+    m_slotOfTile[index] = nullptr;
+    --m_heldCount;
+}
+
+void CBitmapTileStore::FillVoid()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    for (;;) {
+        m_manager->ReleaseOwnerSlots(this, false);
+        const bool loading = std::any_of(m_slotOfTile.begin(), m_slotOfTile.end(),
+                                         [](ITileInfo* slot) { return slot && slot->IsLoading(); });
+        if (!loading) break;
+        m_manager->WaitForTileEvent(guard);
+    }
+    std::fill(m_written.begin(), m_written.end(), uint8_t(0));
+    for (ITileInfo* slot : m_slotOfTile) {
+        if (!slot) continue;
+        CTileLockReference hold(slot);
+        FillWithVoidPixels(slot->GetData(), m_kind);
+    }
+}
+
+void CBitmapTileStore::SetOwner(CMultiResolutionBitmap* owner)
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    m_owner = owner;
+    if (!owner) m_manager->ReleaseOwnerSlots(this, true);
+}
+
+uint32_t CBitmapTileStore::DropCleanTiles()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    m_manager->ReleaseOwnerSlots(this, false);
+    return m_heldCount;
+}
+
+bool CBitmapTileStore::IsEqual(CBitmapTileStore& other)
+{
+    if (m_kind != other.m_kind || m_tileBytes != other.m_tileBytes || m_tileCount != other.m_tileCount) return false;
+    for (uint32_t i = 0; i < m_tileCount; ++i) {
+        CTileLockReference mine, theirs;
+        const void* a = AcquireTile(int32_t(i), mine, true)->GetData();
+        const void* b = other.AcquireTile(int32_t(i), theirs, true)->GetData();
+        if (std::memcmp(a, b, m_tileBytes) != 0) return false;
+    }
+    return true;
+}
+
+uint32_t CBitmapTileStore::GetHeldCount()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return m_heldCount;
+}
+
+bool CBitmapTileStore::IsWritten(int32_t index)
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return index >= 0 && uint32_t(index) < m_tileCount && IsMarked(uint32_t(index));
+}
+
+uint32_t CBitmapTileStore::GetWriteFailures()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return m_writeFailures;
+}
+
+CIOStatus CBitmapTileStore::GetLastWriteFailure()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return m_lastWriteFailure;
+}
+
+} // namespace Vantor

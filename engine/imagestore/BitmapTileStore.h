@@ -1,0 +1,119 @@
+// CBitmapTileStore (CMultiResolutionBitmap::CTileStore): where the tiles of one bitmap live, the
+// owner side (ITileUser) of the tile memory manager's slots that hold them.
+//
+// A tile is in one of three places: held (in a slot of the manager), written (in its place in the
+// store's scratch files, not held), or nowhere (never written since the last FillVoid: it reads as
+// void). Finding a held tile and attaching a slot to an absent one is one step under the manager's
+// lock, and a second locker waits while the first loads it, so a tile never has two slots and
+// nobody sees a slot before its data are in. The slot table, the written marks and the file slots
+// change only under that lock.
+//
+// Scratch files: file slot s lies in file s / tiles per file at byte s mod tiles per file times
+// the tile bytes; each file holds at most 1 GiB. File slots (32-bit) are handed out in the order in
+// which tiles are first written, and a tile keeps its place for the life of the store. The files
+// get their full length when they are allocated, so a full disk is reported then, and are deleted
+// with the store.
+#pragma once
+
+#include "engine/foundation/AsynchronousIO.h"
+#include "engine/foundation/TemporaryFile.h"
+#include "engine/imagestore/PixelKind.h"
+#include "engine/imagestore/TileLockReference.h"
+#include "engine/imagestore/TileMemoryManager.h"
+#include "engine/imagestore/TileSlots.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vantor {
+
+class CError;
+class CMultiResolutionBitmap;
+
+class CBitmapTileStore final : public ITileUser {
+public:
+    static constexpr uint64_t kMaximumFileBytes = 1ull << 30;
+
+    // No file exists yet.
+    CBitmapTileStore(CTileMemoryManager* manager, PixelKind kind, uint32_t tileBytes, uint32_t tileCount);
+    ~CBitmapTileStore() override;
+    CBitmapTileStore(const CBitmapTileStore&) = delete;
+    CBitmapTileStore& operator=(const CBitmapTileStore&) = delete;
+
+    // Makes the scratch files and gives each its full length. False with 10043 (disk full), 10182
+    // (a file could not be made) or the system's text; files already made stay. Call it again to
+    // retry: files that have their length keep it.
+    bool AllocateFiles(CError& errors);
+
+    // The tile's slot locked into the reference (which lets go of its previous slot first): the
+    // held one, or, with load, a new one filled from the tile's file or with void pixels (void
+    // also while the manager is closing). Without load an absent tile gives null. Throws
+    // CTileManagerBadAllocException when no slot can be had and CTileManagerIOException when the
+    // tile cannot be read back (the slot then leaves the store, so a later lock reads again).
+    ITileInfo* AcquireTile(int32_t index, CTileLockReference& reference, bool load);
+    // The held slot of the tile locked into the reference, or null.
+    ITileInfo* FindTile(int32_t index, CTileLockReference& reference) { return AcquireTile(index, reference, false); }
+
+    // Every tile reads as void afterwards: clean slots are given back, the written marks cleared
+    // and every slot still held filled with void pixels (after any load under way has ended).
+    void FillVoid();
+    // Under the manager's lock. Null gives up every slot of the store without writing it (the
+    // bitmap's end); a save under way keeps the store alive until its writes have ended.
+    void SetOwner(CMultiResolutionBitmap* owner);
+    // Gives back the clean unlocked slots; returns the number of slots still held.
+    uint32_t DropCleanTiles();
+    // Same kind, tile bytes and tile count, and every tile's bytes equal (padding included).
+    bool IsEqual(CBitmapTileStore& other);
+
+    // ITileUser, each called by the manager with its lock held.
+    void ForgetTile(ITileInfo* slot) override;
+    CSmartPtr<CAsynchronousIO> WriteTileAsync(ITileInfo* slot, uint32_t retryFlags) override;
+    // The slot stays dirty, so the tile is not lost; the store keeps the failure for GetWriteFailures.
+    void OnTileWriteError(ITileInfo* slot, CIOStatus error) override;
+
+    PixelKind GetPixelKind() const { return m_kind; }
+    uint32_t GetTileBytes() const { return m_tileBytes; }
+    uint32_t GetTileCount() const { return m_tileCount; }
+    uint32_t GetTilesPerFile() const { return m_tilesPerFile; }
+    CTileMemoryManager* GetManager() const { return m_manager; }
+
+    // The number of scratch files for the tiles, and the tiles in file i (the last holds the rest).
+    static uint32_t GetFileCount(uint32_t tileCount, uint32_t tilesPerFile);
+    static uint32_t GetTilesInFile(uint32_t tileCount, uint32_t tilesPerFile, uint32_t file);
+
+    // For diagnostics and tests, each under the lock.
+    uint32_t GetHeldCount();
+    bool IsWritten(int32_t index);
+    uint32_t GetWriteFailures();
+    CIOStatus GetLastWriteFailure();
+
+private:
+    class CLookup;
+    friend class CLookup;
+
+    // Under the lock: the tile's file slot, handed out now when it has none.
+    uint32_t GetFileSlot(uint32_t index);
+    // Reads a file slot, trying again after passing shortages; the last status.
+    CIOStatus ReadFileSlot(uint32_t fileSlot, void* memory);
+    bool IsMarked(uint32_t index) const { return (m_written[index >> 3] >> (index & 7)) & 1; }
+
+    const PixelKind m_kind;
+    const uint32_t m_tileBytes;
+    const uint32_t m_tileCount;
+    const uint32_t m_tilesPerFile;
+    CSmartPtr<CTileMemoryManager> m_manager;
+
+    // Under the manager's lock:
+    CMultiResolutionBitmap* m_owner = nullptr;
+    std::vector<ITileInfo*> m_slotOfTile; // the slot holding each tile, or null
+    uint32_t m_heldCount = 0;
+    std::vector<uint8_t> m_written;      // a bit per tile: a write to its file slot has been started
+    std::vector<uint32_t> m_fileSlots;   // per tile: 0 none yet, else its file slot + 1
+    uint32_t m_fileSlotCounter = 0;
+    std::vector<std::unique_ptr<CTemporaryFile>> m_files;
+    uint32_t m_writeFailures = 0;
+    CIOStatus m_lastWriteFailure;
+};
+
+} // namespace Vantor

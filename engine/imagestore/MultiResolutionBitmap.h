@@ -1,0 +1,142 @@
+// CMultiResolutionBitmap: the engine's one image type. An image of one stored pixel kind (1 to 4)
+// in square tiles of about 1 MiB, with a pyramid of levels each half the size of the one below.
+// A tile is in memory only while the tile memory manager lends it a slot; otherwise it lives in
+// the bitmap's scratch files (CBitmapTileStore), so an image may be far larger than memory.
+//
+// Made only through Create (size limits from ImageStoreSettings.h; every pixel void at first).
+// Pixels are reached through views on one level (CreateView) or tile by tile (LockTile). A pass
+// that finishes a tile of level 0 marks it dirty and, unless the bitmap keeps level 0 only, folds
+// it into the pyramid at once (PropagateTile); BuildPyramid completes what is missing.
+//
+// No lock of its own: one thread works on a bitmap at a time, while the manager's saving thread
+// writes its tiles behind it (the tile store meets it under the manager's lock). Locking tiles is
+// safe from several threads; the propagated marks and the last direction are not.
+#pragma once
+
+#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/RefCount.h"
+#include "engine/imagestore/BitmapLevel.h"
+#include "engine/imagestore/BitmapTileStore.h"
+#include "engine/imagestore/PixelKind.h"
+#include "engine/imagestore/TileAccess.h"
+#include "engine/imagestore/TileTraversalOrder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vantor {
+
+class CError;
+class CMultiResolutionBitmapView;
+class CTileMemoryManager;
+class IProgressNotifier;
+
+class CMultiResolutionBitmap : public CRefCount {
+public:
+    using CLevel = CBitmapLevel;
+    using CTileStore = CBitmapTileStore;
+
+    // Flag bit 0: only level 0 is kept (no pyramid is built and views exist only on level 0).
+    static constexpr int32_t kLevel0Only = 1;
+    // The cache size of CreateView that means one row of the level's tiles.
+    static constexpr int32_t kCacheOneTileRow = 0xFFFF;
+
+    // A bitmap of the size, or null with the reason in the report: 10212 more pixels than the
+    // limit, 10213 wider or higher than the limits, the scratch file errors of
+    // CBitmapTileStore::AllocateFiles, or a kind without stored pixels (no message). A null
+    // manager means the default one.
+    static CSmartPtr<CMultiResolutionBitmap> Create(CIntPoint size, PixelKind kind, int32_t flags,
+                                                    CTileMemoryManager* manager, CError& errors);
+
+    // Builds the fields without touching scratch files; use Create.
+    CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager);
+    // Gives up every tile slot unwritten; the files go with the store's last reference.
+    ~CMultiResolutionBitmap() override;
+    CMultiResolutionBitmap(const CMultiResolutionBitmap&) = delete;
+    CMultiResolutionBitmap& operator=(const CMultiResolutionBitmap&) = delete;
+
+    // Geometry: tiles of the default edge of the kind, or one tile of the size rounded up to
+    // multiples of 4 when that holds no more pixels; levels until one fits a tile.
+    static CIntPoint ChooseTileSize(PixelKind kind, int32_t width, int32_t height);
+    static std::vector<CLevel> BuildLevelTable(CIntPoint tileSize, int32_t width, int32_t height);
+    // The bytes of one tile rounded up to whole memory pages.
+    static uint32_t GetTileBytes(CIntPoint tileSize, PixelKind kind);
+
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    PixelKind GetPixelKind() const { return m_kind; }
+    int32_t GetFlags() const { return m_flags; }
+    bool KeepsPyramid() const { return (m_flags & kLevel0Only) == 0; }
+    int32_t GetBytesPerPixel() const { return m_bytesPerPixel; }
+    CIntPoint GetTileSize() const { return {m_tileWidth, m_tileHeight}; }
+    int32_t GetLevelCount() const { return int32_t(m_levels.size()); }
+    const CLevel& GetLevel(int32_t n) const { return m_levels[size_t(n)]; }
+    int32_t GetTotalTileCount() const { return m_levels.empty() ? 0 : m_levels.back().endTile; }
+    // The level that holds the tile; -1 for none.
+    int32_t GetLevelOfTile(int32_t index) const;
+    // The level to draw at a display scale: the smallest n with scale > 1 / 2^(n + 1), at most the
+    // last one; 0 for a bitmap of level 0 only.
+    int32_t GetLevelForScale(double scale) const;
+    bool IsBuilt() const { return m_built; }
+
+    // Whole-level passes: the reverse of the last pass's direction (0 after 1, 1 after 0, 3 after 2,
+    // else 2), the order of a level in a direction, and the direction a pass ends with.
+    int32_t GetNextTraversalDirection() const;
+    CTileTraversalOrder GetTraversalOrder(int32_t level, int32_t direction) const;
+    int32_t GetLastDirection() const { return m_lastDirection; }
+    void SetLastDirection(int32_t direction) { m_lastDirection = direction; }
+
+    // A view on level n caching up to cacheSize locked tiles (kCacheOneTileRow: one tile row; bit 0
+    // of the flags asks for at least 9); null for a level the bitmap does not offer.
+    CSmartPtr<CMultiResolutionBitmapView> CreateView(int32_t level, int32_t cacheSize, int32_t flags);
+
+    // Clears the record, then locks the tile into it: with load the tile is brought into memory
+    // (read back or void), without load it is taken only when it is there. Returns the slot, or
+    // null (no such tile, or absent without load). Throws the tile memory manager's exceptions.
+    ITileInfo* LockTile(int32_t index, CTileAccess& access, bool load);
+
+    // Every pixel of every level becomes void; the propagated marks and void maps are cleared.
+    void FillVoid();
+    // Same size and kind, and every tile's bytes equal.
+    bool IsEqual(CMultiResolutionBitmap& other);
+
+    // Folds the locked tile of level n into its parent tile of level n + 1 and, when that was the
+    // parent's last child, the parent into its own parent. A tile already folded is left alone.
+    void PropagateTile(int32_t level, ITileInfo* slot, IProgressNotifier* progress);
+    // Folds every tile of level 0 not folded yet (a bitmap of level 0 only keeps a pyramid from
+    // now on). False, with level 0 only again, when its scratch files cannot be made.
+    bool BuildPyramid(IProgressNotifier* progress, CError& errors);
+    bool AllocateScratchFiles(CError& errors);
+    bool IsPropagated(int32_t index) const { return (m_propagated[size_t(index) >> 3] >> (index & 7)) & 1; }
+
+    // The void map word of a tile (kVoidMapUnknown until computed); see CMultiResolutionBitmapView.
+    uint32_t GetVoidMap(int32_t index) const { return m_voidMaps[size_t(index)].load(std::memory_order_relaxed); }
+    void SetVoidMap(int32_t index, uint32_t map) { m_voidMaps[size_t(index)].store(map, std::memory_order_relaxed); }
+    // The tile's pixels change: its void map no longer holds. Safe from any thread.
+    void ForgetVoidMap(int32_t index) { SetVoidMap(index, kVoidMapUnknown); }
+
+    CTileStore& GetTileStore() const { return *m_store; }
+
+private:
+    void MarkPropagated(int32_t index) { m_propagated[size_t(index) >> 3] |= uint8_t(1u << (index & 7)); }
+    // A child position outside level n counts as folded.
+    bool IsFoldedChild(const CLevel& level, int32_t row, int32_t column) const;
+
+    int32_t m_width;
+    int32_t m_height;
+    PixelKind m_kind;
+    int32_t m_flags;
+    int32_t m_bytesPerPixel;
+    int32_t m_tileWidth;
+    int32_t m_tileHeight;
+    std::vector<CLevel> m_levels;
+    bool m_built = false;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_voidMaps; // a word per tile
+    std::vector<uint8_t> m_propagated;                    // a bit per tile: folded into its parent
+    CSmartPtr<CTileStore> m_store;
+    int32_t m_lastDirection = 2;
+};
+
+} // namespace Vantor

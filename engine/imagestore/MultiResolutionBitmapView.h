@@ -1,0 +1,111 @@
+// CMultiResolutionBitmapView: the way engine code reads and writes the pixels of one level of a
+// CMultiResolutionBitmap. Made by CMultiResolutionBitmap::CreateView, which sets the cache size.
+//
+// The view keeps up to its cache size of tiles locked (tile nodes), most recently used first, so
+// pixel access in a region costs one tile lock per tile and a pointer computation per pixel:
+// GetPixelAddressFast tests the most recent node inline, only a miss walks the cache and only a
+// cache miss locks a tile, evicting the least recently used node. Writers lock the node of the
+// point (LockTileAt) and call its MarkDirty. Null from the accessors means a point outside the
+// level; the tile memory manager's exceptions pass through unchanged and leave the cache as it
+// was.
+//
+// Also here: the void maps that let FindVoidBoundary skip uniform blocks of a tile, and the level's
+// fingerprint for execution reports. A view keeps its bitmap alive; one thread uses it at a time.
+#pragma once
+
+#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/RefCount.h"
+#include "engine/imagestore/BitmapLevel.h"
+#include "engine/imagestore/PixelKind.h"
+#include "engine/imagestore/TileNodeList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Vantor {
+
+class CMultiResolutionBitmap;
+
+class CMultiResolutionBitmapView : public CRefCount {
+public:
+    // Use CMultiResolutionBitmap::CreateView.
+    CMultiResolutionBitmapView(CMultiResolutionBitmap* bitmap, int32_t level, int32_t cacheSize, int32_t flags,
+                               double scale);
+    // Releases every tile lock of the cache.
+    ~CMultiResolutionBitmapView() override;
+    CMultiResolutionBitmapView(const CMultiResolutionBitmapView&) = delete;
+    CMultiResolutionBitmapView& operator=(const CMultiResolutionBitmapView&) = delete;
+
+    CMultiResolutionBitmap* GetBitmap() const { return m_bitmap; }
+    int32_t GetLevelNumber() const { return m_levelNumber; }
+    const CBitmapLevel& GetLevel() const { return m_level; }
+    int32_t GetWidth() const { return m_level.width; }
+    int32_t GetHeight() const { return m_level.height; }
+    double GetScale() const { return m_scale; }
+    int32_t GetFlags() const { return m_flags; }
+    int32_t GetCacheSize() const { return m_cacheSize; }
+    uint32_t GetLockedTileCount() const { return m_inUse.GetCount(); }
+    PixelKind GetPixelKind() const { return m_kind; }
+    PixelKind GetWorkingPixelKind() const { return m_workingKind; }
+    int32_t GetBytesPerPixel() const { return m_bytesPerPixel; }
+    // Kind to kind, kind to working kind, working kind to kind.
+    PixelConverter GetConverter() const { return m_converter; }
+    PixelConverter GetToWorkingConverter() const { return m_toWorking; }
+    PixelConverter GetFromWorkingConverter() const { return m_fromWorking; }
+
+    // The node holding the point, locked and made the most recent; null for a point outside the
+    // tile grid, or absent without load.
+    CTileNode* LockTileAt(CIntPoint point, bool load = true);
+    // The node used last, or null.
+    CTileNode* GetHead() const { return m_inUse.GetHead(); }
+
+    // The pixel's address, or null outside the level.
+    uint8_t* GetPixelAddress(CIntPoint point);
+    uint8_t* GetPixelAddressFast(CIntPoint point)
+    {
+        CTileNode* head = m_inUse.GetHead();
+        if (head && head->Contains(point)) return head->GetPixelAddressUnchecked(point);
+        return GetPixelAddress(point);
+    }
+
+    // Walks from (x, y) a pixel at a time (direction 0 down: y + 1, 1 up, 2 left, 3 right) until a
+    // pixel whose void state is the sought one (1 void, 0 not void) is found, the level is left or
+    // maximumSteps pixels have been tested. Out: the found pixel, or the first point past the last
+    // one tested. True only when found.
+    bool FindVoidBoundary(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY, int32_t soughtState,
+                          int32_t maximumSteps);
+    // The tile as 4 x 4 blocks, 2 bits each at bit 8u + 2m for block row u and column m: 1 every
+    // pixel void, 2 none void, 0 mixed, 3 no pixel of the level.
+    static uint32_t BuildTileVoidMap(const CTileAccess& tile, int32_t tileWidth, int32_t tileHeight);
+
+    // "<width>x<height>,<kind>," then the XOR of every row's valid bytes folded into eight bytes as
+    // sixteen upper-case hexadecimal digits, or "DISABLED" when bitmap checksums are off.
+    std::string GetFingerprint();
+
+private:
+    struct SVoidSearch;
+    // One pass of the boundary search inside one tile; false when the search has ended.
+    bool FindVoidBoundaryStep(SVoidSearch& search);
+
+    CSmartPtr<CMultiResolutionBitmap> m_bitmap;
+    double m_scale;
+    int32_t m_flags;
+    std::unique_ptr<CTileNode[]> m_nodes;
+    CTileNodeList m_free;
+    CTileNodeList m_inUse; // head: the most recently used
+    int32_t m_cacheSize;
+    int32_t m_levelNumber;
+    CBitmapLevel m_level;
+    PixelKind m_kind;
+    PixelKind m_workingKind;
+    PixelConverter m_converter;
+    PixelConverter m_toWorking;
+    PixelConverter m_fromWorking;
+    int32_t m_bytesPerPixel;
+};
+
+// XORs byte k of the data into accumulator byte k mod 8.
+void XorIntoChecksum(uint8_t (&accumulator)[8], const uint8_t* data, size_t size);
+
+} // namespace Vantor
