@@ -51,6 +51,7 @@ CApplication::CApplication(const SApplicationEnvironment& environment)
     SetBitmapSizeLimits({m_configuration.GetMaximumPixelCount(),
                          static_cast<uint32_t>(m_configuration.GetMaximumImageWidth()),
                          static_cast<uint32_t>(m_configuration.GetMaximumImageHeight())});
+    SetBitmapChecksumsEnabled(m_configuration.AreBitmapChecksumsEnabled());
     CleanUpScratchDisks();
     LoadTemplates(dropped);
     SetApplicationType(kApplicationGUI);

@@ -63,6 +63,7 @@ TEST_F(ApplicationTest, StartUpAndShutDownInOrder)
 {
     CFakeFileServices services;
     SetBitmapSizeLimits({1, 1, 1});
+    SetBitmapChecksumsEnabled(false);
     const fs::path scratch = ScratchFolder();
     WriteFile(scratch / "ZEB999999999-early");
     CSmartPtr<CApplication> app = MakeApplication();
@@ -72,6 +73,7 @@ TEST_F(ApplicationTest, StartUpAndShutDownInOrder)
     EXPECT_EQ(limits.maximumWidth, 100000u);
     EXPECT_EQ(limits.maximumHeight, 100000u);
     EXPECT_EQ(limits.maximumPixelCount, 10000000000ull);
+    EXPECT_TRUE(AreBitmapChecksumsEnabled()) << "\"DisableBitmapChecksums\" is not set";
     EXPECT_FALSE(fs::exists(scratch / "ZEB999999999-early")) << "left-overs of earlier runs go at start";
     EXPECT_EQ(app->GetApplicationType(), kApplicationGUI);
     EXPECT_TRUE(app->GetCouldUseGUI());
