@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,18 +126,39 @@ void CAddressSpaceStatistics::Reset()
     *this = CAddressSpaceStatistics();
 }
 
+uint64_t CAddressSpaceStatistics::AddMapping(uintptr_t begin, uintptr_t end, bool accessible, bool executable,
+                                             bool fileBacked)
+{
+    const EState s = accessible ? Committed : Reserved;
+    const EType t = !fileBacked ? Private : (executable ? Image : Mapped);
+    m_bytes[s][t] += end - begin;
+    ++m_regions;
+    return end - begin;
+}
+
 uint64_t CAddressSpaceStatistics::AddRegion(uintptr_t address)
 {
     for (const SMapping& m : ReadMappings()) {
         if (address < m.begin || address >= m.end) continue;
-        const EState s = m.accessible ? Committed : Reserved;
-        const EType t = !m.fileBacked ? Private : (m.executable ? Image : Mapped);
-        const uint64_t size = m.end - m.begin;
-        m_bytes[s][t] += size;
-        ++m_regions;
-        return size;
+        return AddMapping(m.begin, m.end, m.accessible, m.executable, m.fileBacked);
     }
     return 0;
+}
+
+void CAddressSpaceStatistics::AddAllRegions()
+{
+    for (const SMapping& m : ReadMappings()) AddMapping(m.begin, m.end, m.accessible, m.executable, m.fileBacked);
+}
+
+CAddressSpaceStatistics GetAddressSpaceStatistics()
+{
+    static std::mutex lock;
+    static CAddressSpaceStatistics peak;
+    CAddressSpaceStatistics now;
+    now.AddAllRegions();
+    std::lock_guard<std::mutex> guard(lock);
+    if (now.BytesInUse() > peak.BytesInUse()) peak = now;
+    return peak;
 }
 
 uint64_t CAddressSpaceStatistics::StateTotal(EState s) const

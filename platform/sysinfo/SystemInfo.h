@@ -38,6 +38,8 @@ public:
     void Reset();
     // Adds the region holding the address; returns its size, 0 when no mapping holds it.
     uint64_t AddRegion(uintptr_t address);
+    // Adds every region of the address space now.
+    void AddAllRegions();
 
     uint64_t Bytes(EState s, EType t) const { return m_bytes[s][t]; }
     uint64_t StateTotal(EState s) const;
@@ -46,8 +48,14 @@ public:
     uint32_t Regions() const { return m_regions; }
 
 private:
+    uint64_t AddMapping(uintptr_t begin, uintptr_t end, bool accessible, bool executable, bool fileBacked);
+
     uint64_t m_bytes[StateCount][TypeCount] = {};
     uint32_t m_regions = 0;
 };
+
+// Scans the address space now, keeps the scan as the process-wide peak when it uses more than the
+// peak so far, and returns the peak. Safe from any thread.
+CAddressSpaceStatistics GetAddressSpaceStatistics();
 
 } // namespace Platform

@@ -51,3 +51,23 @@ TEST(SystemInfo, AddressSpaceRegionOfAStackVariable)
     stats.Reset();
     EXPECT_EQ(stats.Regions(), 0u);
 }
+
+TEST(SystemInfo, AddressSpacePeakCoversTheWholeSpaceAndNeverShrinks)
+{
+    CAddressSpaceStatistics whole;
+    whole.AddAllRegions();
+    int local = 0;
+    CAddressSpaceStatistics one;
+    one.AddRegion(reinterpret_cast<uintptr_t>(&local));
+    EXPECT_GT(whole.Regions(), 1u);
+    EXPECT_GT(whole.BytesInUse(), one.BytesInUse());
+
+    const CAddressSpaceStatistics first = GetAddressSpaceStatistics();
+    EXPECT_GT(first.BytesInUse(), 0u);
+    std::vector<char> grown(64u << 20, 1); // a fresh mapping the size of many tiles
+    const CAddressSpaceStatistics peak = GetAddressSpaceStatistics();
+    EXPECT_GE(peak.BytesInUse(), first.BytesInUse() + grown.size());
+    grown = {};
+    grown.shrink_to_fit();
+    EXPECT_EQ(GetAddressSpaceStatistics().BytesInUse(), peak.BytesInUse());
+}
