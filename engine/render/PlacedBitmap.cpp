@@ -1,5 +1,10 @@
 #include "engine/render/PlacedBitmap.h"
 
+#include "engine/foundation/ClassicLocale.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
+
+#include <cstdio>
+
 namespace Vantor {
 
 CDoublePoint CPlacedBitmap::MakeRelativePoint(const CDoublePoint& point) const
@@ -11,6 +16,36 @@ CDoublePoint CPlacedBitmap::MakeRelativePoint(const CDoublePoint& point) const
         relative.y *= m_scale;
     }
     return relative;
+}
+
+double CPlacedBitmap::GetScale() const
+{
+    if (m_scale != 0 || !m_bitmap) return m_scale;
+    const double meanWidth = m_quadrilateral.GetMeanWidth();
+    return meanWidth == 0 ? m_scale : m_bitmap->GetWidth() / meanWidth;
+}
+
+std::string CPlacedBitmap::GetDescription() const
+{
+    char text[160];
+    {
+        CClassicLocaleScope classic;
+        std::snprintf(text, sizeof text, "((%g,%g),(%g,%g)),", m_quadrilateral.topLeft.x, m_quadrilateral.topLeft.y,
+                      m_quadrilateral.bottomRight.x, m_quadrilateral.bottomRight.y);
+    }
+    std::string description = text;
+    if (m_bitmap) {
+        if (CSmartPtr<CMultiResolutionBitmapView> view = m_bitmap->CreateView(0, 1, 0)) description += view->GetFingerprint();
+    }
+    return description;
+}
+
+bool CPlacedBitmap::operator==(const CPlacedBitmap& other) const
+{
+    if (!(m_quadrilateral == other.m_quadrilateral)) return false;
+    if (m_scale != other.m_scale) return false;
+    if (!m_bitmap || !other.m_bitmap) return !m_bitmap && !other.m_bitmap;
+    return m_bitmap.Get() == other.m_bitmap.Get() || m_bitmap->IsEqual(*other.m_bitmap);
 }
 
 } // namespace Vantor
