@@ -73,8 +73,9 @@ void CMultiResolutionBitmapView::SampleBicubic(double x, double y, float* output
     }
 
     // Edge: two taps per axis; void neighbours count as the centre.
-    float centreWorking[4];
-    std::memcpy(centreWorking, output, sizeof centreWorking);
+    const bool grey = m_workingKind == kPixelGreyFloat8 || m_workingKind == kPixelGreyFloat16;
+    float centreWorking[4] = {};
+    std::memcpy(centreWorking, output, (grey ? 2 : 4) * sizeof(float)); // the output holds 2 or 4 floats
     const auto neighbour = [&](int32_t nx, int32_t ny, float* out) {
         const uint8_t* p = GetPixelAddressFast(CIntPoint(nx, ny));
         if (!p || IsVoidPixel(p, m_kind)) {
