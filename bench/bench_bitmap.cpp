@@ -3,6 +3,8 @@
 // pixel in row order through a view and tile by tile in random order, and its pyramid is built.
 // Each phase prints its throughput in MB of level-0 pixels per second; peak_RSS_MB is the
 // process's peak resident memory over the whole run, which must stay near the budget.
+// The whole-bitmap benchmark rescales by 0.5 (bicubic) and turns by 90 degrees a bitmap of the same
+// size through the same budget, printing MB of source pixels per second and the peak memory.
 // The pixel access benchmark gives the cost of one GetPixelAddressFast on tiles in memory.
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ScratchDisk.h"
@@ -134,6 +136,44 @@ void LargeBitmapThroughTheTileBudget(benchmark::State& state)
     state.counters["peak_RSS_MB"] = PeakResidentMB();
 }
 BENCHMARK(LargeBitmapThroughTheTileBudget)
+    ->Args({24000, 16000, 256})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void WholeBitmapOperationsThroughTheTileBudget(benchmark::State& state)
+{
+    SetScratchDisks({});
+    const CIntPoint size(int32_t(state.range(0)), int32_t(state.range(1)));
+    const auto budget = uint32_t(state.range(2));
+    const double megabytes = double(size.x) * size.y * 4 / 1e6;
+    ResetPeakResident();
+    auto manager = MakeCounted<CTileMemoryManager>(budget);
+    double rescale = 0, rotate = 0;
+    for (auto _ : state) {
+        CError errors;
+        auto bitmap = CMultiResolutionBitmap::Create(size, kPixelRGBA8, CMultiResolutionBitmap::kLevel0Only, manager, errors);
+        if (!bitmap) {
+            state.SkipWithError(errors.GetErrorText());
+            return;
+        }
+        Fill(*bitmap);
+        auto start = Clock::now();
+        auto half = bitmap->Rescale(CIntPoint(size.x / 2, size.y / 2), 1, CMultiResolutionBitmap::kLevel0Only, errors, nullptr);
+        rescale = megabytes / Seconds(start);
+        half = nullptr;
+        start = Clock::now();
+        auto turned = bitmap->Rotate(90, CMultiResolutionBitmap::kLevel0Only, errors, nullptr);
+        rotate = megabytes / Seconds(start);
+        if (!turned) state.SkipWithError(errors.GetErrorText());
+    }
+    state.counters["image_MB"] = megabytes;
+    state.counters["budget_MB"] = budget * 1.048576;
+    state.counters["rescale_half_MBps"] = rescale;
+    state.counters["rotate_90_MBps"] = rotate;
+    state.counters["peak_RSS_MB"] = PeakResidentMB();
+}
+BENCHMARK(WholeBitmapOperationsThroughTheTileBudget)
     ->Args({24000, 16000, 256})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

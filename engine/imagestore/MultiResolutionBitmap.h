@@ -21,9 +21,11 @@
 #include "engine/imagestore/TileAccess.h"
 #include "engine/imagestore/TileTraversalOrder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Vantor {
@@ -110,6 +112,8 @@ public:
     bool BuildPyramid(IProgressNotifier* progress, CError& errors);
     bool AllocateScratchFiles(CError& errors);
     bool IsPropagated(int32_t index) const { return (m_propagated[size_t(index) >> 3] >> (index & 7)) & 1; }
+    // Every tile counts as not folded yet: a pass that rewrites level 0 folds its tiles afresh.
+    void ClearPropagatedMarks() { std::fill(m_propagated.begin(), m_propagated.end(), uint8_t(0)); }
 
     // The void map word of a tile (kVoidMapUnknown until computed); see CMultiResolutionBitmapView.
     uint32_t GetVoidMap(int32_t index) const { return m_voidMaps[size_t(index)].load(std::memory_order_relaxed); }
@@ -118,6 +122,38 @@ public:
     void ForgetVoidMap(int32_t index) { SetVoidMap(index, kVoidMapUnknown); }
 
     CTileStore& GetTileStore() const { return *m_store; }
+
+    // Whole-bitmap operations, one file each. A new bitmap is made by Create on the same tile
+    // memory manager with the flags given and filled tile by tile; null on failure, with the reason
+    // in the report when there is one. The notifier may be null. Afterwards the source and the
+    // result share the direction the pass walked in (a turn: each its own).
+
+    // Positive margins add void rows or columns on that side, negative ones cut them away; top is
+    // the side of row 0. 10109 when nothing would remain.
+    CSmartPtr<CMultiResolutionBitmap> CropOrExtend(int32_t bottom, int32_t top, int32_t left, int32_t right,
+                                                   int32_t flags, CError& errors, IProgressNotifier* progress);
+    // Mode 1 bicubic, anything else nearest pixel; read from the pyramid level nearest the scale.
+    // The first and last pixels of each row and column fall on those of the source level. A width
+    // or height of 1 or less gives a void bitmap.
+    CSmartPtr<CMultiResolutionBitmap> Rescale(CIntPoint size, int32_t mode, int32_t flags, CError& errors,
+                                              IProgressNotifier* progress);
+    // Bicubic samples at the given level-0 column and row positions (an empty table: evenly spread
+    // as by Rescale). A table whose length is not the new width or height gives 10109.
+    CSmartPtr<CMultiResolutionBitmap> Resample(CIntPoint size, std::span<const double> columns,
+                                               std::span<const double> rows, int32_t flags, CError& errors,
+                                               IProgressNotifier* progress);
+    // The same pixels in another stored kind.
+    CSmartPtr<CMultiResolutionBitmap> ConvertPixelKind(PixelKind kind, int32_t flags, CError& errors,
+                                                       IProgressNotifier* progress);
+    // In place, colour kinds only: every colour channel becomes the pixel's grey; alpha stays.
+    void MakeGrey(IProgressNotifier* progress);
+    // Turns by a multiple of 90 degrees (-360..359 after folding by 360; 90 is clockwise); null
+    // without a message for any other angle or when the notifier stops the turn.
+    CSmartPtr<CMultiResolutionBitmap> Rotate(int32_t angle, int32_t flags, CError& errors,
+                                             IProgressNotifier* progress);
+    // Fills a target of the turned size for 90, 180 or 270; false for anything else or when the
+    // notifier answers false.
+    bool RotateInto(CMultiResolutionBitmap& target, int32_t angle, IProgressNotifier* progress);
 
 private:
     void MarkPropagated(int32_t index) { m_propagated[size_t(index) >> 3] |= uint8_t(1u << (index & 7)); }

@@ -20,8 +20,10 @@ CMultiResolutionBitmapView::CMultiResolutionBitmapView(CMultiResolutionBitmap* b
       m_converter(GetPixelConverter(m_kind, m_kind)),
       m_toWorking(GetPixelConverter(m_kind, m_workingKind)),
       m_fromWorking(GetPixelConverter(m_workingKind, m_kind)),
-      m_bytesPerPixel(bitmap->GetBytesPerPixel())
+      m_bytesPerPixel(bitmap->GetBytesPerPixel()),
+      m_bicubic(GetBicubicKernel(m_kind))
 {
+    InitBicubicTables();
     for (int32_t i = 0; i < m_cacheSize; ++i) m_free.PushFront(&m_nodes[size_t(i)]);
 }
 

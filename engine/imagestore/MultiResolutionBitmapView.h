@@ -9,23 +9,43 @@
 // level; the tile memory manager's exceptions pass through unchanged and leave the cache as it
 // was.
 //
+// Samplers and filters (BitmapSampling.cpp, NeighbourhoodFilter.cpp): SampleBicubic reads the
+// level at a fractional position, pixel (i, j) lying exactly at (i, j); a point outside the level
+// (non-finite and huge coordinates included) gives the void working pixel, a void centre the
+// converted void pixel. Convolve and Sharpen filter level 0 in place, tile by tile.
+//
 // Also here: the void maps that let FindVoidBoundary skip uniform blocks of a tile, and the level's
 // fingerprint for execution reports. A view keeps its bitmap alive; one thread uses it at a time.
 #pragma once
 
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/imagestore/BicubicSampling.h"
 #include "engine/imagestore/BitmapLevel.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/TileNodeList.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace Vantor {
 
 class CMultiResolutionBitmap;
+class IProgressNotifier;
+
+// One entry of a neighbourhood kernel: the weight of the source pixel at (x + dx, y + dy).
+struct SNeighbourhoodEntry {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    float weight = 0;
+};
+
+// Channel flags of the filters: 1, 2 and 4 select red, green and blue (1 the grey of grey kinds),
+// 8 alpha.
+inline constexpr int32_t kFilterColour = 7;
+inline constexpr int32_t kFilterAlpha = 8;
 
 class CMultiResolutionBitmapView : public CRefCount {
 public:
@@ -69,6 +89,20 @@ public:
         return GetPixelAddress(point);
     }
 
+    // The bicubic sample at (x, y) into a working pixel of the view's working kind (2 or 4 floats).
+    void SampleBicubic(double x, double y, float* output);
+
+    // Applies a side x side kernel to level 0 in place: the weight at row r, column c applies to the
+    // source pixel at (x + c - side / 2, y + side / 2 - r); pixels beyond the level repeat its edge.
+    // False, changing nothing, when the weights are not side x side or side is not positive.
+    bool Convolve(int32_t side, std::span<const float> weights, int32_t channelFlags, IProgressNotifier* progress);
+    // Sharpens the colour (or grey) channels of level 0: strength clamped to -1000..1000, 0 does
+    // nothing; off-centre weights -strength / 9000, centre 1 - 8 times that.
+    void Sharpen(int32_t strength, IProgressNotifier* progress);
+    // The in-place pass behind Convolve; false, changing nothing, for an empty kernel.
+    bool ProcessNeighbourhood(std::span<const SNeighbourhoodEntry> entries, int32_t channelFlags,
+                              IProgressNotifier* progress);
+
     // Walks from (x, y) a pixel at a time (direction 0 down: y + 1, 1 up, 2 left, 3 right) until a
     // pixel whose void state is the sought one (1 void, 0 not void) is found, the level is left or
     // maximumSteps pixels have been tested. Out: the found pixel, or the first point past the last
@@ -103,6 +137,7 @@ private:
     PixelConverter m_toWorking;
     PixelConverter m_fromWorking;
     int32_t m_bytesPerPixel;
+    BicubicKernel m_bicubic;
 };
 
 // XORs byte k of the data into accumulator byte k mod 8.

@@ -1,0 +1,63 @@
+// Cropping and extending: result pixel (x, y) is source pixel (x - left, y - top); the rest of the
+// result stays void. Rows are copied whole-run by whole-run, each run within one source tile.
+#include "engine/foundation/Error.h"
+#include "engine/foundation/ProgressInterfaces.h"
+#include "engine/imagestore/WholeBitmapPass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace Vantor {
+
+namespace {
+
+constexpr int32_t kMessageUnexpected = 10109;
+
+int32_t ToSize(int64_t value)
+{
+    return int32_t(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::CropOrExtend(int32_t bottom, int32_t top, int32_t left,
+                                                                       int32_t right, int32_t flags, CError& errors,
+                                                                       IProgressNotifier* progress)
+{
+    const int64_t width = int64_t(m_width) + left + right, height = int64_t(m_height) + top + bottom;
+    if (width <= 0 || height <= 0) {
+        errors.AddError(kMessageUnexpected);
+        return nullptr;
+    }
+    auto result = Create(CIntPoint(ToSize(width), ToSize(height)), m_kind, flags, m_store->GetManager(), errors);
+    if (!result) return nullptr;
+    auto source = CreateView(0, 4, 0);
+
+    // The result's region that takes source pixels.
+    const int64_t xBegin = std::max<int64_t>(left, 0), xEnd = width - std::max(right, 0);
+    const int64_t yBegin = std::max<int64_t>(top, 0), yEnd = height - std::max(bottom, 0);
+    const size_t bpp = size_t(m_bytesPerPixel);
+    const double total = double(m_width) * double(m_height);
+    double copied = 0;
+    const int32_t direction = GetNextTraversalDirection();
+    BitmapInternal::FillResultTiles(*result, direction, [&](CTileAccess& tile) {
+        const int32_t x0 = int32_t(std::max<int64_t>(tile.left, xBegin)), x1 = int32_t(std::min<int64_t>(tile.right, xEnd));
+        const int32_t y0 = int32_t(std::max<int64_t>(tile.top, yBegin)), y1 = int32_t(std::min<int64_t>(tile.bottom, yEnd));
+        for (int32_t y = y0; y < y1 && x0 < x1; ++y) {
+            uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(x0, y));
+            BitmapInternal::ForEachSourceRun(*source, y - top, x0 - left, x1 - left,
+                                             [&](const uint8_t* pixels, int32_t count, int32_t offset) {
+                                                 std::memcpy(target + size_t(offset) * bpp, pixels, size_t(count) * bpp);
+                                             });
+        }
+        if (x0 < x1 && y0 < y1) copied += double(x1 - x0) * double(y1 - y0);
+        if (progress) progress->SetProgress(copied / total);
+        return true;
+    });
+    SetLastDirection(direction);
+    result->SetLastDirection(direction);
+    return result;
+}
+
+} // namespace Vantor

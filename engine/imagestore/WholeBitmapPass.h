@@ -1,0 +1,71 @@
+// Shared pieces of the whole-bitmap operations (not part of the module's interface): the walk over
+// the result's level-0 tiles, the dispatch on pixel size, and runs of a source row that lie in one
+// source tile.
+#pragma once
+
+#include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/TileMemoryManager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Vantor::BitmapInternal {
+
+// Each level-0 tile of the result in the direction: locked (loaded), given to fill, marked dirty and
+// folded into the pyramid when the result keeps one. fill answers false to stop the walk (the tile
+// it was given is kept as it is). Returns false when stopped.
+template <typename Fill>
+bool FillResultTiles(CMultiResolutionBitmap& result, int32_t direction, Fill&& fill)
+{
+    CTileAccess tile;
+    for (CTileTraversalOrder order = result.GetTraversalOrder(0, direction); !order.IsAtEnd(); order.Next()) {
+        result.LockTile(order.GetTile(), tile, true);
+        if (!tile.data) continue;
+        const bool go = fill(tile);
+        tile.MarkDirty();
+        if (!go) return false;
+        if (result.KeepsPyramid()) result.PropagateTile(0, tile.slot, nullptr);
+    }
+    return true;
+}
+
+// Calls f with a value of the unsigned type of the pixel size (2, 4 or 8 bytes); nothing for others.
+template <typename F>
+void DispatchPixelSize(int32_t bytes, F&& f)
+{
+    switch (bytes) {
+    case 2: f(uint16_t{}); break;
+    case 4: f(uint32_t{}); break;
+    case 8: f(uint64_t{}); break;
+    default: break;
+    }
+}
+
+// Splits the source pixels [x0, x1) of row y into runs that lie in one tile: run(pixels, count,
+// offset from x0). A run the view cannot reach (no tile) is skipped.
+template <typename Run>
+void ForEachSourceRun(CMultiResolutionBitmapView& view, int32_t y, int32_t x0, int32_t x1, Run&& run)
+{
+    for (int32_t x = x0; x < x1;) {
+        const CTileNode* node = view.LockTileAt(CIntPoint(x, y), true);
+        if (!node) return;
+        const int32_t end = std::min(x1, node->right);
+        run(node->GetPixelAddressUnchecked(CIntPoint(x, y)), end - x, x - x0);
+        x = end;
+    }
+}
+
+// Evenly spread positions over a source of sourceCount pixels: i x (sourceCount - 1) / (count - 1),
+// exact at both ends.
+std::vector<double> SpreadPositions(int32_t count, int32_t sourceCount);
+
+// Fills the result with bicubic samples of the view at (columns[i], rows[j]) converted to the
+// result's kind; progress 0 first, then (pixels done) / (width x height) after each row of a tile.
+void FillWithBicubicSamples(CMultiResolutionBitmap& result, CMultiResolutionBitmapView& view,
+                            std::span<const double> columns, std::span<const double> rows, int32_t direction,
+                            IProgressNotifier* progress);
+
+} // namespace Vantor::BitmapInternal
