@@ -1,0 +1,229 @@
+#include "engine/bitmapio/StandardBitmapFileSaveArguments.h"
+
+#include "engine/bitmapio/BitmapFileFormat.h"
+#include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/BitmapIOText.h"
+#include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/foundation/ClassicLocale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace Vantor {
+
+using BitmapIOInternal::CopyCut;
+using BitmapIOInternal::EqualsNoCase;
+using BitmapIOInternal::StartsWithNoCase;
+
+namespace {
+
+// The leading decimal number of the text (after blanks, with a sign), as the C library reads it,
+// limited to the 32-bit range; 0 without digits. end receives the position after the number.
+int32_t ReadInteger(std::string_view text, size_t& end)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(std::numeric_limits<int32_t>::max()) + 1);
+        ++i;
+    }
+    end = i == digits ? 0 : i;
+    if (negative) value = -value;
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t ReadInteger(std::string_view text)
+{
+    size_t end = 0;
+    return ReadInteger(text, end);
+}
+
+// A real in the C locale; 0 for a text that is no finite number.
+double ReadReal(std::string_view text)
+{
+    const std::string copy(text);
+    const double value = strtod_l(copy.c_str(), nullptr, ClassicLocale());
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// The extension of the name's last path component, or none.
+bool FindExtension(std::string_view name, std::string_view& extension)
+{
+    const size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    extension = last.substr(dot + 1);
+    return true;
+}
+
+} // namespace
+
+CStandardBitmapFileSaveArguments::CStandardBitmapFileSaveArguments(
+    const BitmapIOInternal::CBitmapIOLibraryRegistry* registry)
+    : m_registry(registry)
+{
+}
+
+const BitmapIOInternal::CBitmapIOLibraryRegistry& CStandardBitmapFileSaveArguments::Registry() const
+{
+    return m_registry ? *m_registry : BitmapIOInternal::GetRegistry();
+}
+
+void CStandardBitmapFileSaveArguments::SetOutputFileName(std::string fileName)
+{
+    m_outputFileName = std::move(fileName);
+    // A dot in a folder name ("/photos.2024/pano") names no format.
+    if (std::string_view extension; FindExtension(m_outputFileName, extension)) SetFormat(extension);
+}
+
+bool CStandardBitmapFileSaveArguments::SetFormat(std::string_view name)
+{
+    const CBitmapFileFormat* format = Registry().FindFormat(name);
+    CopyCut(m_formatName, format ? format->name : "bmp");
+    return format != nullptr;
+}
+
+void CStandardBitmapFileSaveArguments::ParseDepth(std::string_view value)
+{
+    size_t end = 0;
+    const int32_t depth = ReadInteger(value, end);
+    bool withAlpha = false;
+    bool grey = false;
+    for (const char c : value.substr(end)) {
+        withAlpha = withAlpha || c == 'a' || c == 'A';
+        grey = grey || c == 'g' || c == 'G';
+    }
+    depthGiven = true;
+    switch (depth) {
+    case 0: colourType = kColourTypeGrey; break;
+    case 1: colourType = kColourTypeBlackWhite; break;
+    case 4: colourType = kColourTypePalette16; break;
+    case 8: colourType = grey ? kColourTypeGrey : kColourTypePalette256; break;
+    case 16:
+        colourType = kColourTypeGrey;
+        sixteenBits = !withAlpha;
+        alpha = withAlpha;
+        break;
+    case 24: colourType = kColourTypeTrueColour; break;
+    case 32:
+        colourType = grey ? kColourTypeGrey : kColourTypeTrueColour;
+        sixteenBits = grey;
+        alpha = true;
+        break;
+    case 48:
+        colourType = kColourTypeTrueColour;
+        sixteenBits = true;
+        break;
+    case 64:
+        colourType = kColourTypeTrueColour;
+        sixteenBits = true;
+        alpha = true;
+        break;
+    default: depthGiven = false; break;
+    }
+}
+
+bool CStandardBitmapFileSaveArguments::ParseOption(std::string_view option)
+{
+    const auto after = [&](size_t prefix) { return option.substr(std::min(prefix, option.size())); };
+    if (StartsWithNoCase(option, "f:")) {
+        SetFormat(after(2));
+    } else if (StartsWithNoCase(option, "b:")) {
+        ParseDepth(after(2));
+    } else if (StartsWithNoCase(option, "cm")) {
+        CopyCut(m_compressionName, std::string(after(3)).c_str());
+    } else if (StartsWithNoCase(option, "c:")) {
+        quality = std::clamp(ReadInteger(after(2)), 1, 255);
+        qualityGiven = true;
+    } else if (StartsWithNoCase(option, "d:")) {
+        if (StartsWithNoCase(after(2), "sa")) dithering = kDitheringSecond;
+        else if (StartsWithNoCase(after(2), "fs")) dithering = kDitheringFloydSteinberg;
+    } else if (EqualsNoCase(option, "t")) {
+        allMetadata = -1;
+    } else if (StartsWithNoCase(option, "qtc:")) {
+        movieOptions.codec = StartsWithNoCase(after(4), "cin") ? 1 : StartsWithNoCase(after(4), "jpg") ? 2 : 0;
+    } else if (StartsWithNoCase(option, "qtq:")) {
+        movieOptions.quality = ReadInteger(after(4));
+    } else if (StartsWithNoCase(option, "qtp:")) {
+        movieOptions.panAngle = ReadReal(after(4));
+    } else if (StartsWithNoCase(option, "qts:")) {
+        movieOptions.startAngle = ReadReal(after(4));
+    } else if (StartsWithNoCase(option, "qtw:")) {
+        movieOptions.viewWidth = ReadInteger(after(4));
+    } else if (StartsWithNoCase(option, "qth:")) {
+        movieOptions.viewHeight = ReadInteger(after(4));
+    } else if (StartsWithNoCase(option, "qtiw:")) {
+        movieOptions.SetSourceWidth(ReadInteger(after(5)), false);
+        movieSourceWidthGiven = true;
+    } else if (StartsWithNoCase(option, "qta:")) {
+        movieOptions.verticalViewMode = StartsWithNoCase(after(4), "c") ? 1 : StartsWithNoCase(after(4), "p") ? 2 : 0;
+    } else {
+        return true;
+    }
+    return false;
+}
+
+void CStandardBitmapFileSaveArguments::ParseOptions(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        const std::string_view word = text.substr(start, i - start);
+        if (!word.empty() && (word[0] == '-' || word[0] == '/')) ParseOption(word.substr(1));
+    }
+}
+
+bool CStandardBitmapFileSaveArguments::NormalizeCompression()
+{
+    const CBitmapFileFormat* format = Registry().FindFormat(m_formatName);
+    if (!format || !format->defaultExtension) return false;
+    if (EqualsNoCase(m_formatName, "tif")) {
+        if (qualityGiven && m_compressionName[0] == '\0') CopyCut(m_compressionName, "jpeg");
+    } else if (EqualsNoCase(m_formatName, "fpx")) {
+        if (qualityGiven) CopyCut(m_compressionName, "jpeg");
+    } else if (EqualsNoCase(m_formatName, "mov")) {
+        colourType = kColourTypeTrueColour;
+        movieOptions.Validate();
+    }
+    const auto compressions = format->GetCompressions();
+    if (!compressions.empty()) {
+        const CBitmapFileCompression* chosen = &compressions.front();
+        for (const CBitmapFileCompression& c : compressions)
+            if (EqualsNoCase(c.name, m_compressionName)) {
+                chosen = &c;
+                break;
+            }
+        CopyCut(m_compressionName, chosen->name);
+    }
+    return true;
+}
+
+void CStandardBitmapFileSaveArguments::ApplyTo(CBitmapFileSaveArguments& arguments) const
+{
+    arguments.fileName = m_outputFileName;
+    std::string_view extension;
+    if (!FindExtension(m_outputFileName, extension))
+        if (const CBitmapFileFormat* format = Registry().FindFormat(m_formatName); format && format->defaultExtension)
+            arguments.fileName += format->defaultExtension;
+    arguments.SetFormatName(m_formatName);
+    arguments.SetCompressionName(m_compressionName);
+    arguments.quality = quality;
+    arguments.dithering = dithering;
+    if (depthGiven) {
+        arguments.colourType = colourType;
+        arguments.sixteenBits = sixteenBits;
+        arguments.alpha = alpha;
+    }
+    arguments.allMetadata = allMetadata;
+}
+
+} // namespace Vantor

@@ -1,0 +1,77 @@
+// CStandardBitmapFileSaveArguments: the save options of the command line and of the automation
+// server's save method, parsed from option texts and then copied into the engine's save arguments.
+//
+// Options (any case, given without their leading "-" or "/"): "f:" format, "b:" depth, "c:"
+// quality, "cm" compression, "d:" dithering, "t" all metadata, and the movie options "qtc:",
+// "qtq:", "qtp:", "qts:", "qtw:", "qth:", "qtiw:", "qta:". Formats are looked up in a registry of
+// image file libraries: the program's unless another is given.
+//
+// Ending, the object hands its movie options on as the process-wide movie defaults.
+#pragma once
+
+#include "engine/bitmapio/QuickTimeVROptions.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Vantor {
+
+class CBitmapFileSaveArguments;
+
+namespace BitmapIOInternal {
+class CBitmapIOLibraryRegistry;
+}
+
+class CStandardBitmapFileSaveArguments {
+public:
+    explicit CStandardBitmapFileSaveArguments(const BitmapIOInternal::CBitmapIOLibraryRegistry* registry = nullptr);
+    virtual ~CStandardBitmapFileSaveArguments() = default;
+
+    // Keeps the whole name; an extension of its last component chooses the format (SetFormat).
+    void SetOutputFileName(std::string fileName);
+    const std::string& GetOutputFileName() const { return m_outputFileName; }
+
+    // The known format's own name, else "bmp"; true when the text named a known format.
+    bool SetFormat(std::string_view name);
+    const char* GetFormatName() const { return m_formatName; }
+    const char* GetCompressionName() const { return m_compressionName; }
+
+    // Applies one option; true when it is not a save option (and nothing changed).
+    bool ParseOption(std::string_view option);
+    // Applies every blank- or tab-separated word that begins with "-" or "/"; others are ignored.
+    void ParseOptions(std::string_view text);
+
+    // Completes the compression for the format: "jpeg" for "tif" with a quality and no compression
+    // and for "fpx" with a quality; movies take true colour and valid options; a compression the
+    // format knows takes the format's spelling, any other the format's first compression. False
+    // for a format that no library knows or that has no default extension.
+    bool NormalizeCompression();
+
+    // Copies the options into save arguments already filled from the image: the output name (with
+    // the format's default extension when it has none), format, compression, quality, dithering,
+    // the depth when one was given, and the all-metadata value.
+    void ApplyTo(CBitmapFileSaveArguments& arguments) const;
+
+    bool depthGiven = false;
+    int32_t colourType = 16;
+    bool sixteenBits = false;
+    bool alpha = false;
+    int32_t allMetadata = 0;
+    bool qualityGiven = false;
+    int32_t quality = 1;
+    int32_t dithering = 0;
+    CQuickTimeVROptions movieOptions;
+    bool movieSourceWidthGiven = false;
+
+private:
+    const BitmapIOInternal::CBitmapIOLibraryRegistry& Registry() const;
+    void ParseDepth(std::string_view value);
+
+    const BitmapIOInternal::CBitmapIOLibraryRegistry* m_registry;
+    std::string m_outputFileName;
+    char m_formatName[32] = "bmp";
+    char m_compressionName[16] = "";
+};
+
+} // namespace Vantor
