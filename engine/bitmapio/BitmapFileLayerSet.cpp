@@ -9,19 +9,9 @@
 
 namespace Vantor {
 
-CBitmapFileLayer::CBitmapFileLayer(std::string layerName, const CPlacedBitmap& layerPlacement,
-                                   CMultiResolutionBitmap* layerBitmap)
-    : name(std::move(layerName)), placement(layerPlacement), bitmap(layerBitmap)
+CBitmapFileLayer::CBitmapFileLayer(std::string layerName, const CPlacedBitmap& layerPlacement)
+    : name(std::move(layerName)), placement(layerPlacement)
 {
-}
-
-double CBitmapFileLayer::GetScale() const
-{
-    const double stored = placement.GetStoredScale();
-    if (stored != 0) return stored;
-    const double meanWidth = placement.GetQuadrilateral().GetMeanWidth();
-    if (!bitmap || meanWidth == 0) return stored;
-    return bitmap->GetWidth() / meanWidth;
 }
 
 bool CBitmapFileLayerSet::PrepareLayers(CError& errors, IProgressNotifier2* progress, bool quarterTurn)
@@ -41,18 +31,18 @@ bool CBitmapFileLayerSet::PrepareLayers(CError& errors, IProgressNotifier2* prog
         CBitmapFileLayer& layer = layers[i];
         layer.SetPreparedBitmap(nullptr);
         layer.left = layer.top = layer.width = layer.height = 0;
-        if (!layer.bitmap) continue;
+        CMultiResolutionBitmap* const source = layer.placement.GetBitmap();
+        if (!source) continue;
 
         CQuadrilateral corners = layer.placement.GetQuadrilateral();
-        corners.Scale(layer.GetScale());
+        corners.Scale(layer.placement.GetScale());
         corners.Translate({-originX, -originY});
         const SLayerPlacement box = PlaceLayer(canvas, corners);
         if (box.IsEmpty()) continue;
 
-        CMultiResolutionBitmap& source = *layer.bitmap;
         const CSmartPtr<CMultiResolutionBitmap> target = CMultiResolutionBitmap::Create(
-            CIntPoint(box.width, box.height), source.GetPixelKind(), CMultiResolutionBitmap::kLevel0Only,
-            source.GetTileStore().GetManager(), errors);
+            CIntPoint(box.width, box.height), source->GetPixelKind(), CMultiResolutionBitmap::kLevel0Only,
+            source->GetTileStore().GetManager(), errors);
         if (!target) {
             complete = false;
             continue;
@@ -64,13 +54,14 @@ bool CBitmapFileLayerSet::PrepareLayers(CError& errors, IProgressNotifier2* prog
         layer.height = box.height;
 
         CFractionalProgressNotifier part(progress, double(i) / count, double(i + 1) / count);
-        if (!ResampleLayer(source, *target, box.map, &part)) return false;
+        if (!ResampleLayer(*source, *target, box.map, &part)) return false;
     }
 
     if (quarterTurn && mergedBitmap) {
         if (progress)
             progress->SetText(CMessageText(kMessageTurningImage, PreviewImageNumber().GetText(CImageNumber::kShortText)));
-        CSmartPtr<CMultiResolutionBitmap> turned = TurnBitmap270(*mergedBitmap, errors, progress);
+        CSmartPtr<CMultiResolutionBitmap> turned =
+            mergedBitmap->Rotate(270, mergedBitmap->GetFlags(), errors, progress);
         if (!turned) return false;
         mergedBitmap = std::move(turned);
     }

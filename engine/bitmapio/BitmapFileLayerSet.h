@@ -29,17 +29,13 @@ inline constexpr int32_t kMessageTurningImage = 10114;
 class CBitmapFileLayer {
 public:
     CBitmapFileLayer() = default;
-    // Copies the placement's corners and scale and holds the bitmap; nothing prepared.
-    CBitmapFileLayer(std::string name, const CPlacedBitmap& placement, CMultiResolutionBitmap* bitmap);
+    // Copies the placement's corners and scale and holds its bitmap; nothing prepared.
+    CBitmapFileLayer(std::string name, const CPlacedBitmap& placement);
 
-    // The placement's scale, or when that is 0 the bitmap's width over the placement's mean width
-    // (0 without a bitmap or width).
-    double GetScale() const;
     void SetPreparedBitmap(CMultiResolutionBitmap* bitmap) { preparedBitmap = bitmap; }
 
     std::string name;
-    CPlacedBitmap placement;
-    CSmartPtr<CMultiResolutionBitmap> bitmap;
+    CPlacedBitmap placement; // the layer's corners, scale and bitmap
     CSmartPtr<CMultiResolutionBitmap> preparedBitmap; // null until prepared
     // The prepared bitmap's box on the canvas.
     int32_t left = 0;

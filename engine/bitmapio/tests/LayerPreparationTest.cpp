@@ -1,6 +1,5 @@
 #include "engine/bitmapio/BitmapFileLayerSet.h"
 #include "engine/bitmapio/LayerGeometry.h"
-#include "engine/bitmapio/LayerPixels.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/ScratchDisk.h"
@@ -89,12 +88,9 @@ protected:
         return set;
     }
 
-    static CPlacedBitmap Placed(const CQuadrilateral& corners, double scale)
+    static CPlacedBitmap Placed(const CQuadrilateral& corners, double scale, CMultiResolutionBitmap* bitmap)
     {
-        CPlacedBitmap placed;
-        placed.SetQuadrilateral(corners);
-        placed.SetScale(scale);
-        return placed;
+        return CPlacedBitmap(corners, bitmap, scale);
     }
 
     CSmartPtr<CTileMemoryManager> manager = MakeCounted<CTileMemoryManager>(16);
@@ -163,12 +159,12 @@ TEST_F(LayerPreparationTest, PreparesLayersOntoTheCanvas)
     const auto outside = MakePattern(8, 6);
     // Canvas 12 x 8 showing layer area (2, 1) to (14, 9).
     CBitmapFileLayerSet set = MakeSet(12, 8, CQuadrilateral::FromRect(2, 1, 14, 9));
-    set.layers.emplace_back("inside", Placed(CQuadrilateral::FromRect(3, 2, 11, 8), 1), inside);
+    set.layers.emplace_back("inside", Placed(CQuadrilateral::FromRect(3, 2, 11, 8), 1, inside));
     // Corners in output units, half a pixel each; the origin moves the layers by (-1, 0).
     set.originX = -1;
-    set.layers.emplace_back("clipped", Placed(CQuadrilateral::FromRect(-1, 1, 3, 4), 2), clipped);
-    set.layers.emplace_back("outside", Placed(CQuadrilateral::FromRect(40, 40, 44, 43), 2), outside);
-    set.layers.emplace_back("empty", CPlacedBitmap(), nullptr);
+    set.layers.emplace_back("clipped", Placed(CQuadrilateral::FromRect(-1, 1, 3, 4), 2, clipped));
+    set.layers.emplace_back("outside", Placed(CQuadrilateral::FromRect(40, 40, 44, 43), 2, outside));
+    set.layers.emplace_back("empty", CPlacedBitmap());
 
     CTextProgress progress;
     CError errors;
@@ -212,7 +208,7 @@ TEST_F(LayerPreparationTest, QuarterTurnTurnsTheMergedPicture)
     const auto layer = MakePattern(3, 2);
     CBitmapFileLayerSet set = MakeSet(3, 2, CQuadrilateral::FromRect(0, 0, 3, 2));
     set.mergedBitmap = MakePattern(3, 2);
-    set.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 3, 2), 1), layer);
+    set.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 3, 2), 1, layer));
 
     CTextProgress progress;
     CError errors;
@@ -224,18 +220,58 @@ TEST_F(LayerPreparationTest, QuarterTurnTurnsTheMergedPicture)
     ASSERT_EQ(CIntPoint(merged.GetWidth(), merged.GetHeight()), CIntPoint(2, 3));
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(SourceAt(merged, y, 2 - x), CIntPoint(x, y));
-    // The layer lands on the turned canvas the same way.
+    // The layer lands on the turned canvas too, its pixels mapped as points: prepared (y, r) samples
+    // layer point (3 - r, y), so row 0 falls on the layer's right edge (void), rows 1 and 2 show
+    // the columns 2 and 1 (one row higher than the merged picture does) and column 0 is not shown.
     const CBitmapFileLayer& prepared = set.layers[0];
     ASSERT_TRUE(prepared.preparedBitmap);
     EXPECT_EQ((SBox{prepared.left, prepared.top, prepared.width, prepared.height}), (SBox{0, 0, 2, 3}));
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(SourceAt(*prepared.preparedBitmap, y, 2 - x), CIntPoint(x, y));
+    for (int32_t y = 0; y < 2; ++y) {
+        EXPECT_EQ(SourceAt(*prepared.preparedBitmap, y, 0), CIntPoint(-1, -1));
+        for (int32_t x = 1; x < 3; ++x) EXPECT_EQ(SourceAt(*prepared.preparedBitmap, y, 3 - x), CIntPoint(x, y));
+    }
+}
+
+TEST_F(LayerPreparationTest, LayersBetweenPixelsAreSampledBicubically)
+{
+    // One bright red pixel at (2, 2) of a 6 x 6 layer placed half a pixel to the left: prepared
+    // (x, y) samples layer point (x + 0.5, y).
+    CError errors;
+    const auto bitmap = CMultiResolutionBitmap::Create(CIntPoint(6, 6), kPixelRGBA8, 0, manager, errors);
+    ASSERT_TRUE(bitmap);
+    {
+        auto view = bitmap->CreateView(0, 4, 0);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                CTileNode* tile = view->LockTileAt(CIntPoint(x, y));
+                const uint8_t pixel[4] = {0, 0, uint8_t(x == 2 && y == 2 ? 200 : 0), 255};
+                std::memcpy(tile->GetPixelAddressUnchecked(CIntPoint(x, y)), pixel, 4);
+                tile->MarkDirty();
+            }
+    }
+    CBitmapFileLayerSet set = MakeSet(6, 6, CQuadrilateral::FromRect(0, 0, 6, 6));
+    set.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(-0.5, 0, 5.5, 6), 1, bitmap));
+    EXPECT_TRUE(set.PrepareLayers(errors, nullptr, false));
+    ASSERT_TRUE(set.layers[0].preparedBitmap);
+    CMultiResolutionBitmap& prepared = *set.layers[0].preparedBitmap;
+    EXPECT_EQ(prepared.GetLastDirection(), 3);
+    EXPECT_EQ(bitmap->GetLastDirection(), 3);
+
+    auto view = prepared.CreateView(0, 4, 0);
+    const auto red = [&](int32_t x, int32_t y) { return int(view->GetPixelAddress(CIntPoint(x, y))[2]); };
+    // Both neighbours of the point 2.5 share the peak (nearest sampling would give 200 and 0), and
+    // the cubic's negative lobe pulls the next ones below zero, clamped to 0.
+    EXPECT_GT(red(1, 2), 100);
+    EXPECT_LT(red(1, 2), 140);
+    EXPECT_EQ(red(2, 2), red(1, 2));
+    EXPECT_EQ(red(0, 2), 0);
+    EXPECT_EQ(red(1, 1), 0);
 }
 
 TEST_F(LayerPreparationTest, StopRequestLeavesTheSetUnprepared)
 {
     CBitmapFileLayerSet set = MakeSet(8, 6, CQuadrilateral::FromRect(0, 0, 8, 6));
-    set.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 8, 6), 1), MakePattern(8, 6));
+    set.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 8, 6), 1, MakePattern(8, 6)));
     CTextProgress progress;
     progress.stopAfter = 1;
     CError errors;
@@ -244,7 +280,7 @@ TEST_F(LayerPreparationTest, StopRequestLeavesTheSetUnprepared)
 
     // Nothing to do without a valid placement or without layers.
     CBitmapFileLayerSet invalid;
-    invalid.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 8, 6), 1), MakePattern(8, 6));
+    invalid.layers.emplace_back("layer", Placed(CQuadrilateral::FromRect(0, 0, 8, 6), 1, MakePattern(8, 6)));
     EXPECT_TRUE(invalid.PrepareLayers(errors, nullptr, false));
     EXPECT_FALSE(invalid.layers[0].preparedBitmap);
     CBitmapFileLayerSet none = MakeSet(8, 6, CQuadrilateral::FromRect(0, 0, 8, 6));
