@@ -81,18 +81,14 @@ CDoublePoint CRawRectilinearProj::ToSphere(const CCameraDirection& d) const
 
 bool CRawRectilinearProj::Project(CDoublePoint& point) const
 {
-    const double longitude = point.x * kRawRadiansPerDegree;
-    const double latitude = point.y * kRawRadiansPerDegree;
-    const double cosLongitude = std::cos(longitude);
-    const double sinLatitude = std::sin(latitude);
-    const double cosLatitude = std::cos(latitude);
-    const double c = AxisCosine(cosLongitude, sinLatitude, cosLatitude);
+    const CSphereAngles a = Angles(point);
+    const double c = a.axisCosine;
     if (!(c >= kPlaneCosineLimit)) { // a NaN fails too
-        point = {longitude, latitude};
+        point = {a.longitude, a.latitude};
         return false;
     }
-    const double y = (m_cosTilt * sinLatitude - cosLongitude * (cosLatitude * m_sinTilt)) * m_focal / c;
-    const double x = cosLatitude * (std::sin(longitude) * m_focal) / c;
+    const double y = (m_cosTilt * a.sinLatitude - a.cosLongitude * (a.cosLatitude * m_sinTilt)) * m_focal / c;
+    const double x = a.cosLatitude * (std::sin(a.longitude) * m_focal) / c;
     point = ApplyRoll(x, y);
     return true;
 }
@@ -106,19 +102,14 @@ void CRawRectilinearProj::Unproject(CDoublePoint& point) const
 
 bool CRawAzimuthalProj::Project(CDoublePoint& point) const
 {
-    const double longitude = point.x * kRawRadiansPerDegree;
-    const double latitude = point.y * kRawRadiansPerDegree;
-    const double cosLongitude = std::cos(longitude);
-    const double sinLatitude = std::sin(latitude);
-    const double cosLatitude = std::cos(latitude);
-    const double c = AxisCosine(cosLongitude, sinLatitude, cosLatitude);
-    if (!(c >= kBehindCosineLimit)) {
-        point = {longitude, latitude};
+    const CSphereAngles a = Angles(point);
+    if (!(a.axisCosine >= kBehindCosineLimit)) {
+        point = {a.longitude, a.latitude};
         return false;
     }
-    const double k = m_focal * kSquareRootOfTwo / std::sqrt(c + 1);
-    const double y = (sinLatitude * m_cosTilt - cosLongitude * (cosLatitude * m_sinTilt)) * k;
-    const double x = cosLatitude * (std::sin(longitude) * k);
+    const double k = m_focal * kSquareRootOfTwo / std::sqrt(a.axisCosine + 1);
+    const double y = (a.sinLatitude * m_cosTilt - a.cosLongitude * (a.cosLatitude * m_sinTilt)) * k;
+    const double x = a.cosLatitude * (std::sin(a.longitude) * k);
     point = ApplyRoll(x, y);
     return true;
 }

@@ -11,6 +11,8 @@
 // (a camera looking at a pole) map as precisely as any other.
 #pragma once
 
+#include <cmath>
+
 #include "engine/project/RawProj.h"
 
 namespace Vantor {
@@ -35,6 +37,27 @@ protected:
     double AxisCosine(double cosLongitude, double sinLatitude, double cosLatitude) const
     {
         return cosLongitude * (m_cosTilt * cosLatitude) + sinLatitude * m_sinTilt;
+    }
+    // A point of the sphere (degrees) in radians with the sines and cosines both projections use,
+    // and its cosine to the optical axis.
+    struct CSphereAngles {
+        double longitude;
+        double latitude;
+        double cosLongitude;
+        double sinLatitude;
+        double cosLatitude;
+        double axisCosine;
+    };
+    CSphereAngles Angles(const CDoublePoint& degrees) const
+    {
+        CSphereAngles a;
+        a.longitude = degrees.x * kRawRadiansPerDegree;
+        a.latitude = degrees.y * kRawRadiansPerDegree;
+        a.cosLongitude = std::cos(a.longitude);
+        a.sinLatitude = std::sin(a.latitude);
+        a.cosLatitude = std::cos(a.latitude);
+        a.axisCosine = AxisCosine(a.cosLongitude, a.sinLatitude, a.cosLatitude);
+        return a;
     }
     // Turns camera-frame plane coordinates by the roll.
     CDoublePoint ApplyRoll(double x, double y) const
