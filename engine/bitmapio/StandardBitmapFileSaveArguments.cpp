@@ -130,6 +130,15 @@ void CStandardBitmapFileSaveArguments::ParseDepth(std::string_view value)
     }
 }
 
+bool CStandardBitmapFileSaveArguments::CheckOption(std::string_view option, CError& report)
+{
+    if (!StartsWithNoCase(option, "cm")) return true;
+    const std::string_view name = option.substr(std::min<size_t>(3, option.size()));
+    if (name.size() <= kMaxCompressionNameLength) return true;
+    report.AddErrorFormatted(kMessageCompressionNameTooLong, name, static_cast<uint32_t>(kMaxCompressionNameLength));
+    return false;
+}
+
 bool CStandardBitmapFileSaveArguments::ParseOption(std::string_view option)
 {
     const auto after = [&](size_t prefix) { return option.substr(std::min(prefix, option.size())); };
@@ -138,7 +147,7 @@ bool CStandardBitmapFileSaveArguments::ParseOption(std::string_view option)
     } else if (StartsWithNoCase(option, "b:")) {
         ParseDepth(after(2));
     } else if (StartsWithNoCase(option, "cm")) {
-        CopyCut(m_compressionName, std::string(after(3)).c_str());
+        if (after(3).size() <= kMaxCompressionNameLength) CopyCut(m_compressionName, std::string(after(3)).c_str());
     } else if (StartsWithNoCase(option, "c:")) {
         quality = std::clamp(ReadInteger(after(2)), 1, 255);
         qualityGiven = true;

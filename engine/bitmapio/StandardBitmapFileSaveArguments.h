@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/bitmapio/QuickTimeVROptions.h"
+#include "engine/foundation/Error.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +38,15 @@ public:
     const char* GetFormatName() const { return m_formatName; }
     const char* GetCompressionName() const { return m_compressionName; }
 
-    // Applies one option; true when it is not a save option (and nothing changed).
+    // The longest compression name an option can give.
+    static constexpr size_t kMaxCompressionNameLength = 15;
+    static constexpr int32_t kMessageCompressionNameTooLong = 10787;
+
+    // False, with a message in the report, when a value of the option does not fit its field (a
+    // compression name longer than kMaxCompressionNameLength); such a value is never cut.
+    static bool CheckOption(std::string_view option, CError& report);
+    // Applies one option; true when it is not a save option (and nothing changed). An option whose
+    // value does not fit (CheckOption) changes nothing.
     bool ParseOption(std::string_view option);
     // Applies every blank- or tab-separated word that begins with "-" or "/"; others are ignored.
     void ParseOptions(std::string_view text);

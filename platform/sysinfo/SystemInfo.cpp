@@ -78,6 +78,12 @@ uint32_t GetAvailablePhysicalMemoryMB()
     return SaturateMB(avail);
 }
 
+uint32_t GetAvailablePageFileMB()
+{
+    const unsigned long long swapFree = ProcKiloBytes("/proc/meminfo", "SwapFree");
+    return SaturateMB(static_cast<unsigned long long>(GetAvailablePhysicalMemoryMB()) * 1024ull * 1024ull + swapFree);
+}
+
 uint32_t GetTotalVirtualMemoryMB()
 {
     rlimit lim{};

@@ -12,6 +12,9 @@ namespace Platform {
 uint32_t GetTotalPhysicalMemoryMB();
 // Memory the system could hand out now without swapping (MemAvailable).
 uint32_t GetAvailablePhysicalMemoryMB();
+// What the system could still hand out, swapping included (MemAvailable + SwapFree): the page file
+// figure of the start-up's memory check.
+uint32_t GetAvailablePageFileMB();
 // The address space the process may use: its RLIMIT_AS, or the user half of a 47-bit space.
 uint32_t GetTotalVirtualMemoryMB();
 // Resident memory of this process.

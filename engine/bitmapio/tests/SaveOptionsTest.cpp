@@ -79,7 +79,8 @@ TEST_F(SaveOptionsTest, QualityCompressionDitheringAndMetadata)
         {"c:", 1, "", 0, 0},
         {"cm:LZW", 1, "LZW", 0, 0},
         {"cmjpeg", 1, "peg", 0, 0},
-        {"CM:averyveryverylongname", 1, "averyveryverylo", 0, 0},
+        {"cm:123456789012345", 1, "123456789012345", 0, 0}, // the longest that fits
+        {"CM:averyveryverylongname", 1, "", 0, 0}, // too long: refused, never cut
         {"d:sa", 1, "", 2, 0},
         {"d:FSx", 1, "", 1, 0},
         {"d:none", 1, "", 0, 0},
@@ -95,6 +96,17 @@ TEST_F(SaveOptionsTest, QualityCompressionDitheringAndMetadata)
         EXPECT_EQ(options.dithering, c.dithering) << c.option;
         EXPECT_EQ(options.allMetadata, c.allMetadata) << c.option;
     }
+}
+
+TEST_F(SaveOptionsTest, CheckOptionRefusesACompressionNameThatDoesNotFit)
+{
+    CError report;
+    for (const char* option : {"cm:LZW", "cm:123456789012345", "f:averyveryverylongformatname", "cm"})
+        EXPECT_TRUE(CStandardBitmapFileSaveArguments::CheckOption(option, report)) << option;
+    EXPECT_FALSE(report.HasErrors());
+    EXPECT_FALSE(CStandardBitmapFileSaveArguments::CheckOption("cm:1234567890123456", report));
+    EXPECT_EQ(report.GetErrorId(), CStandardBitmapFileSaveArguments::kMessageCompressionNameTooLong);
+    EXPECT_NE(std::string(report.GetErrorText()).find("\"1234567890123456\""), std::string::npos);
 }
 
 TEST_F(SaveOptionsTest, MovieOptions)

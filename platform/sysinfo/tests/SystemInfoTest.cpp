@@ -12,6 +12,7 @@ TEST(SystemInfo, MemoryAndDiskQueriesGiveSizes)
 {
     EXPECT_GT(GetTotalPhysicalMemoryMB(), 0u);
     EXPECT_LE(GetAvailablePhysicalMemoryMB(), GetTotalPhysicalMemoryMB());
+    EXPECT_GE(GetAvailablePageFileMB(), GetAvailablePhysicalMemoryMB() / 2); // both read at about the same time
     EXPECT_GT(GetTotalVirtualMemoryMB(), 0u);
     EXPECT_GT(GetProcessResidentMemoryMB(), 0u);
     Testing::CTempFolder folder;

@@ -1,0 +1,196 @@
+#include "app/startup/ProgramEnvironment.h"
+
+#include "app/startup/CleanUpFiles.h"
+#include "app/startup/ExitStatus.h"
+#include "engine/foundation/LanguageResources.h"
+#include "engine/project/Application.h"
+#include "platform/crash/CrashHandler.h"
+
+#include <cstdio>
+#include <thread>
+
+using Vantor::CApplication;
+using Vantor::CError;
+
+namespace {
+
+int NotAvailable(CError& report, int32_t message)
+{
+    report.AddError(message);
+    return kExitNotAvailable;
+}
+
+} // namespace
+
+CProgramEnvironment::CProgramEnvironment(SDesktopHooks hooks) : m_hooks(std::move(hooks)) {}
+
+CProgramEnvironment::~CProgramEnvironment() = default;
+
+void CProgramEnvironment::ShowErrors(const CError& report)
+{
+    for (size_t i = 0; i < report.GetErrorCount(); ++i)
+        PrintExitMessage(stderr, report.GetErrorIdAt(i), report.GetErrorText(static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < report.GetWarningCount(); ++i)
+        std::fprintf(stderr, "warning %05d: %s\n", static_cast<int>(report.GetWarningIdAt(i)),
+                     report.GetWarningText(static_cast<uint32_t>(i)));
+    std::fflush(stderr);
+}
+
+void CProgramEnvironment::InstallCrashHandler()
+{
+    Platform::InstallCrashSignalHandlers();
+}
+
+void CProgramEnvironment::PrepareUserInterface(bool windows)
+{
+    if (m_hooks.prepareUserInterface) m_hooks.prepareUserInterface(windows);
+}
+
+std::string CProgramEnvironment::OpenRegistrationConfiguration()
+{
+    m_registrationConfiguration = std::make_unique<Vantor::CApplicationConfiguration>();
+    return m_registrationConfiguration->GetLanguageCode();
+}
+
+int CProgramEnvironment::RegisterProgram(CError& report)
+{
+    return NotAvailable(report, kMessageRegistrationNotAvailable);
+}
+
+int CProgramEnvironment::UnregisterProgram(CError& report)
+{
+    return NotAvailable(report, kMessageRegistrationNotAvailable);
+}
+
+int CProgramEnvironment::CleanUpFiles(CError& report)
+{
+    const Vantor::CApplicationConfiguration& configuration = *m_registrationConfiguration;
+    return CleanUpUserFiles(configuration.GetDataFolder(), configuration.GetMakerFolder(), report) ? kExitSuccess
+                                                                                                   : kExitCleanUpFailed;
+}
+
+void CProgramEnvironment::CloseRegistrationConfiguration()
+{
+    m_registrationConfiguration.reset();
+}
+
+void CProgramEnvironment::CreateApplication()
+{
+    CApplication::GetInstance();
+    m_hasApplication = true;
+}
+
+void CProgramEnvironment::SetSharpening(int32_t strength)
+{
+    Vantor::CApplicationConfiguration& configuration = CApplication::GetInstance().GetConfiguration();
+    configuration.SetSharpeningStrength(strength);
+    configuration.SetForcedSharpening(true);
+}
+
+bool CProgramEnvironment::TestFirstTimeForSetDefaultDir()
+{
+    return CApplication::GetInstance().TestFirstTimeForSetDefaultDir();
+}
+
+void CProgramEnvironment::ResetDirectories()
+{
+    CApplication::GetInstance().GetConfiguration().ResetDirectories();
+}
+
+void CProgramEnvironment::SetApplicationType(int32_t mode)
+{
+    CApplication::GetInstance().SetApplicationType(mode);
+}
+
+void CProgramEnvironment::SetCouldUseGUI(bool couldUseGUI)
+{
+    CApplication::GetInstance().SetCouldUseGUI(couldUseGUI);
+}
+
+int CProgramEnvironment::ShowHelpPage(CError& report)
+{
+    return NotAvailable(report, kMessageHelpNotAvailable);
+}
+
+int CProgramEnvironment::RegisterClassObjects(CError& report)
+{
+    return NotAvailable(report, kMessageAutomationNotAvailable);
+}
+
+uint32_t CProgramEnvironment::GetImageBufferMB()
+{
+    return CApplication::GetInstance().GetConfiguration().GetImageBufferMB();
+}
+
+void CProgramEnvironment::CreateTileMemoryManager(uint32_t budgetMB)
+{
+    CApplication::GetInstance().CreateTileMemoryManager(budgetMB);
+}
+
+int CProgramEnvironment::CreateMainFrame(CError& report)
+{
+    return NotAvailable(report, kMessageDesktopNotAvailable);
+}
+
+void CProgramEnvironment::InstallUserFolders()
+{
+    CApplication::GetInstance().GetConfiguration().InstallUserFolders();
+}
+
+uint32_t CProgramEnvironment::GetDisplayBitsPerPixel()
+{
+    return m_hooks.displayBitsPerPixel ? m_hooks.displayBitsPerPixel() : 32;
+}
+
+SHardwareFigures CProgramEnvironment::GetHardwareFigures(uint32_t memoryBudgetMB)
+{
+    return CollectHardwareFigures(memoryBudgetMB, CApplication::GetInstance().GetConfiguration());
+}
+
+int CProgramEnvironment::OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name)
+{
+    // Without a desktop nothing can be shown: as if the box were switched off.
+    constexpr int kNothingShown = 5;
+    return m_hooks.optOutMessageBox ? m_hooks.optOutMessageBox(textId, captionId, okCaptionId, name) : kNothingShown;
+}
+
+int CProgramEnvironment::RunBatch(CError& report)
+{
+    return NotAvailable(report, kMessageBatchNotAvailable);
+}
+
+int CProgramEnvironment::MakeQuickTimeVRMovie(std::span<const std::string>, CError& report)
+{
+    return NotAvailable(report, kMessageMovieNotAvailable);
+}
+
+int CProgramEnvironment::RunMessageLoop(CError& report)
+{
+    const bool automation = CApplication::GetInstance().GetApplicationType() == Vantor::kApplicationOleAutomation;
+    return NotAvailable(report, automation ? kMessageAutomationNotAvailable : kMessageDesktopNotAvailable);
+}
+
+void CProgramEnvironment::StopBackgroundThreads()
+{
+    CApplication::GetInstance().StopBackgroundThreads();
+}
+
+void CProgramEnvironment::BeginCrashShutdown()
+{
+    Platform::BeginCrashHandlerShutdown();
+}
+
+int CProgramEnvironment::CrashReportsInProgress()
+{
+    return Platform::CrashReportsInProgress();
+}
+
+void CProgramEnvironment::Sleep(std::chrono::milliseconds pause)
+{
+    std::this_thread::sleep_for(pause);
+}
+
+void CProgramEnvironment::ReleaseLanguage()
+{
+    Vantor::SetLanguageResourceDll(nullptr, Vantor::kLanguagePrefix);
+}

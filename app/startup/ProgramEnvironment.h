@@ -1,0 +1,89 @@
+// CProgramEnvironment: the program's own IStartupEnvironment over the engine application object,
+// the crash handler and the language resources. What needs the desktop's toolkit (the windows of
+// the run, the display depth, the opt-out box) comes in as SDesktopHooks from the program's main.
+//
+// Parts of the run modes that this build does not contain (the desktop's main window, the
+// automation service, registration of the program, the help pages, the command-line batch run and
+// the movie export) report that they are not available and give kExitNotAvailable; the test
+// harness cannot be created, so "-test" keeps the parsed mode.
+#pragma once
+
+#include "app/startup/StartupEnvironment.h"
+
+#include <functional>
+#include <memory>
+
+namespace Vantor {
+class CApplicationConfiguration;
+}
+
+inline constexpr int32_t kMessageDesktopNotAvailable = 10780;
+inline constexpr int32_t kMessageBatchNotAvailable = 10781;
+inline constexpr int32_t kMessageAutomationNotAvailable = 10782;
+inline constexpr int32_t kMessageMovieNotAvailable = 10783;
+inline constexpr int32_t kMessageRegistrationNotAvailable = 10784;
+inline constexpr int32_t kMessageHelpNotAvailable = 10785;
+
+struct SDesktopHooks {
+    std::function<void(bool windows)> prepareUserInterface;
+    std::function<uint32_t()> displayBitsPerPixel;
+    std::function<int(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name)> optOutMessageBox;
+};
+
+class CProgramEnvironment : public IStartupEnvironment {
+public:
+    explicit CProgramEnvironment(SDesktopHooks hooks = {});
+    ~CProgramEnvironment() override;
+
+    void ShowErrors(const Vantor::CError& report) override;
+    void InstallCrashHandler() override;
+    void PrepareUserInterface(bool windows) override;
+
+    std::string OpenRegistrationConfiguration() override;
+    void InitDocTemplates() override {}
+    int RegisterProgram(Vantor::CError& report) override;
+    int UnregisterProgram(Vantor::CError& report) override;
+    int CleanUpFiles(Vantor::CError& report) override;
+    void CloseRegistrationConfiguration() override;
+
+    void CreateApplication() override;
+    bool HasApplication() const override { return m_hasApplication; }
+    void SetSharpening(int32_t strength) override;
+    bool TestFirstTimeForSetDefaultDir() override;
+    void ResetDirectories() override;
+    bool CreateHarness(std::span<const std::string>) override { return false; }
+    void SetApplicationType(int32_t mode) override;
+    void SetCouldUseGUI(bool couldUseGUI) override;
+    int ShowHelpPage(Vantor::CError& report) override;
+    int RegisterClassObjects(Vantor::CError& report) override;
+    uint32_t GetImageBufferMB() override;
+    void CreateTileMemoryManager(uint32_t budgetMB) override;
+
+    void LoadRecentFiles() override {}
+    int CreateMainFrame(Vantor::CError& report) override;
+    bool ProcessShellCommand(const CCommandLineInfo&) override { return false; }
+    void PostQuit(int) override {}
+    void ShowSplash() override {}
+    void InstallUserFolders() override;
+    bool ShowMainWindow() override { return false; }
+    void ShowHelpOnFirstStart() override {}
+    uint32_t GetDisplayBitsPerPixel() override;
+    SHardwareFigures GetHardwareFigures(uint32_t memoryBudgetMB) override;
+    int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name) override;
+    void PostCommand(int32_t) override {}
+
+    int RunBatch(Vantor::CError& report) override;
+    int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) override;
+    int RunMessageLoop(Vantor::CError& report) override;
+
+    void StopBackgroundThreads() override;
+    void BeginCrashShutdown() override;
+    int CrashReportsInProgress() override;
+    void Sleep(std::chrono::milliseconds pause) override;
+    void ReleaseLanguage() override;
+
+private:
+    SDesktopHooks m_hooks;
+    bool m_hasApplication = false;
+    std::unique_ptr<Vantor::CApplicationConfiguration> m_registrationConfiguration;
+};
