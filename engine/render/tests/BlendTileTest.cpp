@@ -114,10 +114,10 @@ TEST_F(BlendTile, EachRecordKindFadesTheAlphaAcrossItsPair)
         {K::kFirstRows, {20, 20}, 19, 1, 1},
         {K::kFirstRows, {20, 20}, 20, 0, 0},
     };
-    for (PixelKind pixelKind : kStoredKinds)
+    for (PixelKind pixelKind : kStoredKinds) {
+        auto bitmap = Make(64, 64, pixelKind);
+        ASSERT_TRUE(bitmap);
         for (const Case& c : cases) {
-            auto bitmap = Make(64, 64, pixelKind);
-            ASSERT_TRUE(bitmap);
             FillOpaque(*bitmap, 100);
             CBlend blend;
             blend.SetRecords({MakeRecord(c.kind, 64, 64, c.pair)}, bitmap->GetLevel(0));
@@ -130,6 +130,7 @@ TEST_F(BlendTile, EachRecordKindFadesTheAlphaAcrossItsPair)
                 << "pixel kind " << pixelKind << ", record kind " << c.kind << ", pair (" << c.pair.first << ", "
                 << c.pair.second << ") at " << c.at;
         }
+    }
 }
 
 TEST_F(BlendTile, VoidPixelsStayVoidAndFadedPixelsKeepAlphaOne)
