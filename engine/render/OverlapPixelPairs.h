@@ -71,7 +71,7 @@ inline bool IsSaturated(const typename SPixelTraits<Kind>::Channel* p)
 
 class COverlapPixelPairs {
 public:
-    // The two views must be of the same stored kind.
+    // The two views must be of the same stored kind. Without views nothing is scanned.
     COverlapPixelPairs(const CBlockScanner& grid, CIntPoint originA, CIntPoint originB, CMultiResolutionBitmapView* viewA,
                        CMultiResolutionBitmapView* viewB);
 
