@@ -14,10 +14,10 @@ class IProgressNotifier;
 
 class IBitmapTileProcessor {
 public:
-    // Works on a locked tile; the notifier, when given, covers this tile's share of the work.
+    // Changes the tile's pixels in place; false when the notifier asked to stop.
     virtual bool ProcessTile(CTileAccess& tile, IProgressNotifier* progress) = 0;
-    virtual bool IsTileConcerned(int32_t index) const = 0;
-    virtual void Notify(int32_t code) = 0;
+    virtual bool IsTileConcerned(int32_t tileIndex) const = 0;
+    virtual void Notify() = 0;
 
 protected:
     ~IBitmapTileProcessor() = default;

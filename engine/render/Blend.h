@@ -57,7 +57,7 @@ public:
     bool ProcessTile(CTileAccess& tile, IProgressNotifier* progress) override;
     // The tile (a number of level 0) meets the blend area.
     bool IsTileConcerned(int32_t index) const override;
-    void Notify(int32_t) override {}
+    void Notify() override {}
 
     const std::vector<CSeamRecord>& GetRecords() const { return m_records; }
     const CDoubleRect& GetArea() const { return m_area; }
