@@ -121,8 +121,8 @@ bool CPsdChannelWriter::DeflateSome(int flush)
             if (!m_stream.WriteBytes(m_zipOutput.data(), m_zipOutput.size())) return false;
             z.next_out = m_zipOutput.data();
             z.avail_out = uInt(m_zipOutput.size());
-            continue;
         }
+        // Never called again after the stream's end; without Z_FINISH, done once the row is taken.
         if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0) return true;
     }
 }

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -268,6 +272,24 @@ TEST_F(PsdWriterTest, SaveWithoutLayerSetWritesOneLayerOverTheWholePicture)
     ExpectLayerPixels(layer, f, false, false);
 }
 
+TEST_F(PsdWriterTest, ZipChannelsLargerThanTheOutputBlockReadBack)
+{
+    // Noise barely compresses: each 16-bit channel of 1200 x 300 passes the 640 KiB output block.
+    const PixelFunction noise = [](int32_t x, int32_t y) {
+        uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        return Pixel{uint16_t(h), uint16_t(h >> 7), uint16_t(h >> 16), uint16_t(h & 1 ? 65535 : h >> 3)};
+    };
+    auto picture = MakeBitmap(kPixelRGBA16, 1200, 300, noise);
+    CBitmapFileSaveArguments arguments = Arguments("psd-ml", "zip", true);
+    const PsdTest::SFile file = SaveAndRead(*picture, arguments);
+    ASSERT_EQ(file.layers.size(), 1u);
+    ASSERT_GT(file.layers[0].Find(0)->length, 655360u);
+    ExpectLayerPixels(file.layers[0], noise, false, true);
+    EXPECT_EQ(file.merged[3], ExpectedChannel(noise, 1200, 300, -2, true));
+}
+
 TEST_F(PsdWriterTest, AlphaOneIsOpaqueInTransparencyAndOneInTheMask)
 {
     auto picture = MakeBitmap(kPixelRGBA8, 3, 1, [](int32_t x, int32_t) {
@@ -416,6 +438,29 @@ TEST_F(PsdWriterTest, FailedWritesFailTheSave)
         EXPECT_TRUE(errors.HasErrors());
         EXPECT_FALSE(std::filesystem::exists(arguments.fileName));
     }
+}
+
+TEST_F(PsdWriterTest, SaveFailingPartWayLeavesNoFileBehind)
+{
+    // A file size limit makes a write fail after the first bytes reached the file.
+    auto picture = MakeBitmap(kPixelRGBA8, 64, 64, Pattern(0, false));
+    CBitmapFileSaveArguments arguments = Arguments("psd-ml", "none", false);
+    arguments.fileName = (folder / "cut.psd").string();
+    { std::ofstream(arguments.fileName) << "an older file"; }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CError errors;
+    const bool result = Save(*picture, arguments, errors);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(errors.GetErrorId(), kMessagePsdWriteFailed);
+    EXPECT_EQ(errors.GetErrorCount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(arguments.fileName));
 }
 
 class CRecordingProgress final : public IProgressNotifier2 {
