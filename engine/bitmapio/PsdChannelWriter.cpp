@@ -127,6 +127,21 @@ bool CPsdChannelWriter::DeflateSome(int flush)
     }
 }
 
+bool CPsdChannelWriter::OpenZip()
+{
+    m_zip = std::make_unique<z_stream>();
+    std::memset(m_zip.get(), 0, sizeof(z_stream));
+    if (deflateInit(m_zip.get(), kZipLevel) != Z_OK) {
+        AddUnexpectedError(m_stream.GetErrors(), "deflateInit");
+        return false;
+    }
+    m_zipOpen = true;
+    m_zipOutput.resize(kZipOutputSize);
+    m_zip->next_out = m_zipOutput.data();
+    m_zip->avail_out = uInt(m_zipOutput.size());
+    return true;
+}
+
 bool CPsdChannelWriter::WriteRow()
 {
     if (m_stream.Failed()) return false;
@@ -139,18 +154,7 @@ bool CPsdChannelWriter::WriteRow()
         return m_stream.WriteBytes(m_packed);
     }
     case kPsdCompressionZipPrediction: {
-        if (!m_zipOpen) {
-            m_zip = std::make_unique<z_stream>();
-            std::memset(m_zip.get(), 0, sizeof(z_stream));
-            if (deflateInit(m_zip.get(), kZipLevel) != Z_OK) {
-                AddUnexpectedError(m_stream.GetErrors(), "deflateInit");
-                return false;
-            }
-            m_zipOpen = true;
-            m_zipOutput.resize(kZipOutputSize);
-            m_zip->next_out = m_zipOutput.data();
-            m_zip->avail_out = uInt(m_zipOutput.size());
-        }
+        if (!m_zipOpen && !OpenZip()) return false;
         // Each sample minus its left neighbour, from the last back to the second.
         if (m_sixteenBits) {
             uint16_t* s = GetSamples16();
@@ -173,19 +177,8 @@ bool CPsdChannelWriter::WriteRow()
 bool CPsdChannelWriter::Finish()
 {
     if (m_stream.compression != kPsdCompressionZipPrediction) return !m_stream.Failed();
-    if (!m_zipOpen) {
-        // A channel without rows is still one (empty) zlib stream.
-        m_zip = std::make_unique<z_stream>();
-        std::memset(m_zip.get(), 0, sizeof(z_stream));
-        if (deflateInit(m_zip.get(), kZipLevel) != Z_OK) {
-            AddUnexpectedError(m_stream.GetErrors(), "deflateInit");
-            return false;
-        }
-        m_zipOpen = true;
-        m_zipOutput.resize(kZipOutputSize);
-        m_zip->next_out = m_zipOutput.data();
-        m_zip->avail_out = uInt(m_zipOutput.size());
-    }
+    // A channel without rows is still one (empty) zlib stream.
+    if (!m_zipOpen && !OpenZip()) return false;
     m_zip->next_in = nullptr;
     m_zip->avail_in = 0;
     bool written = DeflateSome(Z_FINISH);

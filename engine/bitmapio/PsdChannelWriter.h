@@ -85,6 +85,7 @@ public:
     const std::vector<uint32_t>& GetRowCounts() const { return m_rowCounts; }
 
 private:
+    bool OpenZip();
     bool DeflateSome(int flush);
     void ToBigEndian();
 
