@@ -1,5 +1,6 @@
 // The program's registry and its libraries.
 #include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/bitmapio/tiff/TiffLibrary.h"
 
 #include <mutex>
 
@@ -11,7 +12,7 @@ namespace {
 // library's single instance on first call. The registry sorts them by priority.
 LibraryList ProgramLibraries()
 {
-    return {};
+    return {GetTiffLibrary()};
 }
 
 CBitmapIOLibraryRegistry& Registry()
