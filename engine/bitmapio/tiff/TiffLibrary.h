@@ -89,6 +89,13 @@ public:
     static void ReadPalette(CTiffFile& file, uint16_t bitsPerSample, CLineTransfer& transfer);
 };
 
+enum class ETiffForm { Automatic, Classic, Big };
+
+// The save of CBitmapIOTiffLibrary::Save, in the form asked (Automatic: BigTIFF when NeedsBigTiff).
+bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint origin, CIntPoint size,
+                  IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
+                  const CImageNumber* imageNumber, ETiffForm form);
+
 // The process's one TIFF library.
 CSmartPtr<CBitmapIOLibrary> GetTiffLibrary();
 

@@ -126,12 +126,19 @@ bool CBitmapIOTiffLibrary::Save(CMultiResolutionBitmapView& view, CError& errors
                                 IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
                                 const CImageNumber* imageNumber)
 {
+    return SaveTiffFile(view, errors, origin, size, progress, arguments, imageNumber, ETiffForm::Automatic);
+}
+
+bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint origin, CIntPoint size,
+                  IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
+                  const CImageNumber* imageNumber, ETiffForm form)
+{
     const bool alpha = arguments.alpha;
     const uint16_t bitsPerSample = arguments.sixteenBits ? 16 : 8;
     const uint16_t colours = arguments.colourType == kColourTypeGrey ? 1 : 3;
     const uint16_t samplesPerPixel = uint16_t(colours + (alpha ? 1 : 0));
     const uint16_t compression = GetTiffCompressionCode(arguments.GetCompressionName());
-    if (!AcceptsSaveArguments(arguments)) {
+    if (!GetTiffLibrary()->AcceptsSaveArguments(arguments)) {
         errors.AddError(kMessageImageTypeNotSupported);
         return false;
     }
@@ -142,7 +149,9 @@ bool CBitmapIOTiffLibrary::Save(CMultiResolutionBitmapView& view, CError& errors
     }
     const uint32_t width = uint32_t(size.x), height = uint32_t(size.y);
     const uint64_t rowBytes = (uint64_t(bitsPerSample) * samplesPerPixel * width + 7) / 8;
-    const bool bigTiff = NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression);
+    const bool bigTiff = form == ETiffForm::Big ||
+                         (form == ETiffForm::Automatic &&
+                          NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression));
 
     CTemporaryOutput output(arguments.fileName);
     CTiffFile file;

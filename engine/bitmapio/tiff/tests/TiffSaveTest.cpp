@@ -198,3 +198,50 @@ TEST_F(TiffSave, ReadOnlyFolderReportsFailure)
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(locked));
 }
+
+#include <csignal>
+#include <sys/resource.h>
+
+// A file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
+TEST_F(TiffSave, FullDiskReportsFailureAndRemovesThePartialFile)
+{
+    auto bitmap = Make(64, 400, kPixelRGBA16);
+    FillPattern(*bitmap, false);
+    const std::string path = (folder / "full.tif").string();
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 32 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CError errors;
+    const bool saved = Save(*bitmap, TiffArguments(path, false, true, false, "none"), errors);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errors.GetErrorIdAt(errors.GetErrorCount() - 1), kMessageFileNotWritten);
+    EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
+TEST_F(TiffSave, ChoosesBigTiffOnlyBeyondClassicOffsets)
+{
+    constexpr uint64_t GiB = uint64_t(1) << 30;
+    struct SCase {
+        uint64_t imageBytes, metadataBytes;
+        uint16_t compression;
+        bool big;
+    };
+    const SCase cases[] = {
+        {1000, 0, kTiffCompressionNone, false},
+        {3 * GiB, 0, kTiffCompressionNone, false},
+        {3 * GiB, 0, kTiffCompressionLzw, true}, // LZW may grow the bytes by half
+        {3 * GiB, 0, kTiffCompressionPackBits, false},
+        {4 * GiB - 4096, 0, kTiffCompressionNone, true},
+        {4 * GiB - 200 * (uint64_t(1) << 20), 100 * (uint64_t(1) << 20), kTiffCompressionNone, true},
+        {5 * GiB, 0, kTiffCompressionNone, true},
+        {UINT64_MAX / 2, 0, kTiffCompressionLzw, true},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(NeedsBigTiff(c.imageBytes, c.metadataBytes, c.compression), c.big)
+            << c.imageBytes << " " << c.compression;
+}
