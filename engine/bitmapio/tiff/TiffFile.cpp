@@ -134,7 +134,7 @@ tmsize_t CTiffFile::ReadEncodedStrip(uint32_t strip, void* buffer, tmsize_t size
 bool CTiffFile::ReadRGBAStrip(uint32_t row, uint32_t* raster)
 {
     CCallGuard guard(*this);
-    return m_tiff && TIFFReadRGBAStrip(m_tiff, row, raster) == 1;
+    return m_tiff && TIFFReadRGBAStripExt(m_tiff, row, raster, 1) == 1; // stop at a damaged strip
 }
 
 tmsize_t CTiffFile::WriteEncodedStrip(uint32_t strip, void* data, tmsize_t size)
@@ -176,7 +176,7 @@ tmsize_t CTiffFile::ReadEncodedTile(uint32_t tile, void* buffer, tmsize_t size)
 bool CTiffFile::ReadRGBATile(uint32_t x, uint32_t y, uint32_t* raster)
 {
     CCallGuard guard(*this);
-    return m_tiff && TIFFReadRGBATile(m_tiff, x, y, raster) == 1;
+    return m_tiff && TIFFReadRGBATileExt(m_tiff, x, y, raster, 1) == 1;
 }
 
 bool CTiffFile::RGBAImageOK()
