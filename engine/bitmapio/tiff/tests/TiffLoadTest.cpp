@@ -315,3 +315,25 @@ TEST_F(TiffLoad, PaletteKeepsEightBitValuesAndTakesHighBytesOfSixteenBitOnes)
         }
     }
 }
+
+#include "engine/bitmapio/BitmapIO.h"
+#include "engine/bitmapio/BitmapFileFormat.h"
+
+TEST_F(TiffLoad, ProgramRegistryReadsTiffThroughTheLibrary)
+{
+    const CBitmapFileFormat* format = BitmapIO::FindFormat("TIFF");
+    ASSERT_TRUE(format);
+    EXPECT_STREQ(format->name, "tif");
+    EXPECT_EQ(format->GetCompressions().size(), 5u);
+    SFixture fixture;
+    fixture.width = 6;
+    fixture.height = 5;
+    const std::string path = Write(fixture);
+    CBitmapFileInformation information;
+    CError errors;
+    ASSERT_TRUE(BitmapIO::GetFileInformation(path, information, errors)) << errors.GetErrorText();
+    EXPECT_STREQ(information.GetLibraryName(), "LibTiff");
+    auto bitmap = BitmapIO::LoadBitmap(manager, 0, errors, nullptr, path, nullptr);
+    ASSERT_TRUE(bitmap) << errors.GetErrorText();
+    EXPECT_EQ(bitmap->GetWidth(), 6);
+}
