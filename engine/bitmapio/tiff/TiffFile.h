@@ -5,7 +5,8 @@
 // is kept for diagnosis, and one thread's handlers never receive another thread's messages. Every
 // call runs under the file's own lock, so a file may be handed between threads.
 //
-// Writing: every byte libtiff writes is checked; Close flushes the final directory, syncs and
+// libtiff's RGBA reads stop at the first damaged strip or tile and answer false, rather than hand
+// back a raster with holes. Writing: every byte libtiff writes is checked; Close flushes the final directory, syncs and
 // closes the descriptor and answers false when any of it, or any earlier write, failed. The
 // sub-directory codec reads and appends raw bytes at file offsets through ReadBytes/AppendBytes.
 #pragma once

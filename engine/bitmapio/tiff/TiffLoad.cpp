@@ -181,6 +181,8 @@ CSmartPtr<CMultiResolutionBitmap> CBitmapIOTiffLibrary::Load(const std::string& 
 {
     // The file holds one size and the bitmap always has it; the file's own fields, not the
     // information record, decide how it is read.
+    // No "H": libtiff would take the machine's bit order (lowest bit first here) as the native
+    // one and reverse the bits of every ordinary file.
     CTiffFile file(fileName, "rCm");
     if (!file.IsOpen()) {
         errors.AddErrorFormatted(kMessageFileNotRecognised, fileName);

@@ -34,8 +34,9 @@ int32_t GetTagTypeOfTiffType(uint32_t tiffType);
 
 // Fills the map from the open file.
 void ReadTiffMetadata(CTiffFile& file, CTagMap& map);
-// Writes the arguments' metadata into the file being written; true without a map. False, with the
-// reason in the report, when libtiff refused a field or a sub-directory could not be written.
+// Writes the arguments' metadata into the file being written; true without a map. False when
+// libtiff refused a field or a sub-directory could not be written (the save reports it); an IPTC
+// value too long for a dataset only adds a warning.
 bool WriteTiffMetadata(CTiffFile& file, const CBitmapFileSaveArguments& arguments, CError& errors);
 
 void ReadTiffTag(CTiffFile& file, uint32_t tag, CTagMap& map);

@@ -153,6 +153,7 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
                          (form == ETiffForm::Automatic &&
                           NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression));
 
+    // Without "H", as in loading: FillOrder 1 is then also the order the bytes are written in.
     CTemporaryOutput output(arguments.fileName);
     CTiffFile file;
     if (output.GetTemporaryName().empty() ||

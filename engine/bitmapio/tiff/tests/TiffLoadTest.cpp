@@ -14,7 +14,7 @@ namespace {
 uint32_t Sample(uint32_t x, uint32_t y, uint32_t c, uint16_t bits)
 {
     const uint32_t v = x * 73 + y * 151 + c * 29 + 11;
-    return bits == 16 ? (v * 257) & 0xFFFF : v & ((1u << bits) - 1);
+    return bits >= 32 ? v : bits == 16 ? (v * 257) & 0xFFFF : v & ((1u << bits) - 1);
 }
 
 class TiffLoad : public BitmapTesting::CBitmapTest {

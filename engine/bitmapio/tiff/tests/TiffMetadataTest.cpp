@@ -6,6 +6,10 @@
 
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace TiffTesting;
 
 namespace {
@@ -242,6 +246,11 @@ TEST_F(TiffMetadata, ReadsExifThatLibtiffWroteAndSkipsFieldsOutsideTheTable)
 {
     const std::string path = (folder / "libtiff.tif").string();
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // libtiff keeps a few bytes of the custom directory's field list after the directory is
+        // replaced; the leak is the fixture writer's, not the library's under test.
+        __lsan::ScopedDisabler libtiffKeepsFieldList;
+#endif
         CLibTiffFile file(path, "w");
         TIFF* t = file.tiff;
         ASSERT_TRUE(TIFFCreateEXIFDirectory(t) == 0);
