@@ -31,6 +31,9 @@ class CMultiResolutionBitmapView;
 class CTileMemoryManager;
 class IProgressNotifier2;
 
+// Progress text of a library's save: "%1" is the image number's text.
+inline constexpr int32_t kMessageSavingImage = 10118;
+
 } // namespace Vantor
 
 namespace Vantor::BitmapIOInternal {

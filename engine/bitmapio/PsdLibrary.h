@@ -13,8 +13,6 @@
 
 namespace Vantor {
 
-// Progress text of a save: "%1" is the image number's text.
-inline constexpr int32_t kMessageSavingImage = 10118;
 // Save filter entries and compression names.
 inline constexpr uint32_t kMessagePsdFilter = 10256;
 inline constexpr uint32_t kMessagePsbFilter = 10261;

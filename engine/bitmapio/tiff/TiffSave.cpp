@@ -1,0 +1,246 @@
+// Saving an area of a tiled bitmap as a TIFF file, in strips of 144 rows, with its metadata.
+#include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/LineTransfer.h"
+#include "engine/bitmapio/TagMap.h"
+#include "engine/bitmapio/tiff/TiffFile.h"
+#include "engine/bitmapio/tiff/TiffLibrary.h"
+#include "engine/bitmapio/tiff/TiffMetadata.h"
+#include "engine/foundation/Error.h"
+#include "engine/foundation/Messages.h"
+#include "engine/foundation/ProgressInterfaces.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/TileMemoryManager.h"
+#include "engine/project/ImageNumber.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Vantor::BitmapIOInternal {
+
+namespace {
+
+constexpr uint32_t kRowsPerStrip = 144;
+constexpr int32_t kMessageNotEnoughMemory = 10085;
+constexpr uint64_t kClassicTiffLimit = uint64_t(1) << 32;
+
+// The permissions a new file gets: those of the file it replaces, else 0666 less the umask.
+mode_t NewFileMode(const std::string& target)
+{
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+// A file written under a temporary name beside the target, renamed over it only when complete.
+class CTemporaryOutput {
+public:
+    explicit CTemporaryOutput(const std::string& target) : m_target(target)
+    {
+        const size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (name.empty()) {
+            m_error = EISDIR;
+            return;
+        }
+        m_temporary = folder + "." + name + ".XXXXXX";
+        m_fd = CUniqueFd(::mkostemp(m_temporary.data(), O_CLOEXEC));
+        if (!m_fd) {
+            m_error = errno;
+            m_temporary.clear();
+        }
+    }
+    ~CTemporaryOutput()
+    {
+        if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+    }
+
+    CUniqueFd TakeDescriptor() { return std::move(m_fd); }
+    int GetError() const { return m_error; }
+    const std::string& GetTemporaryName() const { return m_temporary; }
+
+    // Gives the finished file its permissions and its name.
+    bool Commit()
+    {
+        if (::chmod(m_temporary.c_str(), NewFileMode(m_target)) != 0 ||
+            ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+            m_error = errno;
+            return false;
+        }
+        m_temporary.clear();
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    CUniqueFd m_fd;
+    int m_error = 0;
+};
+
+uint64_t MetadataBytes(const CTagMap* map)
+{
+    uint64_t bytes = 0;
+    if (map)
+        for (const auto& [id, values] : *map)
+            for (const auto& value : values) bytes += value->GetSize() + 32;
+    return bytes;
+}
+
+bool ReportWriteFailure(CError& errors, const CTiffFile& file, int fallbackError)
+{
+    const int error = file.GetSystemError() ? file.GetSystemError() : fallbackError;
+    if (error) AddSystemError(errors, error);
+    errors.AddError(error ? kMessageFileNotWritten : kMessageInvalidMetadata);
+    return false;
+}
+
+} // namespace
+
+bool NeedsBigTiff(uint64_t imageBytes, uint64_t metadataBytes, uint16_t compression)
+{
+    // Worst cases: LZW codes of up to 12 bits for each byte, PackBits one byte more per 128.
+    uint64_t worst = imageBytes;
+    if (compression == kTiffCompressionLzw) worst = imageBytes / 2 * 3 + 2;
+    else if (compression == kTiffCompressionPackBits) worst = imageBytes + imageBytes / 128 + 1;
+    const uint64_t strips = imageBytes / 64 + 1; // offsets and counts of the strip tables, generously
+    const uint64_t overhead = 2 * metadataBytes + strips + (uint64_t(1) << 20);
+    return worst >= kClassicTiffLimit || overhead >= kClassicTiffLimit - worst;
+}
+
+bool CBitmapIOTiffLibrary::Save(CMultiResolutionBitmapView& view, CError& errors, CIntPoint origin, CIntPoint size,
+                                IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
+                                const CImageNumber* imageNumber)
+{
+    return SaveTiffFile(view, errors, origin, size, progress, arguments, imageNumber, ETiffForm::Automatic);
+}
+
+bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint origin, CIntPoint size,
+                  IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
+                  const CImageNumber* imageNumber, ETiffForm form)
+{
+    const bool alpha = arguments.alpha;
+    const uint16_t bitsPerSample = arguments.sixteenBits ? 16 : 8;
+    const uint16_t colours = arguments.colourType == kColourTypeGrey ? 1 : 3;
+    const uint16_t samplesPerPixel = uint16_t(colours + (alpha ? 1 : 0));
+    const uint16_t compression = GetTiffCompressionCode(arguments.GetCompressionName());
+    if (!GetTiffLibrary()->AcceptsSaveArguments(arguments)) {
+        errors.AddError(kMessageImageTypeNotSupported);
+        return false;
+    }
+    if (size.x <= 0 || size.y <= 0 || origin.x < 0 || origin.y < 0 || origin.x > view.GetWidth() - size.x ||
+        origin.y > view.GetHeight() - size.y) {
+        errors.AddError(kMessageInvalidParameter);
+        return false;
+    }
+    const uint32_t width = uint32_t(size.x), height = uint32_t(size.y);
+    const uint64_t rowBytes = (uint64_t(bitsPerSample) * samplesPerPixel * width + 7) / 8;
+    const bool bigTiff = form == ETiffForm::Big ||
+                         (form == ETiffForm::Automatic &&
+                          NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression));
+
+    // Without "H", as in loading: FillOrder 1 is then also the order the bytes are written in.
+    CTemporaryOutput output(arguments.fileName);
+    CTiffFile file;
+    if (output.GetTemporaryName().empty() ||
+        !file.Open(output.TakeDescriptor(), arguments.fileName, bigTiff ? "w8m" : "wm")) {
+        AddSystemError(errors, output.GetError() ? output.GetError() : EIO);
+        errors.AddError(kMessageFileNotWritten);
+        return false;
+    }
+
+    const float xResolution = float(arguments.horizontalDpi ? arguments.horizontalDpi : 150);
+    const float yResolution = float(arguments.verticalDpi ? arguments.verticalDpi : 150);
+    bool fieldsSet = file.SetField(TIFFTAG_IMAGEWIDTH, width) && file.SetField(TIFFTAG_IMAGELENGTH, height) &&
+                     file.SetField(TIFFTAG_BITSPERSAMPLE, int(bitsPerSample)) &&
+                     file.SetField(TIFFTAG_SAMPLESPERPIXEL, int(samplesPerPixel)) &&
+                     file.SetField(TIFFTAG_ROWSPERSTRIP, kRowsPerStrip) &&
+                     file.SetField(TIFFTAG_COMPRESSION, int(compression));
+    if (fieldsSet && compression == kTiffCompressionLzw) fieldsSet = file.SetField(TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    fieldsSet = fieldsSet &&
+                file.SetField(TIFFTAG_PHOTOMETRIC, int(colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB)) &&
+                file.SetField(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) &&
+                file.SetField(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                file.SetField(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (fieldsSet && alpha) {
+        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        fieldsSet = file.SetField(TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    fieldsSet = fieldsSet && file.SetField(TIFFTAG_XRESOLUTION, double(xResolution)) &&
+                file.SetField(TIFFTAG_YRESOLUTION, double(yResolution)) &&
+                file.SetField(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (!fieldsSet) return ReportWriteFailure(errors, file, EINVAL);
+
+    CLineFormat format;
+    format.layout = GetLineLayout(bitsPerSample, colours, true, alpha, false);
+    format.bitsPerPixel = int32_t(bitsPerSample) * samplesPerPixel;
+    format.width = size.x;
+    format.height = size.y;
+    CLineTransfer transfer(&view, &errors, origin, size, 1);
+
+    if (progress) {
+        if (imageNumber) progress->SetText(CMessageText(kMessageSavingImage, imageNumber->GetText(CImageNumber::kShortText)));
+        else progress->SetProgress(0);
+    }
+
+    const tmsize_t stripSize = file.StripSize();
+    const tmsize_t stride = file.ScanlineSize();
+    const uint32_t strips = file.NumberOfStrips();
+    if (stripSize <= 0 || stride <= 0 || uint64_t(stride) != rowBytes) return ReportWriteFailure(errors, file, EINVAL);
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(size_t(stripSize));
+    } catch (const std::bad_alloc&) {
+        errors.AddError(kMessageNotEnoughMemory);
+        return false;
+    }
+
+    if (!WriteTiffMetadata(file, arguments, errors)) return ReportWriteFailure(errors, file, 0);
+
+    uint32_t written = 0;
+    bool cancelled = false;
+    for (uint32_t s = 0; s < strips && written < height && !cancelled; ++s) {
+        const uint32_t rows = std::min(kRowsPerStrip, height - written);
+        for (uint32_t k = 0; k < rows; ++k) {
+            const std::span<uint8_t> line(buffer.data() + size_t(k) * size_t(stride), size_t(stride));
+            const int32_t row = origin.y + int32_t(height - 1 - written);
+            if (!transfer.WriteLines(format, line, row, origin.x, origin.x + size.x)) return false;
+            ++written;
+            if (progress && !progress->SetProgress(double(written) / height)) {
+                cancelled = true;
+                break;
+            }
+        }
+        if (cancelled) break;
+        if (file.WriteEncodedStrip(s, buffer.data(), tmsize_t(rows) * stride) < 0)
+            return ReportWriteFailure(errors, file, EIO);
+    }
+    if (cancelled) {
+        errors.AddError(kMessageCancelled);
+        return false; // the partial file goes with the temporary name
+    }
+    if (written < height) return ReportWriteFailure(errors, file, EIO);
+    if (!file.Close()) return ReportWriteFailure(errors, file, EIO);
+    if (!output.Commit()) {
+        AddSystemError(errors, output.GetError());
+        errors.AddError(kMessageFileNotWritten);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Vantor::BitmapIOInternal
