@@ -93,6 +93,9 @@ bool IsColourTypeSupported(uint32_t supportedTypes, int32_t colourType);
 const CBitmapIOLibraryRegistry& GetRegistry();
 // Registers the program's libraries once per process; every call after the first does nothing.
 void RegisterLibraries();
+// Adds a library to the program's registry after the program's own. Call it from the main thread
+// before any other thread uses the image file libraries (the registry has no lock).
+void RegisterLibrary(CSmartPtr<CBitmapIOLibrary> library);
 
 CSmartPtr<CBitmapIOLibrary> FindLibraryByName(std::string_view name);
 CSmartPtr<CBitmapIOLibrary> FindLibraryForSave(const CBitmapFileSaveArguments& arguments);

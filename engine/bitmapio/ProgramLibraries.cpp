@@ -35,6 +35,12 @@ void RegisterLibraries()
     });
 }
 
+void RegisterLibrary(CSmartPtr<CBitmapIOLibrary> library)
+{
+    RegisterLibraries();
+    Registry().AddLibrary(std::move(library));
+}
+
 const CBitmapIOLibraryRegistry& GetRegistry()
 {
     RegisterLibraries();

@@ -139,6 +139,7 @@ CSmartPtr<IProject> CApplication::CreateProject(uint32_t type, bool loadSettings
         report.AddErrorFormatted(kMessageProjectTypeNotAvailable, type);
         return nullptr;
     }
+    project->SetApplication(this);
     project->SetLoadSettings(loadSettings);
     if (loadSettings) project->LoadAllSettings(report);
     else project->ResetToDefaults();

@@ -193,6 +193,7 @@ TEST_F(ApplicationTest, CreateProjectChecksTheTypeAndGivesTheSettings)
     CSmartPtr<IProject> withSettings = app->CreateProject(PT_PANORAMA_STITCHING_N_ROWS, true, settingsReport);
     ASSERT_TRUE(withSettings);
     EXPECT_EQ(withSettings->GetProjectType(), PT_PANORAMA_STITCHING_N_ROWS);
+    EXPECT_EQ(&withSettings->GetApplication(), app.Get());
     EXPECT_TRUE(withSettings->GetLoadSettings());
     EXPECT_EQ(made.back()->calls, std::vector<std::string>{"LoadAllSettings"});
     EXPECT_EQ(made.back()->settingsReport, &settingsReport);

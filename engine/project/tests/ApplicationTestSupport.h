@@ -9,7 +9,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/ImageFileServices.h"
 #include "engine/project/Lens.h"
-#include "engine/project/Project.h"
+#include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
 #include "testing/TempFolder.h"
 
@@ -65,14 +65,17 @@ public:
     CLanguageLibraries languages;
 };
 
-class CFakeProject : public IProject {
+// A project base whose settings operations only record that they were called.
+class CFakeProject : public CProject {
 public:
-    explicit CFakeProject(uint32_t type, std::string lensName = {}) : IProject(type), lens(MakeCounted<CLens>())
+    explicit CFakeProject(uint32_t type, std::string lensName = {}) : CProject(type)
     {
+        lens = GetLens();
         lens->SetName(std::move(lensName));
     }
     bool IsTerminationRequested() override { return false; }
-    CLens* GetLens() override { return lens.Get(); }
+    CSmartPtr<CProject> Clone() const override { return nullptr; }
+    int32_t GetPanoramaSubtype() const override { return 0; }
     bool LoadLensByName(const std::string& name, CError&) override
     {
         calls.push_back("LoadLensByName " + name);
