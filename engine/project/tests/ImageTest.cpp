@@ -208,8 +208,8 @@ TEST_F(ImageTest, AFailedSaveLeavesTheImageAsItWas)
 
     ASSERT_NE(image->GetBitmap(nullptr, report), nullptr);
     image->GetSaveArguments(arguments);
-    arguments.SetFormatName("nothing-writes-this");
-    arguments.fileName = Path("out.x");
+    arguments.SetFormatName("tif");
+    arguments.fileName = temp.Path() / "no-such-folder" / "out.tif"; // the write fails
     EXPECT_FALSE(image->SaveBitmap(nullptr, arguments, report, keptFile));
     EXPECT_TRUE(report.HasErrors());
     EXPECT_EQ(image->GetFilePath(), Path("a.qvr"));
