@@ -1,6 +1,8 @@
 // The program's registry and its libraries.
 #include "engine/bitmapio/LibraryRegistry.h"
 
+#include "engine/bitmapio/BitmapIOLeadToolsLibrary.h"
+
 #include <mutex>
 
 namespace Vantor::BitmapIOInternal {
@@ -11,7 +13,7 @@ namespace {
 // library's single instance on first call. The registry sorts them by priority.
 LibraryList ProgramLibraries()
 {
-    return {};
+    return {GetLeadToolsLibrary()};
 }
 
 CBitmapIOLibraryRegistry& Registry()

@@ -121,6 +121,7 @@ int32_t CLoadRows::Prepare(const SDecodedHeader& header, int32_t bitsPerPixel, i
     case EOutput::Bits:
         std::memcpy(m_rows.palette, m_palette, sizeof m_palette);
         m_rows.grey = IsGreyPalette(m_palette);
+        m_rows.colourOrder = kRasterOrderRGB; // bits come highest first
         break;
     case EOutput::Colour:
     case EOutput::ColourAlpha: break;
