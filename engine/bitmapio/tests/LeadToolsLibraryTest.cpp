@@ -15,9 +15,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <png.h>
 
 using namespace Vantor;
 using namespace Vantor::BitmapIOInternal;
@@ -459,6 +462,43 @@ TEST(LeadToolsRegistry, TheProgramRegistryHoldsTheLibraryAndItsFormats)
 {
     EXPECT_TRUE(FindLibraryByName("LeadTools"));
     for (const char* name : {"bmp", "os2", "jpg", "jpeg", "png", "tga", "pcx", "ras"}) EXPECT_TRUE(FindFormat(name)) << name;
+}
+
+} // namespace
+
+namespace {
+
+// A grey PNG with 16-bit alpha keeps its depth: it needs the 16-bit grey kind.
+TEST_F(LeadToolsLibrary, SixteenBitGreyWithAlphaLoadsIntoTheSixteenBitGreyKind)
+{
+    const std::string file = (folder / "grey16.png").string();
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(out);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, out);
+    png_set_IHDR(png, info, 2, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    uint8_t row[8] = {0x12, 0x34, 0xFF, 0xFF, 0xAB, 0xCD, 0x80, 0x00}; // big-endian grey, alpha
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+
+    CBitmapFileInformation information;
+    CError errors;
+    auto bitmap = Load(file, information, errors);
+    ASSERT_TRUE(bitmap) << errors.GetErrorText();
+    EXPECT_EQ(bitmap->GetPixelKind(), kPixelGrey16);
+    auto view = bitmap->CreateView(0, 1, 0);
+    uint16_t pixels[2][2];
+    std::memcpy(pixels[0], view->GetPixelAddressFast(CIntPoint(0, 0)), 4);
+    std::memcpy(pixels[1], view->GetPixelAddressFast(CIntPoint(1, 0)), 4);
+    EXPECT_EQ(pixels[0][0], 0x1234);
+    EXPECT_EQ(pixels[0][1], 0xFFFF);
+    EXPECT_EQ(pixels[1][0], 0xABCD);
+    EXPECT_EQ(pixels[1][1], 0xFFFF); // the line transfer keeps alpha as covered or void
 }
 
 } // namespace
