@@ -1,6 +1,7 @@
 // The program's registry and its libraries.
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/PsdLibrary.h"
+#include "engine/bitmapio/BitmapIOLeadToolsLibrary.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 
 #include <mutex>
@@ -13,7 +14,7 @@ namespace {
 // library's single instance on first call. The registry sorts them by priority.
 LibraryList ProgramLibraries()
 {
-    return {GetPsdLibrary(), GetTiffLibrary()};
+    return {GetPsdLibrary(), GetLeadToolsLibrary(), GetTiffLibrary()};
 }
 
 CBitmapIOLibraryRegistry& Registry()

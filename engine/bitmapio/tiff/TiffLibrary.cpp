@@ -114,8 +114,9 @@ bool CBitmapIOTiffLibrary::GetFileInformation(const std::string& fileName, CBitm
 
     const char* libraryName = GetName();
     if (photometric == kPhotometricYCbCr) {
+        // Handed to the common-formats library only when it reads TIFF itself.
         const CSmartPtr<CBitmapIOLibrary> other = FindLibraryByName("LeadTools");
-        if (!other) return false;
+        if (!other || !other->FindOwnFormat("tif")) return false;
         libraryName = other->GetName();
     }
 
