@@ -91,6 +91,9 @@ public:
 
     // The bicubic sample at (x, y) into a working pixel of the view's working kind (2 or 4 floats).
     void SampleBicubic(double x, double y, float* output);
+    // The 16-bit luminance of the bicubic sample at the point, or -1 when the pixel at the
+    // truncated point is outside the level or void (only that pixel is tested).
+    int32_t GetLuminanceAt(const CDoublePoint& point);
 
     // Applies a side x side kernel to level 0 in place: the weight at row r, column c applies to the
     // source pixel at (x + c - side / 2, y + side / 2 - r); pixels beyond the level repeat its edge.

@@ -4,8 +4,10 @@
 // Direction codes name the edge of the added image along which the neighbour lies: 1 left, 2 right
 // (vertical seams, one step per grid row), 4 last pixel rows, 8 first pixel rows (horizontal
 // seams, one step per grid column). Grids are [grid row][grid column]; 65536 marks a cell without
-// data. SetUp sizes the grid; FindValidRange, FindPath and the band operations (TransitionBand.cpp)
-// then work on the deviation grid D and the mean-difference grid M. GetBandAt gives the band
+// data. Search runs the whole search on two level-0 views (SeamSearchRun.cpp): SetUp sizes the
+// grid; the cost grids are filled from smoothed luminance samples; FindValidRange, FindPath and the
+// band operations (TransitionBand.cpp) then work on the deviation grid D and the mean-difference
+// grid M. GetBandAt gives the band
 // [lower, upper] of one pixel row (codes 1, 2) or column (codes 4, 8) in the added image's pixels.
 // One record per rendered image, reused for each of its seams; one thread at a time.
 #pragma once
@@ -20,6 +22,7 @@
 namespace Vantor {
 
 class CError;
+class CMultiResolutionBitmapView;
 
 inline constexpr int32_t kSeamMaxCells = 80;
 inline constexpr double kSeamNoData = 65536.0;
@@ -33,6 +36,13 @@ public:
 
     // Back to the all-zero state.
     void Reset() { *this = CSeamSearch(); }
+
+    // The seam between the added image and the composed result within their overlap. Rectangles
+    // are in result pixels; the views are on level 0. True when a band was made; false without a
+    // message when the rectangles do not overlap, false after SetUp's TooSmall otherwise.
+    bool Search(CMultiResolutionBitmapView& resultView, CMultiResolutionBitmapView& addedView, int32_t direction,
+                const CDoubleRect& imageRect, const CDoubleRect& neighbourRect, double blending, CError* error,
+                const std::string& imageName, const std::string& neighbourName, bool quiet);
 
     // Resets, stores the direction and the image size, and sizes the grid over the overlap of the
     // two rectangles (result pixels). NoOverlap when their interiors do not meet; TooSmall when the
