@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace BitmapTesting {
 
@@ -97,5 +98,24 @@ protected:
 
     CSmartPtr<CTileMemoryManager> manager;
 };
+
+// Writes pixel(x, y, out) over level 0 through a view, folding nothing.
+inline void Paint(CMultiResolutionBitmap& bitmap, const std::function<void(int32_t, int32_t, uint8_t*)>& pixel)
+{
+    auto view = bitmap.CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            CTileNode* node = view->LockTileAt(CIntPoint(x, y));
+            pixel(x, y, node->GetPixelAddressUnchecked(CIntPoint(x, y)));
+            node->MarkDirty();
+        }
+}
+
+// An 8-bit grey pixel with its alpha.
+inline void Grey8(uint8_t* p, int grey, int alpha = 255)
+{
+    p[0] = uint8_t(grey);
+    p[1] = uint8_t(alpha);
+}
 
 } // namespace BitmapTesting

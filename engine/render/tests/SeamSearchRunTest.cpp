@@ -10,17 +10,6 @@ namespace {
 
 using namespace BitmapTesting;
 
-void Paint(CMultiResolutionBitmap& bitmap, const std::function<void(int32_t, int32_t, uint8_t*)>& pixel)
-{
-    auto view = bitmap.CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            CTileNode* node = view->LockTileAt(CIntPoint(x, y));
-            pixel(x, y, node->GetPixelAddressUnchecked(CIntPoint(x, y)));
-            node->MarkDirty();
-        }
-}
-
 bool Inside(const CDoubleRect& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // The added image's texture and the noise by which the composed result differs from it.
