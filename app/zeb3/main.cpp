@@ -7,6 +7,7 @@
 #include "app/startup/ProgramEnvironment.h"
 #include "app/startup/VantorApp.h"
 #include "engine/bitmapio/ApplicationServices.h"
+#include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
 
 #include <QApplication>
@@ -31,8 +32,10 @@ bool HasDisplay()
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
-    // The image file libraries must be installed before the application object exists.
+    // The image file libraries and the document formats must be installed before the application
+    // object exists.
     Vantor::BitmapIO::InstallImageFileServices();
+    Vantor::Documents::InstallDocumentFileServices();
 
     std::unique_ptr<QApplication> windows;
     SDesktopHooks hooks;

@@ -1,0 +1,54 @@
+#include "engine/documents/DocumentFileServices.h"
+
+#include "engine/documents/ProjectFile.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectFileServices.h"
+
+namespace Vantor {
+
+namespace {
+
+class CDocumentFileServices final : public IProjectFileServices {
+public:
+    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication&, CError& report) override
+    {
+        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+        return nullptr;
+    }
+
+    void SaveProjectFile(const std::string& path, IProject& project, CError& report) override
+    {
+        // Every project type derives from the project base, which holds what the file needs.
+        if (const auto* base = dynamic_cast<const CProject*>(&project)) Vantor::SaveProjectFile(path, *base, report);
+        else report.AddErrorFormatted(kMessageProjectNotWritten, path);
+    }
+
+    bool ReadLensFile(const std::string& path, const std::string&, CLens&, CError& report) override
+    {
+        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+        return false;
+    }
+
+    void WriteLensFile(const std::string& path, const CLens&, CError& report) override
+    {
+        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+    }
+
+    TemplateFormatList LoadTemplateFormatsFromFile(const std::string& path, CError& report) override
+    {
+        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+        return {};
+    }
+
+    TemplateFormatList LoadTemplateFormatsFromResource(const std::string&) override { return {}; }
+};
+
+} // namespace
+
+void Documents::InstallDocumentFileServices()
+{
+    static CDocumentFileServices services; // lives until the end of the process
+    SetProjectFileServices(&services);
+}
+
+} // namespace Vantor

@@ -1,0 +1,24 @@
+#include "engine/documents/FileScrambler.h"
+
+#include <istream>
+#include <ostream>
+
+namespace Vantor {
+
+void CFileScrambler::Transform(std::istream& input, std::ostream& output)
+{
+    char block[4096];
+    while (input.read(block, sizeof block), input.gcount() > 0) {
+        const auto count = input.gcount();
+        for (std::streamsize i = 0; i < count; ++i) block[i] = static_cast<char>(block[i] ^ (Next() & 0xFF));
+        output.write(block, count);
+    }
+}
+
+void CFileScrambler::Transform(std::string_view input, std::string& output)
+{
+    output.reserve(output.size() + input.size());
+    for (const char c : input) output += static_cast<char>(c ^ (Next() & 0xFF));
+}
+
+} // namespace Vantor

@@ -1,0 +1,372 @@
+// The project document: its elements, their order, write rules and comment prefixes.
+#include "engine/alignment/AutoStitchOptions.h"
+#include "engine/documents/ProjectFile.h"
+#include "engine/foundation/XmlElementWriters.h"
+#include "engine/foundation/XmlText.h"
+#include "engine/project/Image.h"
+#include "engine/project/Lens.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
+
+#include <charconv>
+#include <ctime>
+#include <ios>
+#include <ostream>
+#include <system_error>
+
+namespace Vantor {
+
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n";
+constexpr std::string_view kRoot = "vantorProject";
+constexpr std::string_view kLineEnd = "\n";
+constexpr std::string_view kRootIndent = "\t";
+constexpr std::string_view kChildIndent = "\t\t";
+
+// Each prefix is the element's comment with its indentation and the element's own indentation; it
+// is written only when the element is.
+constexpr std::string_view kProjectTypePrefix =
+    "\t<!-- 0:no project; 1:Lens Wizard 2 images in 1 column; 2:Lens Wizard 2 images in 1 row; 3:Lens Wizard 3 "
+    "images in 1 column; 4:Lens Wizard 3 images in 1 row; 5:Mosaic Stitching; 6:Panorama Stitching 1 column; "
+    "7:Panorama Stitching 1 row; 9:Batch Cropping  -->\n\t";
+constexpr std::string_view kRotationPrefix = "\t<!-- 0, 90, 180, or 270 -->\n\t";
+constexpr std::string_view kFlagsToUsePrefix =
+    "\t<!-- 0, 2: for Mosaic Stitching; 0, 1, 3, 5: for Panorama Stitching with more than 2 images in the "
+    "project; 0, 1, 6, 8 for Panorama Stitching with exactly 2 images in the project; 0 means auto-stitch, a "
+    "positive number means the actual number of flags to use per junction-->\n\t";
+constexpr std::string_view kBlendingPrefix = "\t<!-- blending factor (between 0.0 and 1.0) -->\n\t";
+constexpr std::string_view kPreviewSizePrefix =
+    "\t\t<!-- 0:default preview size, 1:10 percent size, 2:25 percent size, 3:50 percent size, 4:fixed preview "
+    "width, 5:fixed preview height  -->\n\t\t";
+constexpr std::string_view kFinalWidthPrefix = "\t<!-- Width and Height of Final Image -->\n\t";
+constexpr std::string_view kLockFlagsPrefix = "\t<!-- 0:flags are not locked, 1:all flags are locked -->\n\t";
+constexpr std::string_view kTiltRollOverwritePrefix =
+    "\t<!-- Project tilt and roll overwrite Stock Lens tilt and roll -->\n\t";
+constexpr std::string_view kOverwriteFirstPositionPrefix =
+    "\t<!-- 1 if the first image position is given by ProjectRoll and ProjectTilt, 0 otherwise -->\n\t";
+constexpr std::string_view kMinimumHorizontalPrefix =
+    "\t\t<!-- When stitching a row of images, search for automatic positionning will begin the left-right search "
+    "with this percentage of horizontal overlap -->\n\t\t";
+constexpr std::string_view kMaximumHorizontalPrefix =
+    "\t\t<!-- When stitching a row of images, search for automatic positionning will end the left-right search "
+    "with this percentage of horizontal overlap -->\n\t\t";
+constexpr std::string_view kMinimumVerticalPrefix =
+    "\t\t<!-- When stitching a column of images, search for automatic positionning will begin the up-down search "
+    "with this percentage of vertical overlap -->\n\t\t";
+constexpr std::string_view kMaximumVerticalPrefix =
+    "\t\t<!-- When stitching a column of images, search for automatic positionning will end the up-down search "
+    "with this percentage of vertical overlap -->\n\t\t";
+constexpr std::string_view kHorizontalPerpendicularPrefix =
+    "\t\t<!-- When stitching a row of images, search for automatic positionning will do up-down search with this "
+    "percentage of vertical overlap applied up, then down-->\n\t\t";
+constexpr std::string_view kVerticalPerpendicularPrefix =
+    "\t\t<!-- When stitching a column of images, search for automatic positionning will do left-right search with "
+    "this percentage of horizontal overlap applied right, then left-->\n\t\t";
+constexpr std::string_view kRotationalSearchPrefix = "\t\t<!-- maximum rotation in degres -->\n\t\t";
+constexpr std::string_view kLensTypePrefix =
+    "\t\t<!-- 0: rectilinear lens type, 1: full-frame fisheye lens type-->\n\t\t";
+constexpr std::string_view kUserCustomTags =
+    "\t<!-- Place all your custom tags inside the \"userCustomTags\" tag, Quilvant will ignore them -->\n"
+    "\t<userCustomTags>\n"
+    "\t</userCustomTags>\n";
+
+// Gives the stream the default number format (six significant digits, like "%g") for the life of
+// the object and puts the caller's format back afterwards.
+class CDefaultNumberFormat {
+public:
+    explicit CDefaultNumberFormat(std::ostream& stream)
+        : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision())
+    {
+        stream.flags(std::ios_base::dec);
+        stream.precision(6);
+    }
+    ~CDefaultNumberFormat()
+    {
+        m_stream.flags(m_flags);
+        m_stream.precision(m_precision);
+    }
+    CDefaultNumberFormat(const CDefaultNumberFormat&) = delete;
+    CDefaultNumberFormat& operator=(const CDefaultNumberFormat&) = delete;
+
+private:
+    std::ostream& m_stream;
+    std::ios_base::fmtflags m_flags;
+    std::streamsize m_precision;
+};
+
+void Put(std::ostream& stream, std::string_view text)
+{
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// "%g" in the "C" locale.
+void PutReal(std::ostream& stream, double value)
+{
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    if (result.ec == std::errc()) stream.write(digits, result.ptr - digits);
+}
+
+void OpenElement(std::ostream& stream, std::string_view indent, std::string_view name)
+{
+    Put(stream, indent);
+    Put(stream, "<");
+    Put(stream, name);
+    Put(stream, ">\n");
+}
+
+void CloseElement(std::ostream& stream, std::string_view indent, std::string_view name)
+{
+    Put(stream, indent);
+    Put(stream, "</");
+    Put(stream, name);
+    Put(stream, ">\n");
+}
+
+// The write rules: Bool true, Int/Unsigned/Real non-zero, Text non-empty.
+class CElementWriter {
+public:
+    explicit CElementWriter(std::ostream& stream) : m_stream(stream) {}
+
+    void Bool(std::string_view name, bool value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlBoolElement(m_stream, name, value, prefix, kLineEnd);
+    }
+    void Int(std::string_view name, int32_t value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlIntElement(m_stream, name, value, prefix, kLineEnd);
+    }
+    void IntAlways(std::string_view name, int32_t value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlIntElementAlways(m_stream, name, value, prefix, kLineEnd);
+    }
+    // The 32-bit value as an unsigned decimal.
+    void Unsigned(std::string_view name, uint32_t value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlUnsignedElement(m_stream, name, value, prefix, kLineEnd);
+    }
+    void Real(std::string_view name, double value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlDoubleElement(m_stream, name, value, prefix, kLineEnd);
+    }
+    void RealAlways(std::string_view name, double value, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlDoubleElementAlways(m_stream, name, value, prefix, kLineEnd);
+    }
+    void Text(std::string_view name, const std::string& text, std::string_view prefix = kRootIndent)
+    {
+        WriteXmlElement(m_stream, name, text.c_str(), prefix, kLineEnd);
+    }
+
+private:
+    std::ostream& m_stream;
+};
+
+void WriteAutoStitchingOptions(std::ostream& stream, const CAutoStitchOptions& options)
+{
+    CElementWriter out(stream);
+    OpenElement(stream, kRootIndent, "autoStitchingOptions");
+    out.Int("resolution", options.GetResolution(), kChildIndent);
+    out.Int("minimumHorizontalOverlap", options.GetHorizontalOverlapFrom(), kMinimumHorizontalPrefix);
+    out.Int("maximumHorizontalOverlap", options.GetHorizontalOverlapTo(), kMaximumHorizontalPrefix);
+    out.Int("minimumVerticalOverlap", options.GetVerticalOverlapFrom(), kMinimumVerticalPrefix);
+    out.Int("maximumVerticalOverlap", options.GetVerticalOverlapTo(), kMaximumVerticalPrefix);
+    out.IntAlways("horizontalPerpendicularOverlap", options.GetHorizontalPerpendicularOverlap(),
+                  kHorizontalPerpendicularPrefix);
+    out.IntAlways("verticalPerpendicularOverlap", options.GetVerticalPerpendicularOverlap(),
+                  kVerticalPerpendicularPrefix);
+    out.RealAlways("rotationalSearch", options.GetRotation(), kRotationalSearchPrefix);
+    CloseElement(stream, kRootIndent, "autoStitchingOptions");
+}
+
+void WriteOptionalAutoStitchingOptions(std::ostream& stream, const CProject& project)
+{
+    if (const CAutoStitchOptions* options = project.GetAutoStitchingOptions())
+        WriteAutoStitchingOptions(stream, *options);
+}
+
+enum class ELensForm { Panorama, Mosaic };
+
+void WriteLens(std::ostream& stream, const CLens& lens, ELensForm form)
+{
+    CElementWriter out(stream);
+    const CLensDistortion& distortion = lens.GetDistortion();
+    const CLensMisalignment& misalignment = lens.GetMisalignment();
+    OpenElement(stream, kRootIndent, "vantorLens");
+    out.Text("name", lens.GetName(), kChildIndent);
+    out.Text("description", lens.GetDescription(), kChildIndent);
+    if (form == ELensForm::Panorama) {
+        out.Int("type", static_cast<int32_t>(lens.GetType()), kLensTypePrefix);
+        out.Real("tilt", lens.GetTilt().Get(), kChildIndent);
+        out.Real("roll", lens.GetRoll().Get(), kChildIndent);
+    }
+    out.Int("K1", distortion.GetK1(), kChildIndent);
+    out.Int("K2", distortion.GetK2(), kChildIndent);
+    out.Int("K3", distortion.GetK3(), kChildIndent);
+    if (form == ELensForm::Panorama) out.Real("mfov", lens.GetFieldOfView(), kChildIndent);
+    out.Int("horizontalMisalignment", misalignment.GetHorizontal(), kChildIndent);
+    out.Int("verticalMisalignment", misalignment.GetVertical(), kChildIndent);
+    if (form == ELensForm::Panorama && lens.GetType() == ELensType::CircularFisheye) {
+        out.Real("circleXCenter", lens.GetCircleCentre().x, kChildIndent);
+        out.Real("circleYCenter", lens.GetCircleCentre().y, kChildIndent);
+        out.Real("circleRadius", lens.GetCircleRadius(), kChildIndent);
+    }
+    CloseElement(stream, kRootIndent, "vantorLens");
+}
+
+void WriteRotationFlagsAndBlending(CElementWriter& out, const CProject& project)
+{
+    out.Int("sourceImageRotation", project.GetSourceImageRotation(), kRotationPrefix);
+    out.Unsigned("numberOfFlagsToUse", project.GetNumberOfFlagsToUse(), kFlagsToUsePrefix);
+    out.RealAlways("imageBlending", project.GetImageBlending(), kBlendingPrefix);
+}
+
+void WritePreviewSize(CElementWriter& out, const CProject& project)
+{
+    out.Int("PreviewSize", project.GetPreviewSize(), kPreviewSizePrefix);
+    out.Unsigned("PreviewWidthOrHeight", static_cast<uint32_t>(project.GetPreviewWidthOrHeight()));
+}
+
+void WriteLensWizardOptions(std::ostream& stream, const CProject& project)
+{
+    CElementWriter out(stream);
+    out.Int("sourceImageRotation", project.GetSourceImageRotation(), kRotationPrefix);
+    WritePreviewSize(out, project);
+    WriteFinalImageXml(stream, project);
+}
+
+void WriteMosaicOptions(std::ostream& stream, const CProject& project)
+{
+    CElementWriter out(stream);
+    out.Bool("antiAliasing", project.GetAntiAliasing());
+    out.Bool("adjustColors", project.GetAdjustColors());
+    out.Bool("alignImages", project.GetAlignImages());
+    out.Bool("alignRowsHorizontally", project.GetAlignRowsHorizontally());
+    out.Bool("autoCrop", project.GetAutoCrop());
+    WriteRotationFlagsAndBlending(out, project);
+    WritePreviewSize(out, project);
+    WriteFinalImageXml(stream, project);
+    out.Bool("UseCorrectionLens", project.GetUseCorrectionLens(), kChildIndent);
+    WriteOptionalAutoStitchingOptions(stream, project);
+    if (project.GetUseCorrectionLens())
+        if (const CLens* lens = project.GetLens()) WriteLens(stream, *lens, ELensForm::Mosaic);
+}
+
+void WritePanoramaOptions(std::ostream& stream, const CProject& project)
+{
+    CElementWriter out(stream);
+    out.Bool("antiAliasing", project.GetAntiAliasing());
+    out.Bool("adjustColors", project.GetAdjustColors());
+    out.Bool("alignRowsHorizontally", project.GetAlignRowsHorizontally());
+    out.Bool("wrapping360", project.GetWrapping360());
+    out.Bool("workInternallyIn16Bits", project.GetWorkInternallyIn16Bits());
+    out.Bool("sharpenResultingImage", project.GetSharpenResultingImage());
+    out.Bool("autoCrop", project.GetAutoCrop());
+    out.Unsigned("mainRow", static_cast<uint32_t>(project.GetMainRow()));
+    WriteRotationFlagsAndBlending(out, project);
+    WriteFinalImageXml(stream, project);
+    out.Bool("tiltRollOverwriteStockLens", project.GetTiltRollOverwriteStockLens(), kTiltRollOverwritePrefix);
+    out.Bool("overwriteFirstImagePosition", project.GetOverwriteFirstImagePosition(), kOverwriteFirstPositionPrefix);
+    out.Real("ProjectRoll", project.GetProjectRoll());
+    out.Real("ProjectTilt", project.GetProjectTilt());
+    WritePreviewSize(out, project);
+    WriteOptionalAutoStitchingOptions(stream, project);
+    if (const CLens* lens = project.GetLens()) WriteLens(stream, *lens, ELensForm::Panorama);
+}
+
+void WriteBatchCroppingOptions(std::ostream& stream, const CProject& project)
+{
+    CElementWriter out(stream);
+    out.Bool("antiAliasing", project.GetAntiAliasing());
+    out.Int("sourceImageRotation", project.GetSourceImageRotation(), kRotationPrefix);
+    out.Text("fileSuffix", project.GetFileSuffix());
+    out.Bool("lockFlags", project.GetLockFlags(), kLockFlagsPrefix);
+}
+
+void WriteFlagLine(std::ostream& stream, const CFlagLocationRef& entry, double height)
+{
+    Put(stream, "\t\t<flag><flagID>");
+    WriteXmlText(stream, entry.flag->GetKey().GetText());
+    Put(stream, "</flagID><location>");
+    PutReal(stream, entry.location->GetX());
+    Put(stream, ",");
+    PutReal(stream, height - entry.location->GetY());
+    Put(stream, "</location></flag>\n");
+}
+
+} // namespace
+
+std::string FormatProjectTime(int64_t time)
+{
+    const std::time_t seconds = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (static_cast<int64_t>(seconds) != time || !::localtime_r(&seconds, &local)) return {};
+    char text[256];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+void WriteFinalImageXml(std::ostream& stream, const CProject& project)
+{
+    const CImage* finalImage = project.GetExistingPreviewImage();
+    if (!finalImage) return;
+    CElementWriter out(stream);
+    const CIntPoint size = finalImage->GetOriginalSize();
+    out.Int("originalWidth", size.x, kFinalWidthPrefix);
+    out.Int("originalHeight", size.y);
+    out.Text("fullPathOfFinalImage", finalImage->GetFilePath());
+}
+
+void WriteImageXml(const CImage& image, std::ostream& stream)
+{
+    CElementWriter out(stream);
+    OpenElement(stream, kRootIndent, "image");
+    out.Text("imageNumber", image.GetImageNumber().GetText(), kChildIndent);
+    out.Text("filename", image.GetFilePath(), kChildIndent);
+    const CIntPoint size = image.GetOriginalSize();
+    out.Int("originalWidth", size.x, kChildIndent);
+    out.Int("originalHeight", size.y, kChildIndent);
+    // Flags count y from the image's bottom edge in the file.
+    const double height = image.GetRotatedSize().y;
+    FlagLocationList locations;
+    image.GetFlagLocations(locations);
+    for (const CFlagLocationRef& entry : locations)
+        if (entry.location && entry.flag) WriteFlagLine(stream, entry, height);
+    CloseElement(stream, kRootIndent, "image");
+}
+
+bool WriteProjectXml(std::ostream& stream, const CProject& project, std::string_view name, CError& error)
+{
+    const CDefaultNumberFormat format(stream);
+    CElementWriter out(stream);
+    const uint32_t type = project.GetProjectType();
+
+    Put(stream, kDeclaration);
+    OpenElement(stream, "", kRoot);
+    out.IntAlways("projectType", static_cast<int32_t>(type), kProjectTypePrefix);
+    out.Bool("timer", project.GetTimer());
+    out.Text("startTime", FormatProjectTime(project.GetStartTime()));
+
+    switch (GetProjectFamily(type)) {
+    case kFamilyLensWizard: WriteLensWizardOptions(stream, project); break;
+    case kFamilyMosaic: WriteMosaicOptions(stream, project); break;
+    case kFamilyPanorama: WritePanoramaOptions(stream, project); break;
+    case kFamilyBatchCropping: WriteBatchCroppingOptions(stream, project); break;
+    default: break; // a type outside 1 to 9 has no options
+    }
+
+    Put(stream, kUserCustomTags);
+    for (int32_t i = 0; i < project.GetImageCount(); ++i)
+        if (const CImage* image = project.GetImage(i)) WriteImageXml(*image, stream);
+    CloseElement(stream, "", kRoot);
+
+    stream.flush();
+    if (!stream) {
+        error.AddErrorFormatted(kMessageProjectNotWritten, std::string(name));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Vantor
