@@ -171,12 +171,12 @@ TEST_F(WarpBitmapTest, SourcePointsAtTheEdgesAreSampledOrSkipped)
     }
 }
 
-// At half scale the warp reads pyramid level 1: with a placement the size of that level, output
-// pixels are its pixels.
+// At half scale the warp reads pyramid level 1: with the source at that level's size, output pixels
+// are its pixels. Level 0 alternates between columns and rows, so its pixels differ from level 1's.
 TEST_F(WarpBitmapTest, AHalfScaleWarpReadsTheHalfSizeLevel)
 {
     CError errors;
-    auto source = CMultiResolutionBitmap::Create(CIntPoint(512, 512), kPixelGrey8, 0, nullptr, errors);
+    auto source = CMultiResolutionBitmap::Create(CIntPoint(2048, 2048), kPixelGrey8, 0, nullptr, errors);
     ASSERT_TRUE(source);
     {
         CTileAccess tile;
@@ -184,7 +184,7 @@ TEST_F(WarpBitmapTest, AHalfScaleWarpReadsTheHalfSizeLevel)
             source->LockTile(order.GetTile(), tile, true);
             for (int32_t y = tile.top; y < tile.bottom; ++y)
                 for (int32_t x = tile.left; x < tile.right; ++x)
-                    SetGrey(tile.GetPixelAddressUnchecked(CIntPoint(x, y)), uint8_t((x / 7 + 3 * (y / 5)) & 0xFF));
+                    SetGrey(tile.GetPixelAddressUnchecked(CIntPoint(x, y)), uint8_t((x % 2) * 200 + (y % 2) * 50 + (x / 64) % 3));
             tile.MarkDirty();
         }
     }
@@ -193,18 +193,21 @@ TEST_F(WarpBitmapTest, AHalfScaleWarpReadsTheHalfSizeLevel)
     auto project = MakeProject(kOutputPlanar, {});
     const CSmartPtr<IWarp> warp = CreateWarp(*project, errors);
     // Corners in full-size units, source size at the scale.
-    auto position = PlanePosition(CQuadrilateral::FromRect(0, 0, 512, 512));
+    auto position = PlanePosition(CQuadrilateral::FromRect(0, 0, 2048, 2048));
     warp->SetImagePosition(position.get());
-    warp->SetSourceSize(256, 256);
+    warp->SetSourceSize(1024, 1024);
     warp->SetScale(0.5);
     CPlacedBitmap placed;
     ASSERT_TRUE(warp->WarpBitmap(nullptr, *source, placed, "", 0, nullptr, kPixelGrey8));
-    ASSERT_EQ(placed.GetBitmap()->GetWidth(), 256);
+    ASSERT_EQ(placed.GetBitmap()->GetWidth(), 1024);
     EXPECT_EQ(placed.GetStoredScale(), 0.5);
     auto level1 = source->CreateView(1, 4, 0);
+    ASSERT_TRUE(level1);
     COutputReader reader(placed);
-    for (const CIntPoint p : {CIntPoint(0, 0), CIntPoint(17, 200), CIntPoint(255, 255), CIntPoint(128, 3)})
+    for (const CIntPoint p : {CIntPoint(0, 0), CIntPoint(17, 900), CIntPoint(1023, 1023), CIntPoint(700, 3)}) {
+        EXPECT_NE(level1->GetPixelAddress(p)[0], source->CreateView(0, 1, 0)->GetPixelAddress(CIntPoint(p.x * 2, p.y * 2))[0]);
         EXPECT_EQ(reader.Pixel(p.x, p.y)[0], level1->GetPixelAddress(p)[0]) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(WarpBitmapTest, BicubicSamplesArriveInTheOutputKind)
