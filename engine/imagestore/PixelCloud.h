@@ -47,6 +47,11 @@ public:
     std::span<CPixelCloudPoint> GetPoints() { return m_points; }
     // Replaces the points by a copy of the other cloud's.
     void AssignPoints(const CPixelCloud& other) { m_points = other.m_points; }
+    // Keeps the first count points (all of them when there are no more).
+    void Truncate(size_t count)
+    {
+        if (count < m_points.size()) m_points.resize(count);
+    }
 
     // Subtracts the offset from every position: the offset becomes the new origin.
     void Translate(const CDoublePoint& offset);

@@ -1,0 +1,72 @@
+#include "engine/project/RectilinearWarps.h"
+
+#include "engine/imagestore/PixelCloud.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/WarpBitmapLoop.h"
+
+namespace Vantor {
+
+namespace {
+
+constexpr int32_t kInitialSize = 100;
+
+} // namespace
+
+CSmartPtr<IWarp> CRectilinearToRectilinearWithoutDistortionWarp::Clone() const
+{
+    return MakeCounted<CRectilinearToRectilinearWithoutDistortionWarp>(*this);
+}
+
+void CRectilinearToRectilinearWithoutDistortionWarp::WarpPointList(const CPixelCloud& source,
+                                                                   CPixelCloud& destination)
+{
+    RefreshTransform();
+    destination.AssignPoints(source);
+}
+
+bool CRectilinearToRectilinearWithoutDistortionWarp::FillWarpedTiles(const WarpInternal::SWarpBitmapJob& job)
+{
+    return WarpInternal::FillWarpedTiles(job, [this](const CDoublePoint& output, CDoublePoint& source) {
+        return CRectilinearToRectilinearWithoutDistortionWarp::MapInverseRaw(output, source);
+    });
+}
+
+CRectilinearToRectilinearWithDistortionWarp::CRectilinearToRectilinearWithDistortionWarp(CProject& project,
+                                                                                         CError& errors)
+    : CPlanarWarp(project, errors),
+      m_distortion(CSmartPtr<CLens>(project.GetEffectiveLens()), kInitialSize, kInitialSize)
+{
+}
+
+CSmartPtr<IWarp> CRectilinearToRectilinearWithDistortionWarp::Clone() const
+{
+    return MakeCounted<CRectilinearToRectilinearWithDistortionWarp>(*this);
+}
+
+bool CRectilinearToRectilinearWithDistortionWarp::SetSourceSize(int32_t width, int32_t height)
+{
+    const bool changed = CPlanarWarp::SetSourceSize(width, height);
+    m_distortion.SetSize(width, height);
+    return changed;
+}
+
+void CRectilinearToRectilinearWithDistortionWarp::WarpPointList(const CPixelCloud& source, CPixelCloud& destination)
+{
+    RefreshTransform();
+    destination.AssignPoints(source);
+    const CRawDistortionProj& distortion = m_distortion.GetDistortionProjection();
+    const CDoublePoint centre = m_distortion.GetOpticalCentre();
+    for (CPixelCloudPoint& point : destination.GetPoints()) {
+        point.position = point.position - centre;
+        if (distortion.HasTables()) distortion.ApplyDirect(point.position);
+    }
+}
+
+bool CRectilinearToRectilinearWithDistortionWarp::FillWarpedTiles(const WarpInternal::SWarpBitmapJob& job)
+{
+    return WarpInternal::FillWarpedTiles(job, [this](const CDoublePoint& output, CDoublePoint& source) {
+        return CRectilinearToRectilinearWithDistortionWarp::MapInverseRaw(output, source);
+    });
+}
+
+} // namespace Vantor
