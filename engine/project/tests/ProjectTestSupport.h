@@ -46,7 +46,7 @@ private:
 class CTestProject : public CProject {
 public:
     explicit CTestProject(uint32_t type = PT_PANORAMA_STITCHING_1_ROW) : CProject(type) {}
-    bool IsTerminationRequested() override { return false; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
     CSmartPtr<CProject> Clone() const override
     {
         auto copy = MakeCounted<CTestProject>(GetProjectType());
