@@ -1,6 +1,7 @@
 # quilvant_module(<target> [DEPS libs...] [TEST_DEPS libs...] [LABELS labels...])
 # Each test is labelled with <target>. LABELS sanitize adds the binary to the target sanitize_tests
 # and its label to sanitize-labels.txt in the build folder: tools/test runs those under the sanitizers.
+# LABELS tsan does the same for ThreadSanitizer (target tsan_tests, tsan-labels.txt).
 #
 # One static library per folder: every *.cpp beside this CMakeLists.txt is compiled into it and
 # every tests/*.cpp into one test binary <target>_tests, registered with CTest.
@@ -24,6 +25,10 @@ function(quilvant_module target)
     if("sanitize" IN_LIST M_LABELS)
       set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_TESTS ${target}_tests)
       set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_LABELS ${target})
+    endif()
+    if("tsan" IN_LIST M_LABELS)
+      set_property(GLOBAL APPEND PROPERTY QUILVANT_TSAN_TESTS ${target}_tests)
+      set_property(GLOBAL APPEND PROPERTY QUILVANT_TSAN_LABELS ${target})
     endif()
     gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST

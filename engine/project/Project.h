@@ -8,14 +8,25 @@
 // factor in 0..1 and SetSourceImageRotation (CProject) turns the flag locations. Out-of-range
 // values are otherwise stored as given; the checks before a run judge them.
 //
-// A project is reference counted and edited on the main thread; a run works on a clone.
-// ITaskTermination answers whether a run of it must stop.
+// A project is reference counted and edited on the thread that owns it (the main thread); a run
+// works on a clone (the execution copy) on the application's worker thread. ITaskTermination
+// answers whether a run of it must stop.
+//
+// Execution (ProjectExecution.cpp): StartExecution clones the project under the execution lock,
+// links the copy to it, marks both queued and queues a CProjectExecutionTask that carries the
+// copy. On the worker thread the copy is prepared and executed; every failure becomes a message in
+// the run's report. The worker never writes the source project beyond its running state: it leaves
+// the finished copy with the source, and the owner thread takes the result over with
+// TakeOverFinishedRun (also done by the next StartExecution), under the execution lock. A
+// one-column panorama runs as a row of turned images; its result is turned back on the worker
+// before it is handed back, whatever kind of run it was.
 #pragma once
 
 #include "engine/foundation/Error.h"
 #include "engine/foundation/PathName.h"
 #include "engine/foundation/Task.h"
 #include "engine/project/ImageNumberInformation.h"
+#include "engine/project/Log.h"
 #include "engine/project/ProjectResult.h"
 
 #include <cstdint>
@@ -25,6 +36,21 @@ namespace Vantor {
 
 class CApplication;
 class CLens;
+class CProgressNotifier;
+class CProjectExecutionTask;
+class IProgressHandler;
+
+// Run kinds.
+inline constexpr int32_t kRunPreview = 0;
+inline constexpr int32_t kRunFull = 1;
+
+// Termination reasons.
+inline constexpr int32_t kNotTerminated = 0;
+inline constexpr int32_t kTerminatedByUser = 1;
+inline constexpr int32_t kTerminatedByFailure = 2;
+
+// A run was asked for while one of the project is queued or executing.
+inline constexpr int32_t kMessageProjectAlreadyRunning = 10803;
 
 // Mode of the flag checks that the project's own operations use: drop locations in images that
 // left the project (2) and let the project types complete missing flags (1).
@@ -48,7 +74,9 @@ public:
     // The application may be null: the process's one (CApplication::GetInstance) is used when it is
     // first needed.
     explicit IProject(uint32_t projectType, CApplication* application = nullptr);
-    ~IProject() override = default;
+    // Unlinks the project from its source or its execution copy; a copy that dies before it ran
+    // leaves its source idle.
+    ~IProject() override;
     IProject(const IProject&) = delete;
     IProject& operator=(const IProject&) = delete;
 
@@ -82,6 +110,60 @@ public:
     virtual void ResetToDefaults() = 0;
     // Brings the flags in line with the images (mode bits as kCheckFlagsDefault), messages dropped.
     virtual bool CheckFlagsNoReport(int32_t mode) = 0;
+    // The checks before a run; Validate adds the flag checks when they found no error.
+    virtual void Validate(CError& report) = 0;
+    virtual void CheckBeforeExecution(CError& report) = 0;
+    // 0 one row or not a panorama, 1 one column, 2 several rows.
+    virtual int32_t GetPanoramaSubtype() const = 0;
+    // Turns the flag locations by the change and keeps the angle; false for an angle that is not a
+    // multiple of 90.
+    virtual bool SetSourceImageRotation(int32_t degrees) = 0;
+
+    // --- Execution. Called on the owner thread unless said otherwise.
+
+    // Queues a run of a clone of this project on the application's worker thread. A finished run
+    // still waiting is taken over first. False, with kMessageProjectAlreadyRunning, while a run is
+    // queued or executing. The report receives the run's messages: leave it alone until the
+    // handler's OnEnd (or until the project is idle again).
+    bool StartExecution(IProgressHandler* handler, int32_t runKind, CError& report);
+    // 0 clears an earlier request, 1 asks a run to stop, 2 marks it failed. With an execution copy
+    // the copy takes the reason, and a copy still queued is taken out of the queue (the project is
+    // idle at once and no result follows); without one this project keeps it.
+    void Terminate(int32_t reason);
+    // This project's own reason is 1 or 2. Any thread.
+    bool IsTerminated();
+    bool IsTerminationRequested() override { return IsTerminated(); }
+    int32_t GetTerminationReason();
+    bool IsQueued();
+    bool IsExecuting();
+    // A run has ended and its result waits to be taken over.
+    bool HasFinishedRun();
+    // Takes over the result of a finished run, under the execution lock: the result, and after a
+    // preview run with the automatic search and no errors, the positions that the run gave the
+    // flag locations marked when it started. False when no run waits.
+    bool TakeOverFinishedRun();
+
+    // The run body: on the execution copy (worker thread), or directly on a project with no copy
+    // (the command-line batch run, which then has the result at once).
+    void RunExecution(CError& report, IProgressHandler* handler, int32_t runKind);
+    // The one-column types become the matching one-row types (their images turned by 90 degrees).
+    virtual void PrepareForExecution(int32_t runKind);
+    // The project type's run.
+    virtual void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) = 0;
+
+    void SetLog(ILog* log) { m_log = log; }
+    ILog* GetLog() const { return m_log.Get(); }
+    // Level 0, while the log is set and enabled.
+    template <class... A>
+    void LogMessage(int32_t messageId, const A&... args)
+    {
+        if (!m_log || !m_log->IsEnabled()) return;
+        std::string text;
+        FormatMessageText(text, messageId, args...);
+        m_log->Write(0, text.c_str());
+    }
+    // Level 1, at most 1023 characters, whenever a log is set.
+    void WriteReport(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Copies the path, the application, every option except the type and modifiedWhileLoading, and
     // the result.
@@ -140,11 +222,44 @@ public:
     void SetWorkInternallyIn16Bits(bool value) { m_workInternallyIn16Bits = value; }
 
 protected:
+    // A clone for a run; the project's own flag locations are marked (kFlagLocationExecuted).
+    // Called under the execution lock.
+    virtual CSmartPtr<IProject> MakeExecutionCopy() = 0;
+    // The hand-back of a finished run, under the execution lock on the owner thread (executed is
+    // null after a run without a copy). The base takes over the executed project's result.
+    virtual void OnExecutionFinished(IProject* executed, bool runHadErrors, int32_t runKind);
+
     // The stored rotation alone; CProject::SetSourceImageRotation moves the flags first.
     void StoreSourceImageRotation(int32_t degrees) { m_sourceImageRotation = degrees; }
     void StoreNumberOfFlagsToUse(uint32_t count) { m_numberOfFlagsToUse = count; }
 
 private:
+    // What a finished copy leaves with its source.
+    struct SFinishedRun {
+        CSmartPtr<IProject> executed;
+        int32_t runKind = kRunPreview;
+        bool hadErrors = false;
+    };
+
+    // The finishing steps of a run: the result of a one-column panorama turned back (on this
+    // project alone), then the hand-back and the running marks cleared under the lock. An
+    // exception of unknown kind from the turn goes on after them.
+    void FinishRun(CError& report, CProgressNotifier& notifier, int32_t runKind);
+    void TurnResultBack(CError& report, CProgressNotifier& notifier);
+
+    // Guarded by ExecutionLock().
+    IProject* m_executionCopy = nullptr;   // on a source: its copy while one is linked
+    CSmartPtr<IProject> m_sourceProject;   // on a copy: its source until the run has ended
+    CProjectExecutionTask* m_task = nullptr; // on a queued copy: the task that carries it
+    int32_t m_terminationReason = kNotTerminated;
+    bool m_executing = false;
+    bool m_queued = false;
+    SFinishedRun m_finishedRun;
+    // Of the run in progress, on the thread that runs it.
+    int32_t m_runSubtype = 0;
+    CSmartPtr<CMultiResolutionBitmap> m_runStartBitmap;
+    CSmartPtr<ILog> m_log;
+
     CProjectResult m_result;
     CApplication* m_application;
     CPathName m_projectPath;

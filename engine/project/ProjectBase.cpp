@@ -84,11 +84,6 @@ bool CProject::LoadLensByName(const std::string& name, CError& report)
     return true;
 }
 
-bool CProject::CheckImageFlagLocations(int32_t, CError&, CImage&)
-{
-    return true;
-}
-
 bool CProject::CheckFlags(int32_t mode, CError& report)
 {
     if (!m_flags.IsBound()) return false;

@@ -53,8 +53,6 @@ public:
 
     // A new project of the same class holding a copy of this one (CopyFrom).
     virtual CSmartPtr<CProject> Clone() const = 0;
-    // 0 one row or not a panorama, 1 one column, 2 several rows.
-    virtual int32_t GetPanoramaSubtype() const = 0;
 
     bool SetProjectType(uint32_t type, CError& report) override;
 
@@ -91,7 +89,16 @@ public:
     // otherwise resets the lens (true).
     bool LoadLensByName(const std::string& name, CError& report) override;
 
-    // Moves the image's flag locations inside the image; true in the base.
+    // Checks before a run (ProjectChecks.cpp). Validate: CheckBeforeExecution, then, when that
+    // added no error, the flag checks (mode 3); callers judge the outcome by the report's errors.
+    void Validate(CError& report) override;
+    // Errors for a project that cannot run: no images (10027); with wrapping360 fewer than three
+    // images along the wrapped direction, or a type that cannot wrap (10061); otherwise an image
+    // without bits per pixel (10096) or one that differs from the first in bits per pixel or in
+    // being grey (10028), stopping at the first.
+    void CheckBeforeExecution(CError& report) override;
+    // Moves the image's flag locations that lie outside it inside (to 1/8 or 7/8 of the size),
+    // with warning 10221 for each; an image of unknown size keeps its locations. True in the base.
     virtual bool CheckImageFlagLocations(int32_t mode, CError& report, CImage& image);
     // Re-keys the flags from the images' numbers, warns (10223) about locations in images that left
     // the project and removes them with mode bit 2, then checks every image's locations. False, with
@@ -180,11 +187,24 @@ public:
 
     // Moves every flag location by the change, then keeps (angle mod 360) when it is a multiple of
     // 90; false, with nothing changed, for any other angle.
-    bool SetSourceImageRotation(int32_t degrees);
+    bool SetSourceImageRotation(int32_t degrees) override;
     // Turns every image's flag locations by the difference (90, 180 or 270).
     void RotateFlagLocations(int32_t difference);
 
+    // Some image's file gives more than 8 bits per channel.
+    bool HasImageAbove8Bits();
+    // The grey kind of the work: 16 bits with workInternallyIn16Bits or an image above 8 bits,
+    // else 8 bits.
+    PixelKind GetWorkingPixelKind();
+
 protected:
+    CSmartPtr<IProject> MakeExecutionCopy() override;
+    // After the base's take-over: unless the executed copy was terminated, for a preview run whose
+    // copy searched the positions automatically (and this project uses automatic search or flags)
+    // and that ended without errors, the marked flag locations take the copy's positions, image by
+    // image where both images have as many locations.
+    void OnExecutionFinished(IProject* executed, bool runHadErrors, int32_t runKind) override;
+
     // Copies settings, lens, grid counts, roll and tilt, images, preview image and flags; nothing
     // when the source is this project.
     void CopyFrom(const CProject& source);

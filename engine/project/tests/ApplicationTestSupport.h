@@ -73,8 +73,8 @@ public:
         lens = GetLens();
         lens->SetName(std::move(lensName));
     }
-    bool IsTerminationRequested() override { return false; }
     CSmartPtr<CProject> Clone() const override { return nullptr; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
     int32_t GetPanoramaSubtype() const override { return 0; }
     bool LoadLensByName(const std::string& name, CError&) override
     {

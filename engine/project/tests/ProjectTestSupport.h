@@ -46,7 +46,7 @@ private:
 class CTestProject : public CProject {
 public:
     explicit CTestProject(uint32_t type = PT_PANORAMA_STITCHING_1_ROW) : CProject(type) {}
-    bool IsTerminationRequested() override { return false; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
     CSmartPtr<CProject> Clone() const override
     {
         auto copy = MakeCounted<CTestProject>(GetProjectType());
@@ -171,7 +171,7 @@ inline CRawLibrary& RawLibrary()
     return *library;
 }
 
-// A colour bitmap whose pixel (x, y) holds (x, y, x + y, 255).
+// A bitmap whose pixel (x, y) starts with the bytes (x, y, x + y, 255), the rest 0 (16-bit kinds).
 inline CSmartPtr<CMultiResolutionBitmap> MakeGradient(int32_t width, int32_t height, PixelKind kind = kPixelRGBA8)
 {
     CError errors;
@@ -180,7 +180,7 @@ inline CSmartPtr<CMultiResolutionBitmap> MakeGradient(int32_t width, int32_t hei
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* pixel = view->GetPixelAddress({x, y});
-            const uint8_t values[4] = {uint8_t(x), uint8_t(y), uint8_t(x + y), 255};
+            const uint8_t values[8] = {uint8_t(x), uint8_t(y), uint8_t(x + y), 255};
             std::memcpy(pixel, values, GetBytesPerPixel(kind));
         }
     return bitmap;
