@@ -24,6 +24,7 @@ class CPanorama final : public CProject {
 public:
     CPanorama() : CProject(PT_PANORAMA_STITCHING_1_ROW) {}
     bool IsTerminationRequested() override { return false; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
     CSmartPtr<CProject> Clone() const override { return nullptr; }
     int32_t GetPanoramaSubtype() const override { return kSubtypeOneRow; }
     int32_t GetOutputProjection() const override { return 1; }

@@ -33,6 +33,7 @@ public:
     explicit CSavedProject(uint32_t type) : CProject(type) { options.SetDefaults(static_cast<int32_t>(type)); }
 
     bool IsTerminationRequested() override { return false; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
     CSmartPtr<CProject> Clone() const override
     {
         auto copy = MakeCounted<CSavedProject>(GetProjectType());
