@@ -1,6 +1,8 @@
 #include "engine/documents/DocumentFileServices.h"
 
+#include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
+#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
 
@@ -23,15 +25,15 @@ public:
         else report.AddErrorFormatted(kMessageProjectNotWritten, path);
     }
 
-    bool ReadLensFile(const std::string& path, const std::string&, CLens&, CError& report) override
+    bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
-        return false;
+        return Vantor::ReadLensFile(path, name, lens, report);
     }
 
-    void WriteLensFile(const std::string& path, const CLens&, CError& report) override
+    void WriteLensFile(const std::string& path, const CLens& lens, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+        // Stock lenses are always written plain.
+        Vantor::WriteLensFile(path, true, lens.GetName(), lens, report);
     }
 
     TemplateFormatList LoadTemplateFormatsFromFile(const std::string& path, CError& report) override
