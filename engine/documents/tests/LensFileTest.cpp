@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -239,6 +242,30 @@ TEST_F(LensFileTest, ATargetThatCannotBeReplacedIsReported)
     EXPECT_FALSE(WriteLensFile(Path("Taken.lens"), true, "Taken", lens, error));
     EXPECT_EQ(error.GetErrorId(), kMessageLensFileNotCreated);
     EXPECT_TRUE(std::filesystem::is_directory(m_folder / "Taken.lens"));
+}
+
+TEST_F(LensFileTest, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    CLens lens;
+    lens.SetDescription("old");
+    CError error;
+    ASSERT_TRUE(WriteLensFile(Path("Kept.lens"), true, "Kept", lens, error));
+    const std::string before = ProjectFileTesting::ReadBytes(m_folder / "Kept.lens");
+
+    lens.SetDescription(std::string(4000, 'n'));
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 1000; // files may not grow beyond 1000 bytes
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = WriteLensFile(Path("Kept.lens"), true, "Kept", lens, error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.GetErrorId(), kMessageLensFileNotCreated);
+    EXPECT_EQ(ProjectFileTesting::ReadBytes(m_folder / "Kept.lens"), before);
 }
 
 } // namespace
