@@ -2,6 +2,7 @@
 
 #include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
+#include "engine/documents/ProjectFileReader.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
@@ -12,10 +13,9 @@ namespace {
 
 class CDocumentFileServices final : public IProjectFileServices {
 public:
-    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication&, CError& report) override
+    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication& application, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
-        return nullptr;
+        return ReadProjectFile(path, application, report);
     }
 
     void SaveProjectFile(const std::string& path, IProject& project, CError& report) override
