@@ -13,6 +13,8 @@
 
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace Vantor;
 using namespace ProjectFileTesting;
 
@@ -165,6 +167,33 @@ TEST_F(ProjectFileReaderTest, WrittenSettingsComeBack)
     EXPECT_EQ(lens.GetFieldOfView(), 200);
     EXPECT_EQ(lens.GetDistortion().GetK2(), -12);
     EXPECT_EQ(lens.GetCircleCentre().x, 0.4);
+}
+
+TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpened)
+{
+    const std::string fifo = (m_folder / "pipe.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string body =
+        "\t<projectType>7</projectType>\n"
+        "\t<image>\n\t\t<imageNumber>1</imageNumber>\n\t\t<filename>/dev/zero</filename>\n"
+        "\t\t<originalWidth>640</originalWidth>\n\t\t<originalHeight>480</originalHeight>\n"
+        "\t\t<flag><flagID>1:0</flagID><location>10.5,20</location></flag>\n\t</image>\n"
+        "\t<image>\n\t\t<imageNumber>2</imageNumber>\n\t\t<filename>C:\\photos\\pipe.jpg</filename>\n"
+        "\t\t<flag><flagID>1:0</flagID><location>30,40</location></flag>\n\t</image>\n";
+    CError error;
+    const CSmartPtr<IProject> read = Read(Document(body), error);
+    ASSERT_TRUE(read) << error.GetErrorText();
+    auto& project = dynamic_cast<CSavedProject&>(*read);
+    ASSERT_EQ(project.GetImageCount(), 2);
+    EXPECT_EQ(project.GetImage(0)->GetFilePath(), "/dev/zero");
+    EXPECT_TRUE(HasWarning(error, 10315));
+    EXPECT_TRUE(HasWarning(error, 10038)); // the sizes of files that cannot be read are 0 by 0
+    EXPECT_EQ(project.GetImage(0)->GetOriginalSize().x, 0);
+    FlagLocationList locations;
+    project.GetFlags().GetFlagsOfImage(project.GetImage(0)->GetSerialNumber(), locations);
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(locations[0].location->GetX(), 10.5);
+    EXPECT_EQ(locations[0].location->GetY(), -20); // counted from the bottom of a 0-pixel image
 }
 
 TEST(ProjectTime, ParsedAsLocalTime)
