@@ -72,6 +72,19 @@ EImageNumberKind NumberKind(const CProject& project)
                                                                : EImageNumberKind::Number;
 }
 
+// A path written on Windows ("C:\photos\a.jpg") in this system's form ("/photos/a.jpg"): the drive
+// letter dropped, backslashes made slashes. Other paths are kept.
+std::string MapWindowsPath(std::string path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (!drive && path.find('\\') == std::string::npos) return path;
+    if (drive) path.erase(0, 2);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
 [[noreturn]] void Stop(const std::string& text)
 {
     throw SAX::basic_SAXParseException<char>(text, std::string(), std::string(), -1, -1);
@@ -316,12 +329,13 @@ CImage& ProjectDocumentHandler::EnsureFinalImage()
 void ProjectDocumentHandler::ResolveImageFileName(CImage& image, bool warn)
 {
     const std::string text = GetText();
-    image.SetFileName(text);
+    const std::string mapped = MapWindowsPath(text);
+    image.SetFileName(mapped);
     if (image.GetFileInformation().width != 0) return;
     const size_t folderEnd = m_path.find_last_of('/');
     const std::string folder = folderEnd == std::string::npos ? std::string() : m_path.substr(0, folderEnd + 1);
-    const size_t nameStart = text.find_last_of("/\\");
-    const std::string candidate = folder + (nameStart == std::string::npos ? text : text.substr(nameStart + 1));
+    const size_t nameStart = mapped.find_last_of('/');
+    const std::string candidate = folder + (nameStart == std::string::npos ? mapped : mapped.substr(nameStart + 1));
     CBitmapFileInformation information;
     if (BitmapIO::TryGetFileInformation(candidate, information) && information.width != 0) {
         image.SetFileName(candidate);

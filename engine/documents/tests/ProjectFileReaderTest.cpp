@@ -186,6 +186,7 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     auto& project = dynamic_cast<CSavedProject&>(*read);
     ASSERT_EQ(project.GetImageCount(), 2);
     EXPECT_EQ(project.GetImage(0)->GetFilePath(), "/dev/zero");
+    EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/photos/pipe.jpg"); // a Windows path mapped
     EXPECT_TRUE(HasWarning(error, 10315));
     EXPECT_TRUE(HasWarning(error, 10038)); // the sizes of files that cannot be read are 0 by 0
     EXPECT_EQ(project.GetImage(0)->GetOriginalSize().x, 0);
