@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <tiffio.h>
 
 using namespace Vantor;
 using namespace ProjectFileTesting;
@@ -195,6 +196,67 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(locations[0].location->GetX(), 10.5);
     EXPECT_EQ(locations[0].location->GetY(), -20); // counted from the bottom of a 0-pixel image
+}
+
+// A small grey TIFF picture of the size.
+void WriteTiff(const std::string& path, uint32_t width, uint32_t height)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row(width, 128);
+    for (uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+}
+
+TEST_F(ProjectFileReaderTest, FlagsOfATurnedPanoramaComeBackWhereTheyWere)
+{
+    const std::string first = (m_folder / "first.tif").string();
+    const std::string second = (m_folder / "second.tif").string();
+    WriteTiff(first, 40, 30);
+    WriteTiff(second, 40, 30);
+
+    CSavedProject written(PT_PANORAMA_STITCHING_1_ROW);
+    AddImages(written, {{Number(0), first, 40, 30}, {Number(1), second, 40, 30}});
+    written.SetSourceImageRotation(90);
+    AddFlag(written, 0, 0, 0, {5, 7});
+    AddFlag(written, 0, 0, 1, {25, 12.5});
+    const std::string bytes = WriteToString(written);
+
+    CError error;
+    const CSmartPtr<IProject> read = Read(bytes, error);
+    ASSERT_TRUE(read) << error.GetErrorText();
+    EXPECT_FALSE(error.HasErrors() || error.HasWarnings()) << error.GetErrorText() << error.GetWarningText();
+    auto& project = dynamic_cast<CSavedProject&>(*read);
+    ASSERT_EQ(project.GetImageCount(), 2);
+    EXPECT_EQ(project.GetSourceImageRotation(), 90);
+    for (int32_t i = 0; i < 2; ++i) {
+        FlagLocationList was, is;
+        written.GetFlags().GetFlagsOfImage(written.GetImage(i)->GetSerialNumber(), was);
+        project.GetFlags().GetFlagsOfImage(project.GetImage(i)->GetSerialNumber(), is);
+        ASSERT_EQ(is.size(), was.size()) << i;
+        ASSERT_EQ(is.size(), 1u);
+        EXPECT_EQ(is[0].location->GetPosition().x, was[0].location->GetPosition().x) << i;
+        EXPECT_EQ(is[0].location->GetPosition().y, was[0].location->GetPosition().y) << i;
+        EXPECT_STREQ(is[0].flag->GetKey().GetText(), "1:0");
+    }
+
+    // Moved images are found beside the project file.
+    std::filesystem::create_directory(m_folder / "moved");
+    std::filesystem::rename(first, m_folder / "moved" / "first.tif");
+    std::filesystem::rename(second, m_folder / "moved" / "second.tif");
+    LegacyTesting::WriteFile(m_folder / "moved" / "p.zeb", bytes);
+    CError movedError;
+    const CSmartPtr<IProject> moved = ReadProjectFile((m_folder / "moved" / "p.zeb").string(), *m_application, movedError);
+    ASSERT_TRUE(moved) << movedError.GetErrorText();
+    EXPECT_FALSE(movedError.HasWarnings()) << movedError.GetWarningText();
+    EXPECT_EQ(dynamic_cast<CSavedProject&>(*moved).GetImage(1)->GetFilePath(), (m_folder / "moved" / "second.tif").string());
 }
 
 TEST(ProjectTime, ParsedAsLocalTime)
