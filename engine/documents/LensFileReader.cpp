@@ -1,4 +1,5 @@
 // Reading stock lens files in their three forms.
+#include "engine/bitmapio/RegularFile.h"
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LensDocumentHandler.h"
@@ -46,7 +47,10 @@ void ParseLensXml(std::istream& stream, const std::string& name, CLens& lens, CE
 bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens, CError& error)
 {
     const size_t errorsBefore = error.GetErrorCount();
-    std::ifstream file(path, std::ios::in | std::ios::binary);
+    // A FIFO or a device is never opened: it could block or never end.
+    std::ifstream file;
+    if (BitmapIOInternal::GetFileKind(path) != BitmapIOInternal::EFileKind::Other)
+        file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         lens.Reset();
         error.AddErrorFormatted(kMessageLensFileNotOpened, path);

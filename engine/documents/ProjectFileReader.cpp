@@ -3,6 +3,7 @@
 
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapIO.h"
+#include "engine/bitmapio/RegularFile.h"
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/ProjectDocumentHandler.h"
@@ -74,7 +75,10 @@ CSmartPtr<IProject> ParseProjectXml(std::istream& stream, const std::string& pat
 
 CSmartPtr<IProject> ReadProjectFile(const std::string& path, CApplication& application, CError& error)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
+    // A FIFO or a device is never opened: it could block or never end.
+    std::ifstream file;
+    if (BitmapIOInternal::GetFileKind(path) != BitmapIOInternal::EFileKind::Other)
+        file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         error.AddErrorFormatted(kMessageProjectFileNotOpened, path);
         return nullptr;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,14 +203,19 @@ TEST_F(LensFileTest, TheFirstWordChoosesTheForm)
     EXPECT_TRUE(HasWarning(error, 10160));
 }
 
-TEST_F(LensFileTest, AMissingFileResetsTheLens)
+TEST_F(LensFileTest, AMissingFileOrOneThatIsNoRegularFileResetsTheLens)
 {
     CLens lens;
     lens.SetFieldOfView(90);
-    CError error;
-    EXPECT_FALSE(ReadLensFile(Path("none.lens"), "None", lens, error));
-    EXPECT_EQ(error.GetErrorId(), kMessageLensFileNotOpened);
-    EXPECT_EQ(lens.GetFieldOfView(), 58);
+    const std::string fifo = Path("pipe.lens");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {Path("none.lens"), fifo, std::string("/dev/zero")}) {
+        lens.SetFieldOfView(90);
+        CError error;
+        EXPECT_FALSE(ReadLensFile(path, "None", lens, error)) << path;
+        EXPECT_EQ(error.GetErrorId(), kMessageLensFileNotOpened) << path;
+        EXPECT_EQ(lens.GetFieldOfView(), 58) << path;
+    }
 }
 
 TEST_F(LensFileTest, WritingCreatesAMissingFolderOneLevelDeep)

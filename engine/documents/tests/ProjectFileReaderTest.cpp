@@ -90,9 +90,14 @@ TEST_F(ProjectFileReaderTest, TheFirstWordChoosesTheForm)
         }
     }
 
-    CError missing;
-    EXPECT_FALSE(ReadProjectFile((m_folder / "none.zeb").string(), *m_application, missing));
-    EXPECT_EQ(missing.GetErrorId(), kMessageProjectFileNotOpened);
+    const std::string fifo = (m_folder / "pipe.zeb").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {(m_folder / "none.zeb").string(), fifo, std::string("/dev/zero"),
+                                   m_folder.Path().string()}) {
+        CError missing;
+        EXPECT_FALSE(ReadProjectFile(path, *m_application, missing)) << path;
+        EXPECT_EQ(missing.GetErrorId(), kMessageProjectFileNotOpened) << path;
+    }
 }
 
 TEST_F(ProjectFileReaderTest, MessagesOfMisplacedAndUnknownElements)
