@@ -1,6 +1,9 @@
 #include "engine/documents/DocumentFileServices.h"
 
+#include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
+#include "engine/documents/ProjectFileReader.h"
+#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
 
@@ -10,10 +13,9 @@ namespace {
 
 class CDocumentFileServices final : public IProjectFileServices {
 public:
-    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication&, CError& report) override
+    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication& application, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
-        return nullptr;
+        return ReadProjectFile(path, application, report);
     }
 
     void SaveProjectFile(const std::string& path, IProject& project, CError& report) override
@@ -23,15 +25,15 @@ public:
         else report.AddErrorFormatted(kMessageProjectNotWritten, path);
     }
 
-    bool ReadLensFile(const std::string& path, const std::string&, CLens&, CError& report) override
+    bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
-        return false;
+        return Vantor::ReadLensFile(path, name, lens, report);
     }
 
-    void WriteLensFile(const std::string& path, const CLens&, CError& report) override
+    void WriteLensFile(const std::string& path, const CLens& lens, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
+        // Stock lenses are always written plain.
+        Vantor::WriteLensFile(path, true, lens.GetName(), lens, report);
     }
 
     TemplateFormatList LoadTemplateFormatsFromFile(const std::string& path, CError& report) override

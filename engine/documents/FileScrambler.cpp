@@ -21,4 +21,13 @@ void CFileScrambler::Transform(std::string_view input, std::string& output)
     for (const char c : input) output += static_cast<char>(c ^ (Next() & 0xFF));
 }
 
+std::string MakeScrambledFile(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(4 + text.size());
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((kScrambledFileMark >> shift) & 0xFF);
+    CFileScrambler().Transform(text, bytes);
+    return bytes;
+}
+
 } // namespace Vantor

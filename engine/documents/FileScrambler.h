@@ -47,4 +47,7 @@ private:
     uint32_t m_state = kSeed;
 };
 
+// The bytes of a scrambled file holding the text: kScrambledFileMark, then the scrambled text.
+std::string MakeScrambledFile(std::string_view text);
+
 } // namespace Vantor

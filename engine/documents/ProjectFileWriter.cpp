@@ -26,17 +26,6 @@ std::string ResolveTarget(const std::string& path)
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-// The 32-bit mark, little-endian, then the scrambled text.
-std::string Scramble(std::string_view text)
-{
-    std::string bytes;
-    bytes.reserve(4 + text.size());
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((kScrambledFileMark >> shift) & 0xFF);
-    CFileScrambler scrambler;
-    scrambler.Transform(text, bytes);
-    return bytes;
-}
-
 } // namespace
 
 bool IsPlainProjectFileName(std::string_view path)
@@ -65,7 +54,7 @@ bool WriteProjectFile(const std::string& path, bool plain, const CProject& proje
     // The whole document is made first, so nothing reaches the disk unless it is complete.
     std::ostringstream text;
     if (!WriteProjectXml(text, project, path, error)) return false;
-    const std::string bytes = plain ? std::move(text).str() : Scramble(text.view());
+    const std::string bytes = plain ? std::move(text).str() : MakeScrambledFile(text.view());
 
     const std::string target = ResolveTarget(path);
     errno = 0;

@@ -1,6 +1,7 @@
 // The project document: its elements, their order, write rules and comment prefixes.
 #include "engine/alignment/AutoStitchOptions.h"
 #include "engine/documents/ProjectFile.h"
+#include "engine/documents/ProjectXmlPrefixes.h"
 #include "engine/foundation/XmlElementWriters.h"
 #include "engine/foundation/XmlText.h"
 #include "engine/project/Image.h"
@@ -18,54 +19,14 @@ namespace Vantor {
 
 namespace {
 
+using namespace ProjectXmlPrefixes;
+
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n";
 constexpr std::string_view kRoot = "vantorProject";
 constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kRootIndent = "\t";
 constexpr std::string_view kChildIndent = "\t\t";
 
-// Each prefix is the element's comment with its indentation and the element's own indentation; it
-// is written only when the element is.
-constexpr std::string_view kProjectTypePrefix =
-    "\t<!-- 0:no project; 1:Lens Wizard 2 images in 1 column; 2:Lens Wizard 2 images in 1 row; 3:Lens Wizard 3 "
-    "images in 1 column; 4:Lens Wizard 3 images in 1 row; 5:Mosaic Stitching; 6:Panorama Stitching 1 column; "
-    "7:Panorama Stitching 1 row; 9:Batch Cropping  -->\n\t";
-constexpr std::string_view kRotationPrefix = "\t<!-- 0, 90, 180, or 270 -->\n\t";
-constexpr std::string_view kFlagsToUsePrefix =
-    "\t<!-- 0, 2: for Mosaic Stitching; 0, 1, 3, 5: for Panorama Stitching with more than 2 images in the "
-    "project; 0, 1, 6, 8 for Panorama Stitching with exactly 2 images in the project; 0 means auto-stitch, a "
-    "positive number means the actual number of flags to use per junction-->\n\t";
-constexpr std::string_view kBlendingPrefix = "\t<!-- blending factor (between 0.0 and 1.0) -->\n\t";
-constexpr std::string_view kPreviewSizePrefix =
-    "\t\t<!-- 0:default preview size, 1:10 percent size, 2:25 percent size, 3:50 percent size, 4:fixed preview "
-    "width, 5:fixed preview height  -->\n\t\t";
-constexpr std::string_view kFinalWidthPrefix = "\t<!-- Width and Height of Final Image -->\n\t";
-constexpr std::string_view kLockFlagsPrefix = "\t<!-- 0:flags are not locked, 1:all flags are locked -->\n\t";
-constexpr std::string_view kTiltRollOverwritePrefix =
-    "\t<!-- Project tilt and roll overwrite Stock Lens tilt and roll -->\n\t";
-constexpr std::string_view kOverwriteFirstPositionPrefix =
-    "\t<!-- 1 if the first image position is given by ProjectRoll and ProjectTilt, 0 otherwise -->\n\t";
-constexpr std::string_view kMinimumHorizontalPrefix =
-    "\t\t<!-- When stitching a row of images, search for automatic positionning will begin the left-right search "
-    "with this percentage of horizontal overlap -->\n\t\t";
-constexpr std::string_view kMaximumHorizontalPrefix =
-    "\t\t<!-- When stitching a row of images, search for automatic positionning will end the left-right search "
-    "with this percentage of horizontal overlap -->\n\t\t";
-constexpr std::string_view kMinimumVerticalPrefix =
-    "\t\t<!-- When stitching a column of images, search for automatic positionning will begin the up-down search "
-    "with this percentage of vertical overlap -->\n\t\t";
-constexpr std::string_view kMaximumVerticalPrefix =
-    "\t\t<!-- When stitching a column of images, search for automatic positionning will end the up-down search "
-    "with this percentage of vertical overlap -->\n\t\t";
-constexpr std::string_view kHorizontalPerpendicularPrefix =
-    "\t\t<!-- When stitching a row of images, search for automatic positionning will do up-down search with this "
-    "percentage of vertical overlap applied up, then down-->\n\t\t";
-constexpr std::string_view kVerticalPerpendicularPrefix =
-    "\t\t<!-- When stitching a column of images, search for automatic positionning will do left-right search with "
-    "this percentage of horizontal overlap applied right, then left-->\n\t\t";
-constexpr std::string_view kRotationalSearchPrefix = "\t\t<!-- maximum rotation in degres -->\n\t\t";
-constexpr std::string_view kLensTypePrefix =
-    "\t\t<!-- 0: rectilinear lens type, 1: full-frame fisheye lens type-->\n\t\t";
 constexpr std::string_view kUserCustomTags =
     "\t<!-- Place all your custom tags inside the \"userCustomTags\" tag, Quilvant will ignore them -->\n"
     "\t<userCustomTags>\n"

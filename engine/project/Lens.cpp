@@ -119,6 +119,27 @@ void CLens::SetFieldOfView(double degrees)
     Notify(ELensNotification::FieldOfView);
 }
 
+void CLens::SetCircleXCenter(double x)
+{
+    if (std::isnan(x)) return;
+    m_circleCentre.x = std::clamp(x, 0.0, 1.0);
+    m_unchanged = false;
+}
+
+void CLens::SetCircleYCenter(double y)
+{
+    if (std::isnan(y)) return;
+    m_circleCentre.y = std::clamp(y, 0.0, 1.0);
+    m_unchanged = false;
+}
+
+void CLens::SetClampedCircleRadius(double radius)
+{
+    if (std::isnan(radius)) return;
+    m_circleRadius = std::clamp(radius, 0.0, 0.5);
+    m_unchanged = false;
+}
+
 void CLens::SetName(std::string name)
 {
     m_name = std::move(name);

@@ -69,6 +69,11 @@ public:
     void SetCircleCentre(const CDoublePoint& centre) { m_circleCentre = centre; }
     double GetCircleRadius() const { return m_circleRadius; }
     void SetCircleRadius(double radius) { m_circleRadius = radius; }
+    // The setters of the lens files: the centre clamped to 0..1, the radius to 0..0.5; a value that
+    // is not a number is ignored. Each clears the "unchanged" mark.
+    void SetCircleXCenter(double x);
+    void SetCircleYCenter(double y);
+    void SetClampedCircleRadius(double radius);
     uint32_t GetImageWidth() const { return m_imageWidth; }
     void SetImageWidth(uint32_t width) { m_imageWidth = width; }
 

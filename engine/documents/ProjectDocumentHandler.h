@@ -1,0 +1,64 @@
+// The SAX handler that builds a project from a project document.
+//
+// Depth 0 must be vantorProject (else a parse exception with message 10171). At depth 1 the first
+// element must be projectType, which makes the project through the application (an element before
+// it adds 10169, a second one 10170; a type the factory refuses stops the parse with its text).
+// The project's elements, the autoStitchingOptions and vantorLens children, the image elements with
+// their flags are applied at their end tags with range-checked readers; userCustomTags and what it
+// holds are skipped; anything else adds warning 10155 (element, project file) and is dropped.
+// At the end of an image, a size that is none of its file's sizes is replaced (warning 10038) and
+// the flag locations' y, counted from the bottom in the file, is turned back.
+#pragma once
+
+#include "engine/foundation/RefCount.h"
+#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/project/FlagID.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Vantor {
+
+class CApplication;
+class CImage;
+class CProject;
+class IProject;
+
+class ProjectDocumentHandler : public CXMLDocumentHandler {
+public:
+    ProjectDocumentHandler(CApplication& application, std::string path, CError& errors);
+    ~ProjectDocumentHandler() override;
+
+    void startElement(const std::string& name, SAX::basic_AttributeList<char>* attributes) override;
+    void endElement(const std::string& name) override;
+
+    CSmartPtr<IProject> GetResult() const;
+
+    // An empty text is true, otherwise an integer 0 to 1.
+    bool GetBoolValue();
+
+private:
+    const char* RecogniseElement(const std::string& name, int32_t depth);
+    void Apply(const char* element, int32_t depth);
+    void ApplyProjectElement(const char* element);
+    void ApplyLensElement(const char* element);
+    void ApplyImageElement(const char* element);
+    void CreateProject();
+    CImage& EnsureFinalImage();
+    void ResolveImageFileName(CImage& image, bool warn);
+    void EndImage();
+
+    CApplication& m_application;
+    std::string m_path;
+    CSmartPtr<IProject> m_result;
+    CProject* m_project = nullptr;
+    CSmartPtr<CImage> m_image; // the image being read
+    CFlagID m_flagKey;
+    double m_x = 0;
+    double m_y = 0;
+    // The names recognised at depths 1 to 3 (kept by pointer as the open element's name).
+    const char* m_parents[4] = {};
+    size_t m_skipDepth = 0;
+};
+
+} // namespace Vantor

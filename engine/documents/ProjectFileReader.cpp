@@ -1,0 +1,131 @@
+// Reading project files: the form by the first word, the document, and the checks afterwards.
+#include "engine/documents/ProjectFileReader.h"
+
+#include "engine/bitmapio/BitmapFileInformation.h"
+#include "engine/bitmapio/BitmapIO.h"
+#include "engine/bitmapio/RegularFile.h"
+#include "engine/documents/FileScrambler.h"
+#include "engine/documents/LegacyFiles.h"
+#include "engine/documents/ProjectDocumentHandler.h"
+#include "engine/foundation/ExpatParser.h"
+#include "engine/project/FlagSet.h"
+#include "engine/project/Image.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/SerialNumber.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Vantor {
+
+namespace {
+
+constexpr int32_t kXmlError = 10162;
+constexpr uint32_t kPlainXmlMark = 0x6D783F3Cu; // "<?xm" read as a little-endian word
+// Flag check: re-key, and remove the locations in images that left the project.
+constexpr int32_t kCheckFlagsAndRemove = 3;
+
+bool IsLegacyProjectMark(uint32_t mark) { return mark == 14 || (mark >= 16 && mark <= 19) || mark == 3000; }
+
+void CheckFinalImage(CProject& project)
+{
+    CImage* finalImage = project.GetExistingPreviewImage();
+    if (!finalImage) return;
+    if (finalImage->GetFilePath().empty()) {
+        project.RemoveImage(kPreviewImageSerial);
+        return;
+    }
+    CBitmapFileInformation information;
+    if (!BitmapIO::TryGetFileInformation(finalImage->GetFilePath(), information)) return;
+    if (information.width != 0 && information.height != 0 && !information.HasResolution(finalImage->GetOriginalSize())) {
+        finalImage->SetOriginalSize(information.width, information.height);
+        project.SetModifiedWhileLoading(true);
+    }
+}
+
+} // namespace
+
+CSmartPtr<IProject> ParseProjectXml(std::istream& stream, const std::string& path, CApplication& application,
+                                    CError& error)
+{
+    ProjectDocumentHandler handler(application, path, error);
+    SAX::basic_InputSource<char> source(stream);
+    expat parser;
+    parser.setDocumentHandler(handler);
+    parser.setErrorHandler(handler);
+    try {
+        parser.parse(source);
+    } catch (const SAX::basic_SAXParseException<char>& exception) {
+        error.AddErrorFormatted(kXmlError, exception.getMessage(), exception.getLineNumber(),
+                                exception.getColumnNumber());
+        return handler.GetResult();
+    }
+    CSmartPtr<IProject> result = handler.GetResult();
+    if (auto* project = dynamic_cast<CProject*>(result.Get())) {
+        project->GetFlags().ResolveAllImageSerials();
+        project->CheckFlags(kCheckFlagsAndRemove, error);
+        CheckFinalImage(*project);
+    }
+    return result;
+}
+
+CSmartPtr<IProject> ReadProjectFile(const std::string& path, CApplication& application, CError& error)
+{
+    // A FIFO or a device is never opened: it could block or never end.
+    std::ifstream file;
+    if (BitmapIOInternal::GetFileKind(path) != BitmapIOInternal::EFileKind::Other)
+        file.open(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        error.AddErrorFormatted(kMessageProjectFileNotOpened, path);
+        return nullptr;
+    }
+    std::array<unsigned char, 4> bytes{};
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    const uint32_t mark = file.gcount() == 4 ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                                   uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24
+                                             : 0;
+    if (mark == kPlainXmlMark) {
+        file.clear();
+        file.seekg(0);
+        return ParseProjectXml(file, path, application, error);
+    }
+    if (mark == kScrambledFileMark) {
+        const std::string scrambled{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::string text;
+        CFileScrambler().Transform(scrambled, text);
+        std::istringstream stream(text);
+        return ParseProjectXml(stream, path, application, error);
+    }
+    if (IsLegacyProjectMark(mark)) {
+        file.close();
+        std::ostringstream text;
+        // What was converted is parsed even after a failure; its parse error follows 10165.
+        ConvertLegacyProjectToXml(path, text, error);
+        std::istringstream stream(text.str());
+        return ParseProjectXml(stream, path, application, error);
+    }
+    error.AddErrorFormatted(kMessageProjectFileNotRecognised, path);
+    return nullptr;
+}
+
+int64_t ParseProjectTime(std::string_view text)
+{
+    const std::string copy(text);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(copy.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    std::tm calendar{};
+    calendar.tm_year = year >= 1900 ? year - 1900 : year;
+    calendar.tm_mon = month - 1;
+    calendar.tm_mday = day;
+    calendar.tm_hour = hour;
+    calendar.tm_min = minute;
+    calendar.tm_sec = second;
+    calendar.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&calendar));
+}
+
+} // namespace Vantor
