@@ -144,6 +144,7 @@ private:
 // lens of type 0 the rectilinear warp with distortion, of type 1 or 2 the fisheye-to-rectilinear
 // warp; 2 without an effective lens the rectilinear warp without distortion; null otherwise. The
 // warps report into errors, which must outlive them.
-CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors);
+// The fallback lens (may be null) serves the equirectangular warps of a project that applies no lens.
+CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors, CLens* fallbackLens = nullptr);
 
 } // namespace Vantor
