@@ -23,6 +23,7 @@ CFisheyeOrRectilinearToEquirectangularWarp::CFisheyeOrRectilinearToEquirectangul
                                                                                        CLens* fallbackLens)
     : CWarp(project, errors), m_projection(EffectiveLens(project, fallbackLens), nullptr, kInitialSize, kInitialSize)
 {
+    if (!project.GetEffectiveLens() && fallbackLens) SetReferenceWidth(fallbackLens->GetImageWidth());
 }
 
 CSmartPtr<IWarp> CFisheyeOrRectilinearToEquirectangularWarp::Clone() const

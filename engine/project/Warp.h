@@ -118,6 +118,8 @@ public:
     bool HasScaleChanged() const { return m_scaleChanged; }
 
 protected:
+    // The lens width at scale 1 when the warp follows a lens other than the project's.
+    void SetReferenceWidth(uint32_t width) { m_referenceWidth = width; }
     // Called by SetScale after storing: whether the scale changed and whether the lens width did.
     virtual void OnScaleSet(bool /*scaleChanged*/, bool /*lensWidthChanged*/) {}
     // Step of WarpBitmap that fills the output tiles; each class runs the shared loop

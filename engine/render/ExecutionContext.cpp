@@ -20,11 +20,14 @@ namespace {
 constexpr double kCorrectionRadiusFactor = 0.9;
 
 // The project's effective lens when it applies one (none for a mosaic without distortion), else a
-// lens with the defaults, which the equirectangular warps then use.
+// lens with the defaults for the width of the first image, which the equirectangular warps then use.
 CSmartPtr<CLens> RunLens(CProject& project)
 {
     if (project.GetUseCorrectionLens()) return CSmartPtr<CLens>(project.GetEffectiveLens());
-    return MakeCounted<CLens>();
+    auto lens = MakeCounted<CLens>();
+    if (project.GetImageCount() > 0 && project.GetImage(0))
+        lens->SetImageWidth(uint32_t(std::max(0, project.GetImage(0)->GetRotatedSize().x)));
+    return lens;
 }
 
 // Kinds 1 and 2 of image numbers count as one.
