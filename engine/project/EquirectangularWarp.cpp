@@ -10,17 +10,20 @@ namespace {
 
 constexpr int32_t kInitialSize = 100;
 
-CSmartPtr<CLens> EffectiveLens(CProject& project)
+CSmartPtr<CLens> EffectiveLens(CProject& project, CLens* fallback)
 {
-    return CSmartPtr<CLens>(project.GetEffectiveLens());
+    CLens* lens = project.GetEffectiveLens();
+    return CSmartPtr<CLens>(lens ? lens : fallback);
 }
 
 } // namespace
 
 CFisheyeOrRectilinearToEquirectangularWarp::CFisheyeOrRectilinearToEquirectangularWarp(CProject& project,
-                                                                                       CError& errors)
-    : CWarp(project, errors), m_projection(EffectiveLens(project), nullptr, kInitialSize, kInitialSize)
+                                                                                       CError& errors,
+                                                                                       CLens* fallbackLens)
+    : CWarp(project, errors), m_projection(EffectiveLens(project, fallbackLens), nullptr, kInitialSize, kInitialSize)
 {
+    if (!project.GetEffectiveLens() && fallbackLens) SetReferenceWidth(fallbackLens->GetImageWidth());
 }
 
 CSmartPtr<IWarp> CFisheyeOrRectilinearToEquirectangularWarp::Clone() const

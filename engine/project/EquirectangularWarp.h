@@ -16,7 +16,8 @@ namespace Vantor {
 
 class CFisheyeOrRectilinearToEquirectangularWarp final : public CWarp {
 public:
-    CFisheyeOrRectilinearToEquirectangularWarp(CProject& project, CError& errors);
+    // The fallback lens serves when the project applies none (its correction lens switched off).
+    CFisheyeOrRectilinearToEquirectangularWarp(CProject& project, CError& errors, CLens* fallbackLens = nullptr);
     CFisheyeOrRectilinearToEquirectangularWarp(const CFisheyeOrRectilinearToEquirectangularWarp& other) = default;
 
     CSmartPtr<IWarp> Clone() const override;

@@ -118,6 +118,8 @@ public:
     bool HasScaleChanged() const { return m_scaleChanged; }
 
 protected:
+    // The lens width at scale 1 when the warp follows a lens other than the project's.
+    void SetReferenceWidth(uint32_t width) { m_referenceWidth = width; }
     // Called by SetScale after storing: whether the scale changed and whether the lens width did.
     virtual void OnScaleSet(bool /*scaleChanged*/, bool /*lensWidthChanged*/) {}
     // Step of WarpBitmap that fills the output tiles; each class runs the shared loop
@@ -144,6 +146,7 @@ private:
 // lens of type 0 the rectilinear warp with distortion, of type 1 or 2 the fisheye-to-rectilinear
 // warp; 2 without an effective lens the rectilinear warp without distortion; null otherwise. The
 // warps report into errors, which must outlive them.
-CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors);
+// The fallback lens (may be null) serves the equirectangular warps of a project that applies no lens.
+CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors, CLens* fallbackLens = nullptr);
 
 } // namespace Vantor

@@ -15,12 +15,12 @@ constexpr int32_t kOutputVerticalEquirectangular = 4;
 
 } // namespace
 
-CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors)
+CSmartPtr<IWarp> CreateWarp(CProject& project, CError& errors, CLens* fallbackLens)
 {
     switch (project.GetOutputProjection()) {
     case kOutputEquirectangular:
     case kOutputVerticalEquirectangular:
-        return MakeCounted<CFisheyeOrRectilinearToEquirectangularWarp>(project, errors);
+        return MakeCounted<CFisheyeOrRectilinearToEquirectangularWarp>(project, errors, fallbackLens);
     case kOutputPlanar: {
         const CLens* lens = project.GetEffectiveLens();
         if (!lens) return MakeCounted<CRectilinearToRectilinearWithoutDistortionWarp>(project, errors);
