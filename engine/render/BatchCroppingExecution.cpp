@@ -160,6 +160,11 @@ bool CProjectBatchCropping::CropImage(CImage& image, int32_t index, CProgressNot
     const CQuadrilateral from = GetBatchCropRectangle(p0, p1, p3);
     const int32_t width = RoundToPixels(from.GetMeanWidth());
     const int32_t height = RoundToPixels(from.GetMeanHeight());
+    if (!(width >= 1 && height >= 1)) {
+        // Flags on one point or one line mark out no picture.
+        report.AddWarningFormatted(kMessageNoCropRectangle, numberText);
+        return true;
+    }
 
     const bool several = GetImageCount() > 1;
     CSmartPtr<CMultiResolutionBitmap> target =

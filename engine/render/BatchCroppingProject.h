@@ -33,6 +33,9 @@ inline constexpr int32_t kMessageOutputIsSource = 10862;
 // "%1" the output file, "%2" and "%3" the two images that would both be saved to it.
 inline constexpr int32_t kMessageOutputTwice = 10863;
 
+// Warning: "%1" the image, whose corner flags mark out no rectangle (it is skipped).
+inline constexpr int32_t kMessageNoCropRectangle = 10864;
+
 // The straightened crop of the flags at p0 (bottom left), p1 (towards bottom right) and p3 (top
 // right): bottom edge along p0-p1, height from p3, both sides lengthened to whole pixels.
 CQuadrilateral GetBatchCropRectangle(const CDoublePoint& p0, const CDoublePoint& p1, const CDoublePoint& p3);
