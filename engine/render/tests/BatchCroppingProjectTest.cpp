@@ -309,3 +309,16 @@ TEST_F(BatchCropping, CheckingCreatesMissingCornersOrReportsThem)
     image.GetFlagLocations(left);
     EXPECT_EQ(left.size(), 4u);
 }
+
+TEST_F(BatchCropping, FlagsOnOnePointSkipTheImageWithAWarningAndTheRunGoesOn)
+{
+    SetImages({WriteImage("a.png", 20, 20, 0), WriteImage("b.png", 20, 20, 1)});
+    project->SetAntiAliasing(false);
+    SetCorners(0, {5, 5}, {5, 5}, {5, 5});
+    SetCorners(1, {0, 10}, {10, 10}, {10, 0});
+    const CError report = Run();
+    ASSERT_FALSE(report.HasErrors()) << report.GetErrorText();
+    EXPECT_EQ(report.GetWarningIdAt(0), kMessageNoCropRectangle);
+    EXPECT_FALSE(fs::exists(temp / "a cropped.png"));
+    ExpectCrop(temp / "b cropped.png", 10, 10, 1, 0, 0);
+}
