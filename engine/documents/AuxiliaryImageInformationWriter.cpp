@@ -1,5 +1,6 @@
 // Writing of auxiliary image information documents to a stream, a file or a byte buffer.
 #include "engine/documents/AuxiliaryImageInformationFile.h"
+#include "engine/documents/DefaultNumberFormat.h"
 #include "engine/foundation/XmlElementWriters.h"
 
 #include <fstream>
@@ -19,34 +20,8 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-
 constexpr std::string_view kValueIndent = "\t\t";
 constexpr std::string_view kLineEnd = "\n";
 
-// Gives the stream the default number format (six significant digits, like "%g") for the life
-// of the object and puts the caller's format back afterwards.
-class CDefaultNumberFormat {
-public:
-    explicit CDefaultNumberFormat(std::ostream& stream)
-        : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision())
-    {
-        stream.flags(std::ios_base::dec);
-        stream.precision(6);
-    }
-    ~CDefaultNumberFormat()
-    {
-        m_stream.flags(m_flags);
-        m_stream.precision(m_precision);
-    }
-    CDefaultNumberFormat(const CDefaultNumberFormat&) = delete;
-    CDefaultNumberFormat& operator=(const CDefaultNumberFormat&) = delete;
-
-private:
-    std::ostream& m_stream;
-    std::ios_base::fmtflags m_flags;
-    std::streamsize m_precision;
-};
-
-void Put(std::ostream& stream, std::string_view text)
-{
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+using Documents::CDefaultNumberFormat;
+using Documents::Put;
 
 void PutValue(std::ostream& stream, std::string_view name, double value)
 {

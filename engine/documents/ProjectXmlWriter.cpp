@@ -1,5 +1,6 @@
 // The project document: its elements, their order, write rules and comment prefixes.
 #include "engine/alignment/AutoStitchOptions.h"
+#include "engine/documents/DefaultNumberFormat.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectXmlPrefixes.h"
 #include "engine/foundation/XmlElementWriters.h"
@@ -32,34 +33,8 @@ constexpr std::string_view kUserCustomTags =
     "\t<userCustomTags>\n"
     "\t</userCustomTags>\n";
 
-// Gives the stream the default number format (six significant digits, like "%g") for the life of
-// the object and puts the caller's format back afterwards.
-class CDefaultNumberFormat {
-public:
-    explicit CDefaultNumberFormat(std::ostream& stream)
-        : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision())
-    {
-        stream.flags(std::ios_base::dec);
-        stream.precision(6);
-    }
-    ~CDefaultNumberFormat()
-    {
-        m_stream.flags(m_flags);
-        m_stream.precision(m_precision);
-    }
-    CDefaultNumberFormat(const CDefaultNumberFormat&) = delete;
-    CDefaultNumberFormat& operator=(const CDefaultNumberFormat&) = delete;
-
-private:
-    std::ostream& m_stream;
-    std::ios_base::fmtflags m_flags;
-    std::streamsize m_precision;
-};
-
-void Put(std::ostream& stream, std::string_view text)
-{
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+using Documents::CDefaultNumberFormat;
+using Documents::Put;
 
 // "%g" in the "C" locale.
 void PutReal(std::ostream& stream, double value)
