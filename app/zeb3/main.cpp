@@ -9,6 +9,7 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
+#include "engine/render/BatchCroppingProject.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -32,10 +33,11 @@ bool HasDisplay()
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
-    // The image file libraries and the document formats must be installed before the application
-    // object exists.
+    // The image file libraries, the document formats and the project types of the higher libraries
+    // must be installed before the application object exists.
     Vantor::BitmapIO::InstallImageFileServices();
     Vantor::Documents::InstallDocumentFileServices();
+    Vantor::RegisterBatchCroppingProjectType();
 
     std::unique_ptr<QApplication> windows;
     SDesktopHooks hooks;

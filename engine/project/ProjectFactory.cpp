@@ -1,26 +1,44 @@
 #include "engine/project/ProjectFactory.h"
 
-#include "engine/project/ProjectType.h"
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace Vantor {
 
+namespace {
+
+struct SRegisteredTypes {
+    std::mutex lock;
+    std::map<uint32_t, ProjectCreator> makers;
+};
+
+SRegisteredTypes& RegisteredTypes()
+{
+    static SRegisteredTypes types;
+    return types;
+}
+
+} // namespace
+
+void RegisterBuiltInProjectType(uint32_t type, ProjectCreator make)
+{
+    SRegisteredTypes& types = RegisteredTypes();
+    const std::lock_guard guard(types.lock);
+    types.makers[type] = std::move(make);
+}
+
 CSmartPtr<IProject> CreateBuiltInProject(uint32_t type)
 {
-    // Each project type is made here once it is built (lens wizards and panoramas take the type in
-    // their constructors; mosaic and batch cropping set their own).
-    switch (type) {
-    case PT_LENS_WIZARD_1_COL_2_IMAGES:
-    case PT_LENS_WIZARD_1_ROW_2_IMAGES:
-    case PT_LENS_WIZARD_1_COL_3_IMAGES:
-    case PT_LENS_WIZARD_1_ROW_3_IMAGES:
-    case PT_MOSAIC_STITCHING:
-    case PT_PANORAMA_STITCHING_1_COL:
-    case PT_PANORAMA_STITCHING_1_ROW:
-    case PT_PANORAMA_STITCHING_N_ROWS:
-    case PT_BATCH_CROPPING:
-    default:
-        return nullptr;
+    ProjectCreator make;
+    {
+        SRegisteredTypes& types = RegisteredTypes();
+        const std::lock_guard guard(types.lock);
+        const auto found = types.makers.find(type);
+        if (found == types.makers.end() || !found->second) return nullptr;
+        make = found->second;
     }
+    return make(type);
 }
 
 } // namespace Vantor

@@ -2,6 +2,7 @@
 #include "engine/render/BatchCroppingProject.h"
 
 #include "engine/foundation/Configuration.h"
+#include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
 
 #include <vector>
@@ -23,6 +24,12 @@ void SetCornerKind(CFlag& flag, uint32_t n)
 }
 
 } // namespace
+
+void RegisterBatchCroppingProjectType()
+{
+    RegisterBuiltInProjectType(PT_BATCH_CROPPING,
+                               [](uint32_t) -> CSmartPtr<IProject> { return MakeCounted<CProjectBatchCropping>(); });
+}
 
 CProjectBatchCropping::CProjectBatchCropping(CApplication* application)
     : CProject(PT_BATCH_CROPPING, application)

@@ -43,6 +43,9 @@ CQuadrilateral GetBatchCropRectangle(const CDoublePoint& p0, const CDoublePoint&
 // The default place of corner flag n in an image of the size; (w, h) for any other number.
 CDoublePoint GetDefaultCornerFlagPoint(uint32_t flagNumber, const CIntPoint& size);
 
+// Makes batch cropping projects through the application's project factory.
+void RegisterBatchCroppingProjectType();
+
 class CProjectBatchCropping : public CProject {
 public:
     explicit CProjectBatchCropping(CApplication* application = nullptr);

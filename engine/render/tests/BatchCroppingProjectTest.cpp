@@ -9,6 +9,7 @@
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/imagestore/tests/BitmapTesting.h"
+#include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
 #include "testing/TempFolder.h"
 
@@ -321,4 +322,16 @@ TEST_F(BatchCropping, FlagsOnOnePointSkipTheImageWithAWarningAndTheRunGoesOn)
     EXPECT_EQ(report.GetWarningIdAt(0), kMessageNoCropRectangle);
     EXPECT_FALSE(fs::exists(temp / "a cropped.png"));
     ExpectCrop(temp / "b cropped.png", 10, 10, 1, 0, 0);
+}
+
+TEST(BatchCroppingProjectType, IsMadeByTheProjectFactoryOnceRegistered)
+{
+    RegisterBuiltInProjectType(PT_BATCH_CROPPING, nullptr);
+    EXPECT_EQ(CreateBuiltInProject(PT_BATCH_CROPPING), nullptr);
+    RegisterBatchCroppingProjectType();
+    const CSmartPtr<IProject> project = CreateBuiltInProject(PT_BATCH_CROPPING);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetProjectType(), uint32_t(PT_BATCH_CROPPING));
+    EXPECT_NE(dynamic_cast<CProjectBatchCropping*>(project.Get()), nullptr);
+    EXPECT_EQ(CreateBuiltInProject(PT_MOSAIC_STITCHING), nullptr);
 }
