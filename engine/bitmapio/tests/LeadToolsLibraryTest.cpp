@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -388,7 +389,10 @@ TEST_F(JpegIccProfile, OnlyCompleteOrderedSegmentsGiveAProfile)
 
 TEST_F(LeadToolsLibrary, SamplePhotosLoadWithTheirSizeAndTopRowOnTop)
 {
-    const std::filesystem::path samples = "/work/shared/samples";
+    // The sample photographs sit beside the checkout unless QUILVANT_SAMPLES_DIR names them.
+    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
+    const std::filesystem::path samples =
+        named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
     if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no sample photographs";
     struct SSample { const char* file; int32_t width, height; };
     for (const SSample& s : {SSample{"path-row/view01.jpg", 512, 384}, SSample{"path-grid/view04.jpg", 640, 480},
