@@ -3,7 +3,7 @@
 
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapIO.h"
-#include "engine/bitmapio/RegularFile.h"
+#include "engine/documents/DocumentFileForm.h"
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/ProjectDocumentHandler.h"
@@ -13,11 +13,9 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/project/SerialNumber.h"
 
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace Vantor {
@@ -25,7 +23,6 @@ namespace Vantor {
 namespace {
 
 constexpr int32_t kXmlError = 10162;
-constexpr uint32_t kPlainXmlMark = 0x6D783F3Cu; // "<?xm" read as a little-endian word
 // Flag check: re-key, and remove the locations in images that left the project.
 constexpr int32_t kCheckFlagsAndRemove = 3;
 
@@ -75,28 +72,19 @@ CSmartPtr<IProject> ParseProjectXml(std::istream& stream, const std::string& pat
 
 CSmartPtr<IProject> ReadProjectFile(const std::string& path, CApplication& application, CError& error)
 {
-    // A FIFO or a device is never opened: it could block or never end.
     std::ifstream file;
-    if (BitmapIOInternal::GetFileKind(path) != BitmapIOInternal::EFileKind::Other)
-        file.open(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
+    if (!Documents::OpenDocumentFile(path, file)) {
         error.AddErrorFormatted(kMessageProjectFileNotOpened, path);
         return nullptr;
     }
-    std::array<unsigned char, 4> bytes{};
-    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    const uint32_t mark = file.gcount() == 4 ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                                   uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24
-                                             : 0;
-    if (mark == kPlainXmlMark) {
+    const uint32_t mark = Documents::ReadFormMark(file);
+    if (mark == Documents::kPlainXmlMark) {
         file.clear();
         file.seekg(0);
         return ParseProjectXml(file, path, application, error);
     }
     if (mark == kScrambledFileMark) {
-        const std::string scrambled{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        std::string text;
-        CFileScrambler().Transform(scrambled, text);
+        const std::string text = Documents::ReadUnscrambledText(file);
         std::istringstream stream(text);
         return ParseProjectXml(stream, path, application, error);
     }
