@@ -1,10 +1,13 @@
 #include "app/startup/ExitStatus.h"
 
+#include "app/batch/BatchRun.h"
+
 namespace {
 
 // Every status differs from every other and from success.
 constexpr int kStatuses[] = {kExitStartupFailed, kExitCommandLine, kExitNotAvailable, kExitCleanUpFailed,
-                             kExitCrashed, kExitBatchLoadFailed};
+                             kExitCrashed, kExitBatchInvalidProject, kExitBatchOutputRefused,
+                             kExitBatchRunFailed, kExitBatchCancelled, kExitBatchSaveFailed, kExitBatchLoadFailed};
 
 constexpr bool AllDistinctAndFailing()
 {
@@ -23,4 +26,18 @@ void PrintExitMessage(std::FILE* stream, int32_t messageNumber, const std::strin
 {
     std::fprintf(stream, "error %05d: %s\n", static_cast<int>(messageNumber), text.c_str());
     std::fflush(stream);
+}
+
+int GetBatchExitStatus(EBatchOutcome outcome)
+{
+    switch (outcome) {
+    case EBatchOutcome::Saved: return kExitSuccess;
+    case EBatchOutcome::LoadFailed: return kExitBatchLoadFailed;
+    case EBatchOutcome::InvalidProject: return kExitBatchInvalidProject;
+    case EBatchOutcome::OutputRefused: return kExitBatchOutputRefused;
+    case EBatchOutcome::RunFailed: return kExitBatchRunFailed;
+    case EBatchOutcome::Cancelled: return kExitBatchCancelled;
+    case EBatchOutcome::SaveFailed: return kExitBatchSaveFailed;
+    }
+    return kExitBatchRunFailed;
 }

@@ -18,8 +18,18 @@ enum EExitStatus : int {
     kExitNotAvailable = 3,      // the run mode or request is not part of this build
     kExitCleanUpFailed = 4,     // the user files could not all be deleted
     kExitCrashed = Platform::kUnrecoverableExitCode,
-    kExitBatchLoadFailed = 250, // the batch run could not load its project
+    kExitBatchInvalidProject = 5, // the batch run's project failed its checks
+    kExitBatchOutputRefused = 6,  // the batch run's output format or file cannot be used
+    kExitBatchRunFailed = 7,      // the batch run's project gave errors or no result
+    kExitBatchCancelled = 8,      // the batch run was stopped by a signal
+    kExitBatchSaveFailed = 9,     // the batch run's result could not be saved
+    kExitBatchLoadFailed = 250,   // the batch run could not load its project
 };
+
+enum class EBatchOutcome;
+
+// The status of a batch run's outcome (app/batch/BatchRun.h).
+int GetBatchExitStatus(EBatchOutcome outcome);
 
 // The message's text formatted with its arguments, printed as "error NNNNN: text".
 void PrintExitMessage(std::FILE* stream, int32_t messageNumber, const std::string& text);

@@ -1,10 +1,16 @@
 #include "app/startup/ProgramEnvironment.h"
 
+#include "app/batch/BatchRun.h"
 #include "app/startup/CleanUpFiles.h"
+#include "app/startup/CommandLineInfo.h"
 #include "app/startup/ExitStatus.h"
+#include "app/startup/TestHarness.h"
+#include "engine/foundation/PathName.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/project/Application.h"
 #include "platform/crash/CrashHandler.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -154,9 +160,24 @@ int CProgramEnvironment::OptOutMessageBox(int32_t textId, int32_t captionId, int
     return m_hooks.optOutMessageBox ? m_hooks.optOutMessageBox(textId, captionId, okCaptionId, name) : kNothingShown;
 }
 
-int CProgramEnvironment::RunBatch(CError& report)
+bool CProgramEnvironment::CreateHarness(std::span<const std::string> args, CStandardCommandLineInfo& commandLine)
 {
-    return NotAvailable(report, kMessageBatchNotAvailable);
+    CError report;
+    m_harnessLog = CreateTestHarness(Vantor::CPathName(Vantor::GetExecutablePath()).GetFolder(), args, commandLine,
+                                     report);
+    if (report.HasErrors() || report.HasWarnings()) ShowErrors(report);
+    return m_harnessLog != nullptr;
+}
+
+int CProgramEnvironment::RunBatch(const CStandardCommandLineInfo& commandLine, CError& report)
+{
+    SBatchJob job;
+    job.projectFile = commandLine.inputFileName;
+    job.saveArguments = commandLine.saveArguments;
+    job.log = m_harnessLog;
+    job.liveProgress = ::isatty(STDERR_FILENO) == 1;
+    if (job.liveProgress || commandLine.verbose) job.progressStream = stderr;
+    return GetBatchExitStatus(RunBatchJob(std::move(job), report));
 }
 
 int CProgramEnvironment::MakeQuickTimeVRMovie(std::span<const std::string>, CError& report)

@@ -2,13 +2,15 @@
 // the crash handler and the language resources. What needs the desktop's toolkit (the windows of
 // the run, the display depth, the opt-out box) comes in as SDesktopHooks from the program's main.
 //
-// Parts of the run modes that this build does not contain (the desktop's main window, the
-// automation service, registration of the program, the help pages, the command-line batch run and
-// the movie export) report that they are not available and give kExitNotAvailable; the test
-// harness cannot be created, so "-test" keeps the parsed mode.
+// The batch run (app/batch/BatchRun.h) prints its progress on standard error when that is a
+// terminal, or with the verbose switch; "-test" loads the test harness from the program's folder
+// (TestHarness.h). Parts of the run modes that this build does not contain (the desktop's main
+// window, the automation service, registration of the program, the help pages and the movie
+// export) report that they are not available and give kExitNotAvailable.
 #pragma once
 
 #include "app/startup/StartupEnvironment.h"
+#include "engine/project/Log.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +20,6 @@ class CApplicationConfiguration;
 }
 
 inline constexpr int32_t kMessageDesktopNotAvailable = 10780;
-inline constexpr int32_t kMessageBatchNotAvailable = 10781;
 inline constexpr int32_t kMessageAutomationNotAvailable = 10782;
 inline constexpr int32_t kMessageMovieNotAvailable = 10783;
 inline constexpr int32_t kMessageRegistrationNotAvailable = 10784;
@@ -51,7 +52,7 @@ public:
     void SetSharpening(int32_t strength) override;
     bool TestFirstTimeForSetDefaultDir() override;
     void ResetDirectories() override;
-    bool CreateHarness(std::span<const std::string>) override { return false; }
+    bool CreateHarness(std::span<const std::string> args, CStandardCommandLineInfo& commandLine) override;
     void SetApplicationType(int32_t mode) override;
     void SetCouldUseGUI(bool couldUseGUI) override;
     int ShowHelpPage(Vantor::CError& report) override;
@@ -72,7 +73,7 @@ public:
     int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name) override;
     void PostCommand(int32_t) override {}
 
-    int RunBatch(Vantor::CError& report) override;
+    int RunBatch(const CStandardCommandLineInfo& commandLine, Vantor::CError& report) override;
     int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) override;
     int RunMessageLoop(Vantor::CError& report) override;
 
@@ -86,4 +87,5 @@ private:
     SDesktopHooks m_hooks;
     bool m_hasApplication = false;
     std::unique_ptr<Vantor::CApplicationConfiguration> m_registrationConfiguration;
+    Vantor::CSmartPtr<Vantor::ILog> m_harnessLog; // mode 6 only
 };

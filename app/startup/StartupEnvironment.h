@@ -15,6 +15,7 @@
 #include <string>
 
 class CCommandLineInfo;
+class CStandardCommandLineInfo;
 
 class IStartupEnvironment {
 public:
@@ -42,7 +43,9 @@ public:
     virtual void SetSharpening(int32_t strength) = 0; // and forces sharpening of every result
     virtual bool TestFirstTimeForSetDefaultDir() = 0;
     virtual void ResetDirectories() = 0;
-    virtual bool CreateHarness(std::span<const std::string> args) = 0;
+    // The outside test harness for the arguments; true when it exists and accepts them (it may
+    // have changed the command line then).
+    virtual bool CreateHarness(std::span<const std::string> args, CStandardCommandLineInfo& commandLine) = 0;
     virtual void SetApplicationType(int32_t mode) = 0;
     virtual void SetCouldUseGUI(bool couldUseGUI) = 0;
     virtual int ShowHelpPage(Vantor::CError& report) = 0;
@@ -65,7 +68,7 @@ public:
     virtual void PostCommand(int32_t command) = 0;
 
     // The run modes.
-    virtual int RunBatch(Vantor::CError& report) = 0;
+    virtual int RunBatch(const CStandardCommandLineInfo& commandLine, Vantor::CError& report) = 0;
     virtual int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) = 0;
     virtual int RunMessageLoop(Vantor::CError& report) = 0;
 

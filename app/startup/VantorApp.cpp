@@ -53,7 +53,7 @@ bool CVantorApp::InitInstance()
     if (m_environment.TestFirstTimeForSetDefaultDir()) m_environment.ResetDirectories();
 
     m_runMode = SelectRunMode(m_args, m_runMode, [this](std::span<const std::string> args) {
-        return m_environment.CreateHarness(args);
+        return m_environment.CreateHarness(args, m_commandLine);
     });
     m_environment.SetApplicationType(m_runMode);
     if (m_runMode == Vantor::kApplicationCommandLine) m_environment.SetCouldUseGUI(m_commandLine.verbose);
@@ -123,7 +123,7 @@ int CVantorApp::Run()
     int status = kExitSuccess;
     switch (m_runMode) {
     case Vantor::kApplicationCommandLine:
-    case Vantor::kApplicationHarnessBatch: status = m_environment.RunBatch(report); break;
+    case Vantor::kApplicationHarnessBatch: status = m_environment.RunBatch(m_commandLine, report); break;
     case Vantor::kApplicationMovieChild: status = m_environment.MakeQuickTimeVRMovie(m_args, report); break;
     default: status = m_environment.RunMessageLoop(report); break;
     }

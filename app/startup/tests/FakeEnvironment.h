@@ -63,7 +63,7 @@ public:
         return firstTime;
     }
     void ResetDirectories() override { Add("reset directories"); }
-    bool CreateHarness(std::span<const std::string>) override
+    bool CreateHarness(std::span<const std::string>, CStandardCommandLineInfo&) override
     {
         Add("harness");
         return harnessAccepts;
@@ -102,7 +102,7 @@ public:
         return optOutAnswer;
     }
     void PostCommand(int32_t command) override { Add("command " + std::to_string(command)); }
-    int RunBatch(Vantor::CError& report) override { return Answer("batch", batchStatus, report); }
+    int RunBatch(const CStandardCommandLineInfo&, Vantor::CError& report) override { return Answer("batch", batchStatus, report); }
     int MakeQuickTimeVRMovie(std::span<const std::string>, Vantor::CError& report) override
     {
         return Answer("movie", movieStatus, report);

@@ -1,0 +1,124 @@
+#include "app/batch/BatchRun.h"
+
+#include "app/batch/BatchProgress.h"
+#include "app/batch/InterruptGuard.h"
+#include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/foundation/ProgressNotifier.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectBase.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+using Vantor::CError;
+using Vantor::CProject;
+using Vantor::CSmartPtr;
+using Vantor::IProject;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameFile(const fs::path& a, const std::string& b)
+{
+    std::error_code error;
+    return !b.empty() && fs::equivalent(a, b, error) && !error;
+}
+
+// The output file's folder exists and takes new files, and the output would replace neither the
+// project file nor one of its pictures.
+EBatchOutcome CheckOutputFile(const std::string& output, const std::string& projectFile, CProject* project,
+                              CError& report)
+{
+    const fs::path path(output);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        report.AddErrorFormatted(kMessageOutputFolderUnusable, output);
+        return EBatchOutcome::OutputRefused;
+    }
+    bool input = SameFile(path, projectFile);
+    for (int32_t i = 0; project && !input && i < project->GetImageCount(); ++i)
+        if (const Vantor::CImage* image = project->GetImage(i)) input = SameFile(path, image->GetFilePath());
+    if (input) {
+        report.AddErrorFormatted(kMessageOutputIsInput, output);
+        return EBatchOutcome::OutputRefused;
+    }
+    return EBatchOutcome::Saved;
+}
+
+// The errors of a stopped run are the stop's consequences: the report keeps its warnings and says
+// that the run was cancelled.
+EBatchOutcome Cancelled(const std::string& output, CError& report)
+{
+    CError cancelled;
+    cancelled.AddErrorFormatted(kMessageRunCancelled, output);
+    for (size_t i = 0; i < report.GetWarningCount(); ++i)
+        cancelled.AddWarningText(report.GetWarningIdAt(i), report.GetWarningText(uint32_t(i)));
+    report = cancelled;
+    return EBatchOutcome::Cancelled;
+}
+
+} // namespace
+
+EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
+{
+    CInterruptGuard interrupts;
+    std::function<bool()> stopRequested = job.stopRequested ? job.stopRequested : &CInterruptGuard::Requested;
+    const CSmartPtr<CBatchProgress> progress =
+        Vantor::MakeCounted<CBatchProgress>(job.progressStream, job.liveProgress, stopRequested);
+
+    CSmartPtr<IProject> project = Vantor::CApplication::GetInstance().OpenProject(job.projectFile, report);
+    if (!project) {
+        report.AddErrorFormatted(kMessageProjectNotLoaded, job.projectFile);
+        return EBatchOutcome::LoadFailed;
+    }
+    CProject* images = dynamic_cast<CProject*>(project.Get());
+    progress->SetProject(project.Get());
+    project->SetLog(job.log.Get());
+
+    project->Validate(report);
+    if (report.HasErrors()) return EBatchOutcome::InvalidProject;
+
+    // The output name as it will be saved: with the format's extension when it has none.
+    Vantor::CStandardBitmapFileSaveArguments& save = job.saveArguments;
+    Vantor::CBitmapFileSaveArguments named;
+    save.ApplyTo(named);
+    const std::string output = named.fileName;
+    if (!save.NormalizeCompression()) {
+        report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
+        return EBatchOutcome::OutputRefused;
+    }
+    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, images, report);
+        checked != EBatchOutcome::Saved)
+        return checked;
+    if (progress->StopRequested()) return Cancelled(output, report);
+
+    project->RunExecution(report, progress.Get(), Vantor::kRunFull);
+    progress->EndStep();
+    if (progress->StopRequested() || project->GetTerminationReason() == Vantor::kTerminatedByUser)
+        return Cancelled(output, report);
+    if (report.HasErrors()) return EBatchOutcome::RunFailed;
+
+    Vantor::CImage* result = images ? images->GetPreviewImage() : nullptr;
+    if (!result) {
+        report.AddErrorFormatted(kMessageNoResult, output);
+        return EBatchOutcome::RunFailed;
+    }
+    Vantor::CBitmapFileSaveArguments arguments;
+    result->GetSaveArguments(arguments);
+    save.ApplyTo(arguments);
+    bool keptFile = false;
+    bool saved = false;
+    {
+        Vantor::CProgressNotifier notifier(project.Get(), progress.Get(), "");
+        saved = result->SaveBitmap(&notifier, arguments, report, keptFile);
+    }
+    progress->EndStep();
+    if (saved) return EBatchOutcome::Saved; // a stop asked for now comes too late to matter
+    if (progress->StopRequested()) return Cancelled(output, report);
+    if (!report.HasErrors()) report.AddErrorFormatted(kMessageNoResult, output);
+    return EBatchOutcome::SaveFailed;
+}

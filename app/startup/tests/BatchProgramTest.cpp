@@ -1,0 +1,158 @@
+// Runs the program's batch run ("zeb3 PROJECT OUTPUT [save options]") on batch-cropping projects
+// over small generated pictures: what it saves, its exit status and its messages.
+#include "app/batch/BatchRun.h"
+#include "app/batch/tests/BatchTesting.h"
+#include "app/startup/ExitStatus.h"
+#include "app/startup/tests/ProgramRunner.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace BatchTesting;
+using namespace ProgramRunner;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+class BatchProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteGreyPng(temp / "page.png", 40, 30, 3);
+        WriteGreyPng(temp / "second.png", 40, 30, 4);
+        WriteCroppingProject(project, {{temp / "page.png", 40, 30, 8, 6, 32, 24}});
+    }
+
+    std::string Path(const char* name) const { return (temp / name).string(); }
+
+    CTestTileMemory memory;
+    Testing::CTempFolder temp;
+    const fs::path project = temp / "crop.xqv";
+};
+
+} // namespace
+
+TEST_F(BatchProgram, SavesTheCropOfTheProjectWithTheSaveOptions)
+{
+    const SResult result = RunProgram({project.string(), Path("out.png")});
+    EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    EXPECT_EQ(result.errors, "") << "no terminal, no verbose switch: no progress lines";
+    EXPECT_EQ(CountWrongPixels(temp / "out.png", 24, 18, 3, 8, 6), 0);
+
+    // -f: after the name wins; without an extension the format's own is added.
+    const SResult tiff = RunProgram({project.string(), Path("out"), "-f:tif", "-v"});
+    EXPECT_EQ(tiff.status, kExitSuccess) << tiff.errors;
+    EXPECT_EQ(CountWrongPixels(temp / "out.tif", 24, 18, 3, 8, 6), 0);
+    EXPECT_NE(tiff.errors.find("100%\n"), std::string::npos) << "verbose prints the steps: " << tiff.errors;
+}
+
+TEST_F(BatchProgram, UnknownExtensionOrCompressionFallsBackAndSaves)
+{
+    // An extension that no library knows: the picture is saved as BMP under the name given.
+    const SResult unknownExtension = RunProgram({project.string(), Path("out.xyz")});
+    EXPECT_EQ(unknownExtension.status, kExitSuccess) << unknownExtension.errors;
+    EXPECT_EQ(ReadFile(temp / "out.xyz").substr(0, 2), "BM");
+    EXPECT_EQ(CountWrongPixels(temp / "out.xyz", 24, 18, 3, 8, 6), 0);
+
+    // A compression the format does not list: the format's first one.
+    const SResult unknownCompression = RunProgram({project.string(), Path("out.png"), "-cm:zzz"});
+    EXPECT_EQ(unknownCompression.status, kExitSuccess) << unknownCompression.errors;
+    EXPECT_EQ(CountWrongPixels(temp / "out.png", 24, 18, 3, 8, 6), 0);
+}
+
+TEST_F(BatchProgram, WarningsAloneAreShownAndTheResultIsSaved)
+{
+    // No corner flags: the project places them itself and warns.
+    WriteCroppingProject(project, {{temp / "page.png", 40, 30}});
+    const SResult result = RunProgram({project.string(), Path("out.png")});
+    EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    EXPECT_NE(result.errors.find("warning "), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("error "), std::string::npos) << result.errors;
+    EXPECT_TRUE(fs::exists(temp / "out.png"));
+}
+
+TEST_F(BatchProgram, EveryFailureExitsWithItsStatusAndItsMessage)
+{
+    std::ofstream(temp / "file") << "x";
+    const std::string kept = ReadFile(project);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        int32_t message;
+    } cases[] = {
+        {"missing project", {Path("missing.xqv"), Path("out.png")}, kExitBatchLoadFailed, kMessageProjectNotLoaded},
+        {"missing output folder", {project.string(), Path("none/out.png")}, kExitBatchOutputRefused,
+         kMessageOutputFolderUnusable},
+        {"output folder is a file", {project.string(), Path("file/out.png")}, kExitBatchOutputRefused,
+         kMessageOutputFolderUnusable},
+        {"output is the project", {project.string(), project.string()}, kExitBatchOutputRefused,
+         kMessageOutputIsInput},
+        {"output is a picture", {project.string(), Path("page.png")}, kExitBatchOutputRefused, kMessageOutputIsInput},
+    };
+    for (const auto& c : cases) {
+        const SResult result = RunProgram(c.args);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.errors;
+        EXPECT_NE(result.errors.find("error " + std::to_string(c.message) + ": "), std::string::npos)
+            << c.what << ": " << result.errors;
+    }
+    EXPECT_NE(RunProgram({Path("missing.xqv"), Path("out.png")})
+                  .errors.find("The project file \"" + Path("missing.xqv") + "\" could not be loaded."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(project), kept);
+    EXPECT_EQ(CountWrongPixels(temp / "page.png", 40, 30, 3, 0, 0), 0);
+    EXPECT_FALSE(fs::exists(temp / "out.png"));
+}
+
+TEST_F(BatchProgram, AProjectThatFailsItsChecksIsNotRun)
+{
+    // A suffix with a path separator (10860) fails the checks before the run.
+    WriteCroppingProject(project, {{temp / "page.png", 40, 30, 8, 6, 32, 24}}, "a/b");
+    const SResult result = RunProgram({project.string(), Path("out.png")});
+    EXPECT_EQ(result.status, kExitBatchInvalidProject) << result.errors;
+    EXPECT_EQ(result.errors.rfind("error 10860: ", 0), 0u) << result.errors;
+    EXPECT_FALSE(fs::exists(temp / "out.png"));
+    EXPECT_FALSE(fs::exists(temp / "pagea"));
+}
+
+TEST_F(BatchProgram, ARunWithoutAResultIsAFailure)
+{
+    // Several pictures are each saved beside their source; the run leaves no picture of its own.
+    WriteCroppingProject(project, {{temp / "page.png", 40, 30, 8, 6, 32, 24}, {temp / "second.png", 40, 30, 0, 0, 20, 10}});
+    const SResult result = RunProgram({project.string(), Path("out.png")});
+    EXPECT_EQ(result.status, kExitBatchRunFailed) << result.errors;
+    EXPECT_EQ(result.errors.rfind("error " + std::to_string(kMessageNoResult) + ": ", 0), 0u) << result.errors;
+    EXPECT_FALSE(fs::exists(temp / "out.png"));
+    EXPECT_EQ(CountWrongPixels(temp / "second_crop.png", 20, 10, 4, 0, 0), 0);
+}
+
+TEST_F(BatchProgram, TheTestHarnessReceivesTheLogAndMayChangeTheCommandLine)
+{
+    const fs::path log = temp / "harness.log";
+    const SResult result = RunProgram({"-test", project.string(), Path("out")},
+                                      {"QUILVANT_TEST_HARNESS_LOG=" + log.string(), "QUILVANT_TEST_HARNESS_FORMAT=png"});
+    EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    EXPECT_EQ(CountWrongPixels(temp / "out.png", 24, 18, 3, 8, 6), 0) << "the harness chose the format";
+    const std::string texts = ReadFile(log);
+    EXPECT_EQ(texts.rfind("initialize 4\nlog ", 0), 0u) << texts;
+    EXPECT_NE(texts.find(project.string()), std::string::npos) << texts;
+
+    // A harness that refuses leaves the batch run of the command line, without its log.
+    fs::remove(log);
+    const SResult refused = RunProgram({"-test", project.string(), Path("refused.png")},
+                                       {"QUILVANT_TEST_HARNESS_LOG=" + log.string(), "QUILVANT_TEST_HARNESS_REFUSE=1"});
+    EXPECT_EQ(refused.status, kExitSuccess) << refused.errors;
+    EXPECT_TRUE(fs::exists(temp / "refused.png"));
+    EXPECT_EQ(ReadFile(log), "initialize 4\n");
+}
