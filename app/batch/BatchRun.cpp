@@ -75,7 +75,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         report.AddErrorFormatted(kMessageProjectNotLoaded, job.projectFile);
         return EBatchOutcome::LoadFailed;
     }
-    CProject* images = dynamic_cast<CProject*>(project.Get());
+    CProject* base = dynamic_cast<CProject*>(project.Get());
     progress->SetProject(project.Get());
     project->SetLog(job.log.Get());
 
@@ -91,7 +91,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
         return EBatchOutcome::OutputRefused;
     }
-    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, images, report);
+    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, base, report);
         checked != EBatchOutcome::Saved)
         return checked;
     if (progress->StopRequested()) return Cancelled(output, report);
@@ -102,7 +102,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         return Cancelled(output, report);
     if (report.HasErrors()) return EBatchOutcome::RunFailed;
 
-    Vantor::CImage* result = images ? images->GetPreviewImage() : nullptr;
+    Vantor::CImage* result = base ? base->GetPreviewImage() : nullptr;
     if (!result) {
         report.AddErrorFormatted(kMessageNoResult, output);
         return EBatchOutcome::RunFailed;
