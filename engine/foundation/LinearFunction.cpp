@@ -69,6 +69,13 @@ bool CLinearFunction::RotateOutput90()
     return ComputeInverse();
 }
 
+bool CLinearFunction::SetRotationAbout(const CDoublePoint& centre, const CDoublePoint& target, double angle)
+{
+    const double a = std::cos(angle), s = std::sin(angle);
+    m_forward = {a, -s, target.x - a * centre.x + s * centre.y, s, a, target.y - s * centre.x - a * centre.y};
+    return ComputeInverse();
+}
+
 bool CLinearFunction::AcceptFit(CError& report, const SAffineCoefficients& fitted)
 {
     const double values[] = {fitted.a, fitted.b, fitted.c, fitted.d, fitted.e, fitted.f};

@@ -45,6 +45,10 @@ public:
     // Turns the output by a quarter: (x', y') becomes (−y', x').
     bool RotateOutput90();
 
+    // A turn by the angle (radians) about the centre followed by the move of the centre onto the
+    // target: X = cos·(x − c.x) − sin·(y − c.y) + t.x, Y = sin·(x − c.x) + cos·(y − c.y) + t.y.
+    bool SetRotationAbout(const CDoublePoint& centre, const CDoublePoint& target, double angle);
+
     // The map taking each p onto its q. Three identical pairs give the identity without the solver.
     bool FitAffine(CError& report, const CDoublePoint& p1, const CDoublePoint& p2, const CDoublePoint& p3,
                    const CDoublePoint& q1, const CDoublePoint& q2, const CDoublePoint& q3);
