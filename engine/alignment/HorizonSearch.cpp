@@ -16,6 +16,7 @@ constexpr double kPatternStep = 0.1;
 constexpr uint32_t kPatternPasses = 50;
 constexpr uint32_t kPatternMoves = 50;
 constexpr uint32_t kPatternHalvings = 5;
+constexpr int kMostWindows = 20;
 // Relative weight of Rot² that decides between turns of equal cost; far below anything a real
 // difference in cost amounts to.
 constexpr double kTieBreakWeight = 1e-9;
@@ -72,6 +73,15 @@ void Narrow(IOptimVariable& variable)
     variable.SetStep(kPatternStep);
 }
 
+// At an edge of the window that is not an edge of the whole range.
+bool EndsOnInnerEdge(IOptimVariable& variable)
+{
+    const double value = variable.GetValue();
+    const double margin = variable.GetStep() / 2;
+    return (value - variable.GetMin() < margin && variable.GetMin() > -kRange) ||
+           (variable.GetMax() - value < margin && variable.GetMax() < kRange);
+}
+
 size_t CountRecords(const CHorizonCostContext& costContext)
 {
     size_t count = 0;
@@ -92,12 +102,17 @@ EHorizonSearchResult Search(CHorizonCostContext& costContext, IOptimCostFunctor&
     searchCost.StopRecording();
     if (searchCost.IsFlat()) return EHorizonSearchResult::Flat;
 
-    Narrow(*costContext.rot);
-    Narrow(*costContext.pan);
-    uint32_t maxPasses = kPatternPasses;
-    uint32_t passes = 0;
-    MinimizeByPatternSearch(searchCost, kMinimize, maxPasses, passes, variables, nullptr, kPatternMoves,
-                            kPatternHalvings);
+    // The grid's best point may lie more than a grid step from the best turn (a long narrow valley
+    // of the cost): while the pattern search ends on an edge of its window, the window follows.
+    for (int window = 0; window < kMostWindows; ++window) {
+        Narrow(*costContext.rot);
+        Narrow(*costContext.pan);
+        uint32_t maxPasses = kPatternPasses;
+        uint32_t passes = 0;
+        MinimizeByPatternSearch(searchCost, kMinimize, maxPasses, passes, variables, nullptr, kPatternMoves,
+                                kPatternHalvings);
+        if (!EndsOnInnerEdge(*costContext.rot) && !EndsOnInnerEdge(*costContext.pan)) break;
+    }
     turn = BuildFinalHorizonRotation(costContext.pan->GetValue(), costContext.rot->GetValue(),
                                      costContext.rows.at(referenceRow).at(0));
     return EHorizonSearchResult::Turned;

@@ -21,6 +21,36 @@ double RewrapLongitude(double longitude, double oldLongitude)
     return longitude;
 }
 
+// An image's longitude before and after a turn.
+struct SLongitudes {
+    double before = 0;
+    double after = 0;
+};
+
+// Turns one position. Without a neighbour the new longitude stays within 270 degrees of the old
+// one; with one it keeps its distance from the neighbour modulo a full turn.
+SLongitudes RotatePosition(CImageInfo& image, const CTransformMatrix& turn, double radius,
+                           const SLongitudes* neighbour)
+{
+    CImagePosition& position = image.GetImagePosition();
+    const double oldLongitude = position.GetCentre().x;
+    const CHorizonImageRecord record =
+        MakeHorizonImageRecord(oldLongitude, position.GetCentre().y, position.GetRoll(), radius);
+    float length = 0, azimuth = 0, elevation = 0;
+    CTransformMatrix::Transform(turn, record.vector).GetSpherical(length, azimuth, elevation);
+    double longitude = azimuth * kHorizonRadiansToDegrees;
+    if (neighbour && std::isfinite(oldLongitude)) {
+        const double expected = neighbour->after + (oldLongitude - neighbour->before);
+        longitude += 360 * std::round((expected - longitude) / 360);
+    } else {
+        longitude = RewrapLongitude(longitude, oldLongitude);
+    }
+    position.SetCentre(CDoublePoint{longitude, elevation * kHorizonRadiansToDegrees});
+    const double roll = GetRollAfterRotation(record.roll, record.vector, turn);
+    if (roll != position.GetRoll()) position.SetRoll(roll);
+    return {oldLongitude, longitude};
+}
+
 CImageInfo* FirstOfMainRow(const CContext& context)
 {
     const CImageRow* row = context.GetMainRow();
@@ -74,23 +104,27 @@ double GetHorizonRadius(const CContext& context)
 
 void RotateImagePosition(CImageInfo& image, const CTransformMatrix& turn, double radius)
 {
-    CImagePosition& position = image.GetImagePosition();
-    const double oldLongitude = position.GetCentre().x;
-    const CHorizonImageRecord record =
-        MakeHorizonImageRecord(oldLongitude, position.GetCentre().y, position.GetRoll(), radius);
-    float length = 0, azimuth = 0, elevation = 0;
-    CTransformMatrix::Transform(turn, record.vector).GetSpherical(length, azimuth, elevation);
-    const double longitude = RewrapLongitude(azimuth * kHorizonRadiansToDegrees, oldLongitude);
-    position.SetCentre(CDoublePoint{longitude, elevation * kHorizonRadiansToDegrees});
-    const double roll = GetRollAfterRotation(record.roll, record.vector, turn);
-    if (roll != position.GetRoll()) position.SetRoll(roll);
+    RotatePosition(image, turn, radius, nullptr);
 }
 
 void RotateAllImagePositions(CContext& context, const CTransformMatrix& turn)
 {
+    // Each image follows on from its row neighbour (and a row's first image from the first row's
+    // first image) as it did before the turn, so a row runs on across ±180 whatever the turn.
     const double radius = GetHorizonRadius(context);
+    bool haveReference = false;
+    SLongitudes reference;
     for (const auto& row : context.GetRows()) {
-        for (const auto& info : row->entries) RotateImagePosition(*info, turn, radius);
+        SLongitudes previous = reference;
+        for (const auto& info : row->entries) {
+            if (!haveReference) {
+                reference = RotatePosition(*info, turn, radius, nullptr);
+                previous = reference;
+                haveReference = true;
+                continue;
+            }
+            previous = RotatePosition(*info, turn, radius, &previous);
+        }
     }
 }
 
