@@ -16,8 +16,11 @@ constexpr double kLongitudeWindow = 270;
 double RewrapLongitude(double longitude, double oldLongitude)
 {
     if (!std::isfinite(oldLongitude)) return longitude;
-    while (longitude + kLongitudeWindow < oldLongitude) longitude += 360;
-    while (longitude - kLongitudeWindow > oldLongitude) longitude -= 360;
+    if (longitude + kLongitudeWindow < oldLongitude) {
+        longitude += 360 * std::ceil((oldLongitude - kLongitudeWindow - longitude) / 360);
+    } else if (longitude - kLongitudeWindow > oldLongitude) {
+        longitude -= 360 * std::ceil((longitude - kLongitudeWindow - oldLongitude) / 360);
+    }
     return longitude;
 }
 
@@ -141,7 +144,7 @@ void MinimizeRoll(CContext& context)
 void ApplyProjectRollAndTilt(CContext& context, double tilt, double roll)
 {
     CImageInfo* first = FirstOfMainRow(context);
-    if (!first) return;
+    if (!first || !std::isfinite(tilt) || !std::isfinite(roll)) return;
     const double radius = GetHorizonRadius(context);
     RotateAllImagePositions(context, BuildAttitudeRotation(first->GetImagePosition(), tilt, roll, radius));
 }

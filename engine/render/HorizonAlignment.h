@@ -10,8 +10,11 @@
 // ApplyProjectRollAndTilt puts the first image of the main row at longitude 0, latitude tilt and
 // roll roll, every other image keeping its place relative to it.
 //
-// A turned longitude stays within 270 degrees of the image's old one (so a row keeps running on
-// across ±180 and the closing copy of a 360-degree row stays 360 degrees after its first image).
+// RotateImagePosition keeps a turned longitude within 270 degrees of the image's old one, in
+// either direction. RotateAllImagePositions does so for the first image of the first row; every
+// other image keeps its longitude distance from its row neighbour (a row's first image from that
+// first image) modulo a full turn, so a row runs on across ±180 and the closing copy of a
+// 360-degree row stays 360 degrees after its first image, however far the turn moves them.
 // Runs on the thread executing the project.
 #pragma once
 

@@ -284,7 +284,7 @@ TEST_F(HorizonAlignmentTest, TurnedLongitudesStayNextToTheOldOnes)
 {
     struct SCase {
         double old, turn, expected;
-    } cases[] = {{200, 60, 260}, {-170, -15, -185}, {540, 0, 540}, {10, 20, 30}, {-200, -10, -210}};
+    } cases[] = {{200, 60, 260}, {-170, -15, -185}, {540, 0, 540}, {900, 0, 900}, {10, 20, 30}, {-200, -10, -210}};
     Build({1});
     CImageInfo& info = *context->GetRows()[0]->entries[0];
     for (const SCase& c : cases) {
