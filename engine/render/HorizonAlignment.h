@@ -27,7 +27,7 @@ namespace Vantor::Execution {
 class CContext;
 class CImageInfo;
 
-inline constexpr int32_t kMessageHorizonUndetermined = 10890;
+inline constexpr int32_t kMessageHorizonUndetermined = 10897;
 
 // The radius of the image vectors: the focal length in pixels of the context's lens, 1 when there
 // is no usable one (the radius changes no angle).
