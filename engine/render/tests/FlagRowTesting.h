@@ -42,8 +42,6 @@ struct SPlacement {
     double latitude;
 };
 
-inline constexpr int32_t kWidth = 200;
-inline constexpr int32_t kHeight = 150;
 
 // Into (-180, 180].
 inline double WrapDegrees(double degrees)
@@ -61,6 +59,9 @@ protected:
         bool alignRows = false;
         uint32_t flagsToUse = 3;
         uint32_t type = PT_PANORAMA_STITCHING_1_ROW;
+        int32_t width = 200;
+        int32_t height = 150;
+        double fieldOfView = 75;
     };
 
     // Images numbered (0, 0), (0, 1), ... unless numbers are given.
@@ -71,17 +72,19 @@ protected:
         project->outputProjection = 1;
         CLens& lens = *project->GetLens();
         lens.SetType(ELensType::Rectilinear);
-        lens.SetFieldOfView(75);
-        lens.SetImageWidth(kWidth);
+        width = options.width;
+        height = options.height;
+        lens.SetFieldOfView(options.fieldOfView);
+        lens.SetImageWidth(width);
         if (numbers.empty())
             for (size_t i = 0; i < imageCount; ++i) numbers.emplace_back(0, int32_t(i));
         std::vector<CImageListEntry> entries;
         const std::string path = (temp.Path() / "image.qvr").string();
-        WriteRawFile(path, *MakeGradient(kWidth, kHeight));
+        WriteRawFile(path, *MakeGradient(width, height));
         for (const CImageNumber& number : numbers) {
             entries.emplace_back(path, number, kNoImageSerial);
-            entries.back().originalWidth = kWidth;
-            entries.back().originalHeight = kHeight;
+            entries.back().originalWidth = width;
+            entries.back().originalHeight = height;
         }
         CError report;
         ASSERT_TRUE(project->SetImages(entries, report));
@@ -128,10 +131,7 @@ protected:
             CDoublePoint inSecond;
             if (!images[first]->MapOutputToImage(point, inFirst) || !Inside(inFirst)) continue;
             if (!images[second]->MapOutputToImage(point, inSecond) || !Inside(inSecond)) continue;
-            CFlag* flag = project->GetFlags().GetOrAddFlag(CFlagID(images[first]->GetImageNumber(), nextFlag++));
-            flag->SetKind(kind);
-            flag->AddLocation(images[first]->GetImageSerial(), inFirst);
-            flag->AddLocation(images[second]->GetImageSerial(), inSecond);
+            AddFlag(first, inFirst, second, inSecond, kind);
             ++made;
         }
         return made;
@@ -150,9 +150,18 @@ protected:
         return AddFlags(first, second, points, kind);
     }
 
-    static bool Inside(const CDoublePoint& point)
+    bool Inside(const CDoublePoint& point) const
     {
-        return point.x >= 0 && point.x <= kWidth && point.y >= 0 && point.y <= kHeight;
+        return point.x >= 0 && point.x <= width && point.y >= 0 && point.y <= height;
+    }
+
+    // A flag of the kind with its ends at the given pixels of the two images.
+    void AddFlag(size_t first, CDoublePoint inFirst, size_t second, CDoublePoint inSecond, int32_t kind = 3)
+    {
+        CFlag* flag = project->GetFlags().GetOrAddFlag(CFlagID(images[first]->GetImageNumber(), nextFlag++));
+        flag->SetKind(kind);
+        flag->AddLocation(images[first]->GetImageSerial(), inFirst);
+        flag->AddLocation(images[second]->GetImageSerial(), inSecond);
     }
 
     CDoublePoint Centre(size_t i) const { return images[i]->GetImagePosition().GetCentre(); }
@@ -164,6 +173,8 @@ protected:
     CSmartPtr<CRowContext> context;
     std::vector<CImageInfo*> images;
     uint32_t nextFlag = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 } // namespace FlagRowTesting
