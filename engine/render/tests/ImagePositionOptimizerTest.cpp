@@ -1,0 +1,299 @@
+#include "engine/render/ImagePositionOptimizer.h"
+
+#include "engine/alignment/GreatCircle.h"
+#include "engine/foundation/ProgressNotifier.h"
+#include "FlagRowTesting.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace Vantor::Execution {
+namespace {
+
+using namespace ::FlagRowTesting;
+
+// The geometry a sample set was made with (truth.json beside the photographs).
+struct STruthView {
+    double yaw;
+    double pitch;
+    double roll;
+};
+
+struct STruth {
+    int32_t width = 0;
+    int32_t height = 0;
+    double fieldOfView = 0;
+    std::vector<STruthView> views;
+};
+
+// Reads the numbers of truth.json by key, in file order; false when the file is absent.
+bool ReadTruth(const std::string& set, STruth& truth)
+{
+    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
+    const std::filesystem::path samples =
+        named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
+    std::ifstream file(samples / set / "truth.json");
+    if (!file) return false;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string json = text.str();
+    auto values = [&](const std::string& key) {
+        std::vector<double> found;
+        const std::string quoted = "\"" + key + "\":";
+        for (size_t at = json.find(quoted); at != std::string::npos; at = json.find(quoted, at + 1))
+            found.push_back(std::stod(json.substr(at + quoted.size())));
+        return found;
+    };
+    truth.width = int32_t(values("width").at(0));
+    truth.height = int32_t(values("height").at(0));
+    truth.fieldOfView = values("hfov").at(0);
+    const auto yaws = values("yaw");
+    const auto pitches = values("pitch");
+    const auto rolls = values("roll");
+    truth.views.clear();
+    for (size_t i = 0; i < yaws.size(); ++i) truth.views.push_back({yaws[i], pitches.at(i), rolls.at(i)});
+    return !truth.views.empty();
+}
+
+using CVector = std::array<double, 3>;
+using CMatrix3 = std::array<CVector, 3>;
+
+CMatrix3 Multiply(const CMatrix3& a, const CMatrix3& b)
+{
+    CMatrix3 m{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
+    return m;
+}
+
+// x right, y down, z forward: R = Ry(yaw) Rx(pitch) Rz(roll); positive pitch looks up.
+CMatrix3 ViewRotation(const STruthView& view)
+{
+    const double d = M_PI / 180;
+    const double cy = std::cos(view.yaw * d), sy = std::sin(view.yaw * d);
+    const double cp = std::cos(view.pitch * d), sp = std::sin(view.pitch * d);
+    const double cr = std::cos(view.roll * d), sr = std::sin(view.roll * d);
+    const CMatrix3 ry{{{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}}};
+    const CMatrix3 rx{{{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}}};
+    const CMatrix3 rz{{{cr, -sr, 0}, {sr, cr, 0}, {0, 0, 1}}};
+    return Multiply(Multiply(ry, rx), rz);
+}
+
+class ImagePositionOptimizerTest : public CFlagRowTest {
+protected:
+    // A row of the sample set's views (first .. first + count), flags from its truth: points of
+    // each view's right part seen by the next view, in pixels with y upward; noise in pixels.
+    bool BuildFromTruth(const std::string& set, size_t first, size_t count, double noise = 0)
+    {
+        if (!ReadTruth(set, truth)) return false;
+        Build(count, {.width = truth.width, .height = truth.height, .fieldOfView = truth.fieldOfView});
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> jitter(-noise, noise);
+        const double w = truth.width;
+        const double h = truth.height;
+        const double f = w / 2 / std::tan(truth.fieldOfView / 2 * M_PI / 180);
+        for (size_t i = 1; i < count; ++i) {
+            const CMatrix3 a = ViewRotation(truth.views[first + i - 1]);
+            const CMatrix3 b = ViewRotation(truth.views[first + i]);
+            for (double u : {0.72, 0.8, 0.88, 0.96})
+                for (double v : {0.15, 0.5, 0.85}) {
+                    const CVector ray{(u * w - w / 2) / f, (v * h - h / 2) / f, 1};
+                    CVector world{};
+                    for (int r = 0; r < 3; ++r)
+                        for (int k = 0; k < 3; ++k) world[r] += a[r][k] * ray[k];
+                    CVector inB{};
+                    for (int r = 0; r < 3; ++r)
+                        for (int k = 0; k < 3; ++k) inB[r] += b[k][r] * world[k];
+                    if (inB[2] <= 0) continue;
+                    const CDoublePoint second{w / 2 + f * inB[0] / inB[2], h / 2 - f * inB[1] / inB[2]};
+                    if (!Inside(second)) continue;
+                    AddFlag(i - 1, {u * w + jitter(random), h - v * h + jitter(random)}, i,
+                            {second.x + jitter(random), second.y + jitter(random)});
+                }
+        }
+        return true;
+    }
+
+    STruth truth;
+};
+
+// The angle between two views' optical axes.
+double AxisAngle(const STruthView& a, const STruthView& b)
+{
+    const CMatrix3 ra = ViewRotation(a);
+    const CMatrix3 rb = ViewRotation(b);
+    double c = 0;
+    for (int r = 0; r < 3; ++r) c += ra[r][2] * rb[r][2];
+    return std::acos(std::clamp(c, -1.0, 1.0)) * 180 / M_PI;
+}
+
+TEST_F(ImagePositionOptimizerTest, VariablesAndTheirLinksFollowTheFlags)
+{
+    struct SCase {
+        const char* name;
+        uint32_t flags;
+        bool wrap;
+        size_t entries;
+        size_t tilts;
+        size_t rolls;
+        size_t variables;
+        bool firstTiltLinked;
+        bool firstRollLinked;
+    } cases[] = {
+        {"plain", 0xF, false, 5, 5, 5, 17, false, false},
+        {"wrap", 0x200F, true, 6, 5, 5, 18, true, true},
+        {"align rows", 0x100F, false, 5, 4, 5, 16, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(5, {.wrap = c.wrap});
+        ASSERT_EQ(images.size(), c.entries);
+        CImagePositionOptimizer optimizer(*context, c.flags);
+        EXPECT_EQ(optimizer.GetTiltList().size(), c.tilts);
+        EXPECT_EQ(optimizer.GetRollList().size(), c.rolls);
+        EXPECT_EQ(optimizer.GetLongitudeList().size(), c.entries);
+        EXPECT_EQ(optimizer.GetCommonTilt()->GetMembers().size(), c.entries);
+        EXPECT_EQ(optimizer.GetCommonRoll()->GetMembers().size(), c.entries);
+        ASSERT_EQ(optimizer.GetVariables().size(), c.variables);
+        // Common tilt, tilts, longitudes, common roll, rolls.
+        EXPECT_EQ(optimizer.GetVariables()[0], optimizer.GetCommonTilt());
+        EXPECT_EQ(optimizer.GetVariables()[1 + c.tilts + c.entries], optimizer.GetCommonRoll());
+        EXPECT_STREQ(optimizer.GetVariables()[1 + c.tilts]->GetName(), "p");
+        CImagePosition* lastPosition = &images.back()->GetImagePosition();
+        EXPECT_EQ(optimizer.GetTiltList()[0]->GetLinkedPosition(), c.firstTiltLinked ? lastPosition : nullptr);
+        EXPECT_EQ(optimizer.GetRollList()[0]->GetLinkedPosition(), c.firstRollLinked ? lastPosition : nullptr);
+        for (size_t i = 1; i < optimizer.GetTiltList().size(); ++i)
+            EXPECT_EQ(optimizer.GetTiltList()[i]->GetLinkedPosition(), nullptr);
+
+        // The first image's delta tilt moves the tied last image too.
+        optimizer.GetTiltList()[0]->SetValue(4);
+        EXPECT_EQ(lastPosition->GetTilt(), c.firstTiltLinked ? 4 : 0);
+    }
+}
+
+TEST_F(ImagePositionOptimizerTest, EveryPositionStartsAtZero)
+{
+    Build(3, {});
+    PlaceAll({{3, 10, 5, 10}, {-2, 7, 40, 6}, {1, -4, 80, 2}});
+    CImagePositionOptimizer optimizer(*context, 0xF);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const CImagePosition& position = images[i]->GetImagePosition();
+        EXPECT_EQ(position.GetRoll(), 0) << i;
+        EXPECT_EQ(position.GetTilt(), 0) << i;
+        EXPECT_EQ(position.GetCentre(), CDoublePoint(0, 0)) << i;
+    }
+}
+
+TEST_F(ImagePositionOptimizerTest, RowsMadeFromTheirTruthAreRecovered)
+{
+    struct SCase {
+        const char* set;
+        size_t count;
+        double noise;
+        double maxCost;
+    } cases[] = {
+        {"path-row", 4, 0, 0.1},
+        {"path-row", 4, 0.5, 30},
+        {"path-grid", 3, 0, 0.1}, // the lower row
+        {"path-grid", 3, 0.5, 30},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " noise " + std::to_string(c.noise));
+        nextFlag = 0;
+        if (!BuildFromTruth(c.set, 0, c.count, c.noise)) GTEST_SKIP() << "no sample truth";
+        CImagePositionOptimizer optimizer(*context, 0xF);
+        ASSERT_TRUE(optimizer.Run());
+        EXPECT_LT(optimizer.GetBestCost(), c.maxCost);
+        EXPECT_FALSE(errors.HasWarnings());
+        // Flags fix the views relative to each other, not the horizon (a later step): compare the
+        // longitude steps and the angles between the optical axes (the image centres).
+        for (size_t i = 1; i < images.size(); ++i) {
+            const double step = Centre(i).x - Centre(i - 1).x;
+            EXPECT_NEAR(step, truth.views[i].yaw - truth.views[i - 1].yaw, 0.2) << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NEAR(GetGreatCircleAngle(Centre(j), Centre(i)), AxisAngle(truth.views[j], truth.views[i]), 0.2)
+                    << j << "-" << i;
+            EXPECT_EQ(images[i]->GetImagePosition().GetTilt(), Centre(i).y) << i; // tilt follows latitude
+        }
+    }
+}
+
+TEST_F(ImagePositionOptimizerTest, VariableMaskChangesWhatMoves)
+{
+    struct SCase {
+        uint32_t flags;
+        bool searchesAll;
+        bool rollsMove;
+        bool rollsDiffer;
+        bool tiltFollowsLatitude;
+    } cases[] = {
+        {0x1, false, false, false, false},
+        {0x3, true, true, false, false},
+        {0x9, true, true, true, false},
+        {0xD, true, true, true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.flags);
+        nextFlag = 0;
+        if (!BuildFromTruth("path-grid", 0, 3, 0.5)) GTEST_SKIP() << "no sample truth";
+        CImagePositionOptimizer optimizer(*context, c.flags);
+        ASSERT_TRUE(optimizer.Run());
+        EXPECT_EQ(optimizer.GetPassesDone() > 0, c.searchesAll);
+        std::vector<double> rolls;
+        std::vector<double> tilts;
+        for (CImageInfo* image : images) {
+            rolls.push_back(image->GetImagePosition().GetRoll());
+            tilts.push_back(image->GetImagePosition().GetTilt());
+        }
+        const auto [lowRoll, highRoll] = std::minmax_element(rolls.begin(), rolls.end());
+        EXPECT_EQ(*lowRoll != 0 || *highRoll != 0, c.rollsMove);
+        EXPECT_EQ(*lowRoll != *highRoll, c.rollsDiffer);
+        if (c.tiltFollowsLatitude) {
+            for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(tilts[i], Centre(i).y) << i;
+        } else {
+            // One common tilt for the row: the lower row of the grid looks 12 degrees down.
+            for (double tilt : tilts) EXPECT_EQ(tilt, tilts[0]);
+            EXPECT_NEAR(tilts[0], -12, 0.5);
+        }
+    }
+}
+
+TEST_F(ImagePositionOptimizerTest, RefusedSearchIsReportedNotTakenForAResult)
+{
+    // Guide flags from the top edge of each image to the bottom edge of the next pile the images
+    // up beyond any tilt the search may start from once the tilts follow the latitudes.
+    Build(3, {});
+    for (size_t i = 1; i < images.size(); ++i) AddFlag(i - 1, {100, 0}, i, {100, 150}, 2);
+    CImagePositionOptimizer optimizer(*context, 0xD);
+    EXPECT_FALSE(optimizer.Run());
+    EXPECT_EQ(optimizer.GetBestCost(), DBL_MAX);
+    ASSERT_EQ(errors.GetWarningCount(), 1u);
+    EXPECT_EQ(errors.GetWarningIdAt(0), 10895);
+}
+
+TEST_F(ImagePositionOptimizerTest, StopRequestEndsTheRunAfterTheTiltSearch)
+{
+    nextFlag = 0;
+    if (!BuildFromTruth("path-row", 0, 4)) GTEST_SKIP() << "no sample truth";
+    CProgressNotifier progress(project.Get(), nullptr, "");
+    context = MakeCounted<CRowContext>(*project, errors, &progress, false);
+    context->Initialize();
+    images.clear();
+    for (const auto& entry : context->GetRows().front()->entries) images.push_back(entry.Get());
+    project->Terminate(kTerminatedByUser);
+    CImagePositionOptimizer optimizer(*context, 0xF);
+    EXPECT_FALSE(optimizer.Run());
+    EXPECT_EQ(optimizer.GetPassesDone(), 0u);
+    EXPECT_EQ(optimizer.GetCommonTilt()->GetValue(), 0);
+    for (CImageInfo* image : images) EXPECT_EQ(image->GetImagePosition().GetRoll(), 0);
+    EXPECT_FALSE(errors.HasWarnings());
+}
+
+} // namespace
+} // namespace Vantor::Execution
