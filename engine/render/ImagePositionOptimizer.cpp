@@ -16,7 +16,7 @@ namespace Vantor::Execution {
 namespace {
 
 constexpr int32_t kMessageOptimizingPositions = 10124;
-constexpr int32_t kMessageSearchRefused = 10895;
+constexpr int32_t kMessageSearchRefused = 10898;
 
 using CEvaluateFunctor = CFunctor<double, const COptimVariableList&, CFlagsOptimizer>;
 

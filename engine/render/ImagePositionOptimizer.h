@@ -13,7 +13,7 @@
 // Run searches the common tilt (OptimizeTilt), then, when any of bits 1 to 3 is set and the project
 // is not stopping, the selected variables together (OptimizeAll). A search that refuses its start
 // (a variable outside its bounds) gives the largest double as its cost; Run reports that as a
-// warning (10895) and returns false, so the result is never taken for an optimised placement.
+// warning (10898) and returns false, so the result is never taken for an optimised placement.
 #pragma once
 
 #include "engine/alignment/PositionVariables.h"
@@ -39,7 +39,7 @@ class CImagePositionOptimizer : public CFlagsOptimizer {
 public:
     CImagePositionOptimizer(CContext& context, uint32_t flags);
 
-    // False when the project asked to stop or a search refused its variables (warning 10895).
+    // False when the project asked to stop or a search refused its variables (warning 10898).
     bool Run();
     double OptimizeTilt(IProgressNotifier* notifier);
     double OptimizeAll(IProgressNotifier* notifier);

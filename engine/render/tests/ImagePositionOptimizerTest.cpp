@@ -274,7 +274,7 @@ TEST_F(ImagePositionOptimizerTest, RefusedSearchIsReportedNotTakenForAResult)
     EXPECT_FALSE(optimizer.Run());
     EXPECT_EQ(optimizer.GetBestCost(), DBL_MAX);
     ASSERT_EQ(errors.GetWarningCount(), 1u);
-    EXPECT_EQ(errors.GetWarningIdAt(0), 10895);
+    EXPECT_EQ(errors.GetWarningIdAt(0), 10898);
 }
 
 TEST_F(ImagePositionOptimizerTest, StopRequestEndsTheRunAfterTheTiltSearch)
