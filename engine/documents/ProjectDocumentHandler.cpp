@@ -4,6 +4,7 @@
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/documents/ProjectFileReader.h"
+#include "engine/foundation/ClassicLocale.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
 #include "engine/project/Flag.h"
@@ -14,8 +15,9 @@
 
 #include <cfloat>
 #include <climits>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <stdlib.h>
 #include <utility>
 
 namespace Vantor {
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int32_t kImageSizeReplaced = 10038;
 constexpr int32_t kUnknownElement = 10155;
+constexpr int32_t kRestAfterNumber = 10156;
 constexpr int32_t kElementBeforeType = 10169;
 constexpr int32_t kSecondType = 10170;
 constexpr int32_t kWrongRootElement = 10171;
@@ -308,15 +311,31 @@ void ProjectDocumentHandler::ApplyImageElement(const char* element)
     } else if (Is(element, "flagID")) {
         m_flagKey.Parse(NumberKind(*m_project), GetText());
     } else if (Is(element, "location")) {
-        double x = m_x, y = m_y;
-        const int scanned = std::sscanf(GetText(), "%lf,%lf", &x, &y);
-        if (scanned >= 1) m_x = x;
-        if (scanned >= 2) m_y = y;
+        ReadLocation();
     } else if (element == kFlag) {
         CFlagSet& flags = m_project->GetFlags();
         CFlag* flag = flags.FindFlag(m_flagKey);
         if (!flag) flag = flags.GetOrAddFlag(m_flagKey);
         if (flag) flag->AddLocation(image.GetSerialNumber(), {m_x, m_y});
+    }
+}
+
+void ProjectDocumentHandler::ReadLocation()
+{
+    // "x,y" as "%lf,%lf" would scan it, but in the "C" locale and without NaN or infinities.
+    const char* text = GetText();
+    double* const parts[] = {&m_x, &m_y};
+    for (double* part : parts) {
+        if (part == &m_y) {
+            if (*text != ',') break;
+            ++text;
+        }
+        char* end = nullptr;
+        const double value = strtod_l(text, &end, ClassicLocale());
+        if (end == text) break;
+        if (std::isfinite(value)) *part = value;
+        else GetErrors().AddWarningFormatted(kRestAfterNumber, text, GetElementName());
+        text = end;
     }
 }
 
@@ -355,8 +374,10 @@ void ProjectDocumentHandler::EndImage()
                                         std::string(image->GetImageNumber().GetText(CImageNumber::kShortText)));
         m_project->SetModifiedWhileLoading(true);
     }
-    // An image the grid cannot take is dropped; its flag locations go with the flag check.
-    m_project->InsertImage(image.Get());
+    // An image the grid cannot take is dropped with a warning; its flag locations go with the flag
+    // check.
+    if (!m_project->InsertImage(image.Get()))
+        GetErrors().AddWarningFormatted(kMessageImageGridFull, std::string(image->GetImageNumber().GetText()));
 
     const double height = image->GetRotatedSize().y;
     FlagLocationList locations;

@@ -7,7 +7,9 @@
 // their flags are applied at their end tags with range-checked readers; userCustomTags and what it
 // holds are skipped; anything else adds warning 10155 (element, project file) and is dropped.
 // At the end of an image, a size that is none of its file's sizes is replaced (warning 10038) and
-// the flag locations' y, counted from the bottom in the file, is turned back.
+// the flag locations' y, counted from the bottom in the file, is turned back; an image the grid
+// cannot place is dropped with warning 10771. Numbers are read in the "C" locale; NaN and
+// infinities are not numbers (warning 10156), also in flag locations.
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -47,6 +49,9 @@ private:
     CImage& EnsureFinalImage();
     void ResolveImageFileName(CImage& image, bool warn);
     void EndImage();
+    // The location's "x,y" into the current location; a part that does not scan keeps its value, one
+    // that is NaN or infinite too, with warning 10156.
+    void ReadLocation();
 
     CApplication& m_application;
     std::string m_path;

@@ -1,64 +1,17 @@
-#include "ProjectFileTestSupport.h"
+#include "ProjectFileReaderFixture.h"
 
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
-#include "engine/documents/ProjectFileReader.h"
-#include "engine/documents/tests/LegacyArchiveWriter.h"
-#include "engine/project/Application.h"
 #include "engine/project/Lens.h"
-#include "engine/project/tests/ApplicationTestSupport.h"
-#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <sys/stat.h>
-#include <tiffio.h>
 
 using namespace Vantor;
 using namespace ProjectFileTesting;
 
 namespace {
-
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n";
-
-class ProjectFileReaderTest : public ::testing::Test {
-protected:
-    ProjectFileReaderTest()
-        : m_application(MakeCounted<CApplication>(m_settings.Environment([](uint32_t type) -> CSmartPtr<IProject> {
-              auto project = MakeCounted<CSavedProject>(type);
-              project->hasOptions = GetProjectFamily(type) != kFamilyBatchCropping;
-              return project;
-          })))
-    {
-    }
-
-    CSmartPtr<IProject> Read(const std::string& bytes, CError& error)
-    {
-        LegacyTesting::WriteFile(m_folder / "p.zeb", bytes);
-        return ReadProjectFile((m_folder / "p.zeb").string(), *m_application, error);
-    }
-    static bool HasWarning(const CError& error, int32_t id)
-    {
-        for (size_t i = 0; i < error.GetWarningCount(); ++i)
-            if (error.GetWarningIdAt(i) == id) return true;
-        return false;
-    }
-    static bool HasError(const CError& error, int32_t id)
-    {
-        for (size_t i = 0; i < error.GetErrorCount(); ++i)
-            if (error.GetErrorIdAt(i) == id) return true;
-        return false;
-    }
-
-    AppTest::CIsolatedSettings m_settings;
-    CSmartPtr<CApplication> m_application;
-    Testing::CTempFolder m_folder;
-    CUtcTimeZone m_utc;
-};
-
-std::string Document(const std::string& body) { return std::string(kDeclaration) + "<vantorProject>\n" + body + "</vantorProject>\n"; }
 
 TEST_F(ProjectFileReaderTest, TheFirstWordChoosesTheForm)
 {
@@ -201,23 +154,6 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(locations[0].location->GetX(), 10.5);
     EXPECT_EQ(locations[0].location->GetY(), -20); // counted from the bottom of a 0-pixel image
-}
-
-// A small grey TIFF picture of the size.
-void WriteTiff(const std::string& path, uint32_t width, uint32_t height)
-{
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(tiff);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<uint8_t> row(width, 128);
-    for (uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
-    TIFFClose(tiff);
 }
 
 TEST_F(ProjectFileReaderTest, FlagsOfATurnedPanoramaComeBackWhereTheyWere)
