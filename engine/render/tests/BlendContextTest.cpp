@@ -297,5 +297,40 @@ TEST_F(BlendContextTest, NoResultOrNoWarpedBitmapBlendsNothing)
     EXPECT_TRUE(!errors.HasErrors());
 }
 
+
+// In a row wrapping 360 degrees the first image counts, as the second image's left neighbour, only
+// from one pixel after its centre: the seam moves right of that centre. (Images 10 degrees apart:
+// the second image begins 20 degrees left of the first one's centre.)
+TEST_F(BlendContextTest, AWrappingRowsFirstImageCountsOnlyRightOfItsCentreAsANeighbour)
+{
+    for (bool wrapping : {false, true}) {
+        SCOPED_TRACE(wrapping ? "wrapping" : "not wrapping");
+        Build(PT_PANORAMA_STITCHING_1_ROW, {{CImageNumber(0, 0), {0, 0}}, {CImageNumber(0, 1), {10, 0}},
+                                           {CImageNumber(0, 2), {60, 0}}});
+        project->SetWrapping360(wrapping);
+        ComposeResult({CImageNumber(0, 0)});
+        CImageInfo& added = Info(CImageNumber(0, 1));
+        const CPlacedBitmap warped = added.GetWarpedImage(*context, nullptr);
+        ASSERT_NE(warped.GetBitmap(), nullptr);
+        CBlend blend;
+        blend.ComputeSeams(*context, warped, CBlend::kColumnBefore, added);
+        ASSERT_EQ(blend.GetRecords().size(), 1u);
+        const CDoubleRect image = PixelRect(CImageNumber(0, 1));
+        // Where the first image's neighbour part starts, in the added image's pixels.
+        const double start =
+            std::trunc(Info(CImageNumber(0, 0)).GetImagePosition().GetCentre().x * scale - origin.x + 1) - image.left;
+        ASSERT_GT(start, 20);
+        int32_t leftmost = 1 << 30;
+        for (const CSeamPair& pair : blend.GetRecords()[0].pairs)
+            leftmost = std::min(leftmost, (pair.first + pair.second) / 2);
+        // Without wrapping the whole overlap counts, and the cheapest seam here runs partly left of
+        // the centre.
+        if (wrapping)
+            EXPECT_GE(leftmost, start);
+        else
+            EXPECT_LT(leftmost, start);
+    }
+}
+
 } // namespace
 } // namespace Vantor::Execution
