@@ -46,8 +46,11 @@ public:
     // The seam against one neighbour. direction: the seam's direction code (1 left neighbour,
     // 4 last rows, 8 first rows); neighbourDirection: where the project finds the neighbour (0 row
     // - 1, 1 row + 1, 2 column - 1); origin: the result's origin in result pixels; imageRect: the
-    // added image in result pixels. True when the search holds a band (CSeamSearch::GetBandAt);
-    // false when the project has no image there or the search made no band.
+    // added image in result pixels. A left seam in a row wrapping 360 degrees counts the row's
+    // first image only on the near side of its centre (LimitWrappedSeam). A too small overlap is
+    // reported to the context's error report unless the first levels work at a reduced scale.
+    // True when the search holds a band (CSeamSearch::GetBandAt); false when the project has no
+    // image there or the search made no band.
     static bool FindSeam(Execution::CContext& context, int32_t direction, int32_t neighbourDirection,
                          Execution::CImageInfo& info, const CDoublePoint& origin,
                          CMultiResolutionBitmapView& warpedView, CMultiResolutionBitmapView& resultView,
