@@ -1,7 +1,16 @@
-// The seam blend's build step: one record per neighbour seam and the blend area on the tile grid.
+// The seam blend's build step: one record per neighbour seam, searched against the context's
+// result, and the blend area on the tile grid.
 #include "engine/render/Blend.h"
 
+#include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/project/ImageNumber.h"
+#include "engine/project/ImagePosition.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/render/ExecutionContext.h"
+#include "engine/render/ExecutionImageInfo.h"
 #include "engine/render/PlacedBitmap.h"
+#include "engine/render/SeamPlacement.h"
 #include "engine/render/SeamSearch.h"
 
 #include <cmath>
@@ -16,6 +25,9 @@ struct CSeamKind {
     int32_t neighbourDirection;
     uint32_t recordKind;
 };
+
+// Tiles each view of a search keeps.
+constexpr int32_t kSeamViewCache = 4;
 
 // In record order.
 constexpr CSeamKind kSeamKinds[] = {
@@ -43,7 +55,8 @@ CDoubleRect SnapToTiles(const CDoubleRect& r, const CBitmapLevel& level)
 
 } // namespace
 
-bool CBlend::ComputeSeams(const CPlacedBitmap& warped, uint32_t neighbourMask, ISeamFinder& finder)
+bool CBlend::ComputeSeams(Execution::CContext& context, const CPlacedBitmap& warped, uint32_t neighbourMask,
+                          Execution::CImageInfo& info)
 {
     CMultiResolutionBitmap* bitmap = warped.GetBitmap();
     if (!bitmap) {
@@ -51,13 +64,23 @@ bool CBlend::ComputeSeams(const CPlacedBitmap& warped, uint32_t neighbourMask, I
         return true;
     }
     const CBitmapLevel& level = bitmap->GetLevel(0);
+    const CPlacedBitmap& result = context.GetPlacedResult();
+    const CDoublePoint origin = GetResultPixelOrigin(result);
+    const CDoubleRect imageRect = GetResultPixelRectangle(info.GetExtent(), result.GetScale(), origin);
+    CSmartPtr<CMultiResolutionBitmapView> warpedView = bitmap->CreateView(0, kSeamViewCache, 0);
+    CSmartPtr<CMultiResolutionBitmapView> resultView =
+        result.GetBitmap() ? result.GetBitmap()->CreateView(0, kSeamViewCache, 0) : nullptr;
+
     std::vector<CSeamRecord> records;
     CSeamSearch search;
     for (const CSeamKind& seam : kSeamKinds) {
         if (!(neighbourMask & seam.maskBit)) continue;
         CSeamRecord& record = records.emplace_back();
         record.Initialize(seam.recordKind, level.width, level.height);
-        if (!finder.FindSeam(seam.direction, seam.neighbourDirection, search)) continue;
+        if (!warpedView || !resultView ||
+            !FindSeam(context, seam.direction, seam.neighbourDirection, info, origin, *warpedView, *resultView,
+                      imageRect, search))
+            continue;
         for (size_t i = 0; i < record.pairs.size(); ++i) {
             int32_t lower = 0, upper = 0;
             search.GetBandAt(int32_t(i), lower, upper);
@@ -68,6 +91,29 @@ bool CBlend::ComputeSeams(const CPlacedBitmap& warped, uint32_t neighbourMask, I
     }
     SetRecords(std::move(records), level);
     return true;
+}
+
+bool CBlend::FindSeam(Execution::CContext& context, int32_t direction, int32_t neighbourDirection,
+                      Execution::CImageInfo& info, const CDoublePoint& origin, CMultiResolutionBitmapView& warpedView,
+                      CMultiResolutionBitmapView& resultView, CDoubleRect imageRect, CSeamSearch& search)
+{
+    CProject& project = context.GetProject();
+    const CImageNumber number = info.GetImageNumber();
+    const CImageNumber neighbourNumber = project.GetNeighbourImageNumber(number, neighbourDirection);
+    if (neighbourNumber.GetKind() == EImageNumberKind::Unknown) return false;
+    Execution::CImageInfo* neighbour = context.FindImageInfo(neighbourNumber);
+    if (!neighbour) return false;
+
+    const double scale = context.GetPlacedResult().GetScale();
+    CDoubleRect neighbourRect = GetResultPixelRectangle(neighbour->GetExtent(), scale, origin);
+    if (project.GetWrapping360() && neighbourDirection == kGridLeft)
+        LimitWrappedSeam(int32_t(number.GetColumnIndex()), info.GetImagePosition().GetCentre().x * scale - origin.x,
+                         neighbour->GetImagePosition().GetCentre().x * scale - origin.x, imageRect, neighbourRect);
+
+    // Searches at the reduced scale of the first levels report no small overlaps.
+    const bool quiet = context.GetLevelScale(0) > context.GetLevelScale(2);
+    return search.Search(resultView, warpedView, direction, imageRect, neighbourRect, project.GetImageBlending(),
+                         &context.GetErrors(), number.GetText(), neighbourNumber.GetText(), quiet);
 }
 
 void CBlend::SetRecords(std::vector<CSeamRecord> records, const CBitmapLevel& level)

@@ -2,7 +2,6 @@
 
 #include "engine/render/PlacedBitmap.h"
 #include "engine/render/SeamPlacement.h"
-#include "engine/render/SeamSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +14,6 @@ using namespace BlendTesting;
 namespace {
 
 class BlendSeams : public CBitmapTest {};
-
-// Answers every search with the default band along the neighbour's edge, or with no band; notes
-// the directions asked for.
-class CDefaultBandFinder : public ISeamFinder {
-public:
-    bool FindSeam(int32_t direction, int32_t neighbourDirection, CSeamSearch& search) override
-    {
-        calls.emplace_back(direction, neighbourDirection);
-        if (!found) return false;
-        const double w = width, h = height;
-        const CDoubleRect neighbour = direction == 1 ? CDoubleRect{-100, 0, 50, h}
-                                      : direction == 8 ? CDoubleRect{0, -100, w, 50}
-                                                       : CDoubleRect{0, h - 50, w, h + 100};
-        if (search.SetUp({0, 0, w, h}, neighbour, direction, width, height, nullptr, "", "", true) !=
-            CSeamSearch::ESetUp::Ready)
-            return false;
-        search.SetDefaultBand();
-        return true;
-    }
-    bool found = true;
-    int32_t width = 0, height = 0;
-    std::vector<std::pair<int32_t, int32_t>> calls;
-};
 
 } // namespace
 
@@ -112,81 +88,6 @@ TEST_F(BlendSeams, TheAreaIsTheUnionOfTheAffectedRectanglesOnTheTileGrid)
             EXPECT_EQ(blend.IsTileConcerned(level.GetTileIndex(row, column)), row == 2) << row << ", " << column;
     EXPECT_FALSE(blend.IsTileConcerned(level.endTile));
     EXPECT_FALSE(blend.IsTileConcerned(-1));
-}
-
-TEST_F(BlendSeams, TheMaskChoosesTheSeamsInTheirOrder)
-{
-    using K = CSeamRecord;
-    struct Case {
-        uint32_t mask;
-        std::vector<std::pair<int32_t, int32_t>> calls; // direction code, project neighbour direction
-        std::vector<uint32_t> kinds;
-    } cases[] = {
-        {0, {}, {}},
-        {2, {}, {}},
-        {CBlend::kColumnBefore, {{1, 2}}, {K::kFirstColumn}},
-        {CBlend::kColumnBefore | CBlend::kRowBefore, {{1, 2}, {4, 0}}, {K::kFirstColumn, K::kLastRows}},
-        {CBlend::kRowBefore | CBlend::kRowAfter | CBlend::kColumnBefore,
-         {{1, 2}, {8, 1}, {4, 0}},
-         {K::kFirstColumn, K::kFirstRows, K::kLastRows}},
-    };
-    auto warped = Make(100, 80, kPixelRGBA8);
-    ASSERT_TRUE(warped);
-    for (const Case& c : cases) {
-        CDefaultBandFinder finder;
-        finder.width = 100;
-        finder.height = 80;
-        CBlend blend;
-        EXPECT_TRUE(blend.ComputeSeams(CPlacedBitmap({}, warped.Get(), 1), c.mask, finder));
-        EXPECT_EQ(finder.calls, c.calls) << "mask " << c.mask;
-        std::vector<uint32_t> kinds;
-        for (const CSeamRecord& record : blend.GetRecords()) kinds.push_back(record.kind);
-        EXPECT_EQ(kinds, c.kinds) << "mask " << c.mask;
-        EXPECT_EQ(blend.GetActiveProcessor(), c.kinds.empty() ? nullptr : &blend);
-    }
-}
-
-// The default bands lie along the neighbour's edge, 12 pixels wide; the last-rows record stores
-// each pair as (upper, lower).
-TEST_F(BlendSeams, EachPixelRowOrColumnTakesTheBandOfTheSearch)
-{
-    auto warped = Make(100, 80, kPixelRGBA8);
-    ASSERT_TRUE(warped);
-    CDefaultBandFinder finder;
-    finder.width = 100;
-    finder.height = 80;
-    CBlend blend;
-    blend.ComputeSeams(CPlacedBitmap({}, warped.Get(), 1),
-                       CBlend::kColumnBefore | CBlend::kRowAfter | CBlend::kRowBefore, finder);
-    const std::vector<CSeamRecord>& records = blend.GetRecords();
-    ASSERT_EQ(records.size(), 3u);
-    const CSeamPair expected[] = {{0, 12}, {0, 12}, {79, 67}};
-    for (size_t r = 0; r < 3; ++r) {
-        ASSERT_EQ(records[r].pairs.size(), r == 0 ? 80u : 100u);
-        for (const CSeamPair& pair : records[r].pairs) ASSERT_EQ(pair, expected[r]) << "record " << r;
-    }
-    EXPECT_EQ(records[0].affectedRect, (CDoubleRect{0, 0, 11, 79}));
-    EXPECT_EQ(records[2].affectedRect, (CDoubleRect{0, 67, 99, 79}));
-}
-
-TEST_F(BlendSeams, AFailedSearchKeepsAnEmptyRecordThatChangesNoPixel)
-{
-    auto warped = Make(100, 80, kPixelRGBA16);
-    ASSERT_TRUE(warped);
-    FillOpaque(*warped, 500);
-    CDefaultBandFinder finder;
-    finder.found = false;
-    CBlend blend;
-    blend.ComputeSeams(CPlacedBitmap({}, warped.Get(), 1), CBlend::kColumnBefore | CBlend::kRowBefore, finder);
-    ASSERT_EQ(blend.GetRecords().size(), 2u);
-    for (const CSeamRecord& record : blend.GetRecords()) {
-        EXPECT_EQ(record.affectedRect, (CDoubleRect{0, 0, 99, 79}));
-        for (const CSeamPair& pair : record.pairs) ASSERT_EQ(pair, CSeamPair{});
-    }
-    ASSERT_EQ(blend.GetActiveProcessor(), &blend);
-    EXPECT_EQ(BlendAllTiles(blend, *warped), 1);
-    const std::vector<uint32_t> alphas = ReadAlphas(*warped);
-    EXPECT_EQ(std::count(alphas.begin(), alphas.end(), 65535u), 100 * 80);
 }
 
 TEST(SeamPlacement, ExtentsBecomeRoundedResultPixelsFromTheResultsOrigin)

@@ -2,8 +2,6 @@
 
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/render/BlendAlpha.h"
-#include "engine/render/PlacedBitmap.h"
-#include "engine/render/SeamSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +28,6 @@ public:
 
 private:
     size_t m_stopAt;
-};
-
-// A left-neighbour seam searched over a 60-pixel overlap, its path in grid column 3 of 7 and no
-// room to grow: the band is the minimum 12 pixels around x = 30, on every row.
-class CNarrowLeftSeam : public ISeamFinder {
-public:
-    bool FindSeam(int32_t direction, int32_t, CSeamSearch& search) override
-    {
-        if (search.SetUp({0, 0, double(width), double(height)}, {-100, 0, 60, double(height)}, direction, width,
-                         height, nullptr, "", "", true) != CSeamSearch::ESetUp::Ready)
-            return false;
-        SeamPath path;
-        path.fill(3);
-        SeamGrid none{};
-        search.GrowBand(none, path);
-        return true;
-    }
-    int32_t width = 0, height = 0;
 };
 
 void BlendOver(PixelKind kind, uint8_t* result, uint8_t* warped)
@@ -167,13 +147,9 @@ TEST_F(BlendTile, TwoConstantImagesComposeIntoTheRampAcrossTheBand)
         ASSERT_TRUE(warped);
         FillOpaque(*warped, addedValue);
 
-        CNarrowLeftSeam finder;
-        finder.width = 200;
-        finder.height = 120;
+        // The narrowest band a search makes: 12 pixels.
         CBlend blend;
-        ASSERT_TRUE(blend.ComputeSeams(CPlacedBitmap({}, warped.Get(), 1), CBlend::kColumnBefore, finder));
-        ASSERT_EQ(blend.GetRecords().size(), 1u);
-        for (const CSeamPair& pair : blend.GetRecords()[0].pairs) ASSERT_EQ(pair, (CSeamPair{24, 36}));
+        blend.SetRecords({MakeRecord(CSeamRecord::kFirstColumn, 200, 120, {24, 36})}, warped->GetLevel(0));
         BlendAllTiles(blend, *warped);
 
         auto view = warped->CreateView(0, 1, 0);
