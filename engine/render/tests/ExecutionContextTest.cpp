@@ -1,5 +1,6 @@
 #include "engine/render/ExecutionContext.h"
 
+#include "engine/bitmapio/BitmapFileLayerSet.h"
 #include "engine/foundation/Error.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
@@ -281,6 +282,32 @@ TEST_F(ExecutionContextTest, CropSeesTheRowsTheMainRowAndTheProjectsSettings)
     auto output = MakeGradient(8, 8);
     crop.SetOutput(output.Get());
     EXPECT_EQ(context->GetResultBitmap(), output.Get());
+}
+
+TEST_F(ExecutionContextTest, ResultLayersStartAtTheMainRow)
+{
+    auto project = MakeProject(PT_PANORAMA_STITCHING_N_ROWS, {{0, 0}, {0, 1}, {1, 0}});
+    project->SetMainRow(1);
+    project->GetLens()->SetType(ELensType::Rectilinear);
+    project->GetLens()->SetFieldOfView(60);
+    project->GetLens()->SetImageWidth(40);
+    auto context = MakeCounted<CTestContext>(*project, errors, nullptr, false);
+    context->Initialize();
+    auto output = MakeGradient(8, 8);
+    context->SetOutput(output.Get());
+    SCropPlacement placement;
+    placement.valid = true;
+    placement.width = 8;
+    placement.height = 8;
+    context->PublishResultLayers(placement);
+    const CBitmapFileLayerSet& layers = project->GetResult().layers;
+    EXPECT_FALSE(project->IsTerminated()) << errors.GetErrorCount();
+    ASSERT_EQ(layers.layers.size(), 3u);
+    EXPECT_EQ(layers.layers[0].name, CImageNumber(1, 0).GetText());
+    EXPECT_EQ(layers.layers[1].name, CImageNumber(0, 0).GetText());
+    EXPECT_NE(layers.layers[0].placement.GetBitmap(), nullptr);
+    EXPECT_EQ(layers.mergedBitmap.Get(), output.Get());
+    EXPECT_EQ(layers.canvasWidth, 8);
 }
 
 TEST_F(ExecutionContextTest, LevelScalesAreReducedForTheFirstTwoLevels)
