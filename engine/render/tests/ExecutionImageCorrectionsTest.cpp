@@ -138,13 +138,14 @@ double Scene(double x, double y)
 
 class MosaicCorrectionsTest : public ExecutionImageCorrectionsTest {
 protected:
-    void Build(const std::array<double, 3>& offsets)
+    void Build(const std::array<double, 3>& offsets, bool sixteenBits = false)
     {
         project = MakeProject(PT_MOSAIC_STITCHING, {{0, 0}, {0, 1}, {0, 2}}, false, kWidth, kHeight,
                               [offsets](const CImageNumber& n, int32_t x, int32_t y) {
                                   const size_t k = n.GetColumnIndex();
                                   return uint32_t(std::lround(kGains[k] * Scene(x + offsets[k], y)));
                               });
+        project->SetWorkInternallyIn16Bits(sixteenBits);
         context = MakeCounted<CContextOf<CMosaicImageInfo>>(*project, errors, nullptr, false).Get();
         context->Initialize();
         for (size_t k = 0; k < 3; ++k) {
@@ -185,11 +186,12 @@ TEST_F(MosaicCorrectionsTest, CorrectionWithoutOverlapIsChainedThroughTheNeighbo
 
 TEST_F(MosaicCorrectionsTest, ImageMeetingNeitherTheReferenceNorItsNeighbourGetsTheIdentity)
 {
-    Build({0, 80, 400});
+    // Worked in 16 bits: the identity is of the working kind, not of the 8-bit images.
+    Build({0, 80, 400}, true);
     CSmartPtr<CColorCorrection> correction = infos[2]->ComputeColorCorrection(*context, CImageNumber(0, 0));
     ASSERT_NE(correction, nullptr);
     EXPECT_TRUE(correction->IsIdentity());
-    EXPECT_EQ(correction->GetPixelKind(), context->GetWorkingPixelKind());
+    EXPECT_EQ(correction->GetPixelKind(), kPixelGrey16);
     // Failed pairs are not kept.
     EXPECT_EQ(infos[2]->GetCorrectionMap().count(CImageNumber(0, 1)), 0u);
 }
