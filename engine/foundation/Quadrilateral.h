@@ -44,6 +44,13 @@ struct CQuadrilateral {
     // Mean length of the left and right edges.
     double GetMeanHeight() const { return (Distance(topLeft, bottomLeft) + Distance(topRight, bottomRight)) / 2; }
 
+    // Means of the two top corners and of the two bottom corners.
+    CDoublePoint GetTopMidpoint() const { return {(topLeft.x + topRight.x) / 2, (topLeft.y + topRight.y) / 2}; }
+    CDoublePoint GetBottomMidpoint() const
+    {
+        return {(bottomLeft.x + bottomRight.x) / 2, (bottomLeft.y + bottomRight.y) / 2};
+    }
+
     void Scale(double factor)
     {
         for (auto corner : kCorners) {

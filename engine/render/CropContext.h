@@ -20,15 +20,11 @@ class CMultiResolutionBitmap;
 class CPlacedBitmap;
 class CProgressNotifier;
 
-// Preview sizes that fix one side of a preview.
-inline constexpr int32_t kPreviewFixedWidth = 4;
-inline constexpr int32_t kPreviewFixedHeight = 5;
-
 struct SCropSettings {
     bool alignRowsHorizontally = false;
     bool wrapping360 = false;
     bool autoCrop = false;
-    int32_t previewSize = 0;           // 0..5; kPreviewFixedWidth, kPreviewFixedHeight
+    int32_t previewSize = 0;           // the project's PreviewSize code (EPreviewSize)
     uint32_t previewWidthOrHeight = 0; // the fixed side in pixels
     int32_t imageCount = 0;            // images of the project
 };

@@ -6,6 +6,7 @@
 #include "engine/foundation/LineGeometry.h"
 #include "engine/foundation/LinearFunction.h"
 #include "engine/project/ImagePosition.h"
+#include "engine/project/Project.h"
 #include "engine/render/PlacedBitmap.h"
 
 #include <algorithm>

@@ -63,6 +63,7 @@ void CContext::Initialize()
     CImageInfo* firstOfRow = nullptr;
     int32_t largestDiagonal = 0;
     m_rows.clear();
+    m_cropRows.clear();
     for (int32_t i = 0; i < count; ++i) {
         CSmartPtr<CImage> image(project.GetImage(i));
         if (!image) continue;

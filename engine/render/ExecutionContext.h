@@ -5,14 +5,24 @@
 // result being built. Derived contexts (panorama, mosaic) create the image informations.
 //
 // The lens: the project's effective lens, or, when the project's correction lens is switched off, a
-// lens with defaults, which the equirectangular warps use (they never run without a lens). A context lives for one run and is used by the thread executing the project only.
+// lens with defaults, which the equirectangular warps use (they never run without a lens).
+//
+// The context is what the colour correction (IColorCorrectionContext: the placement points kept
+// in colorCorrectionAnchors, the correction radius, the working kind) and the crop of the result
+// (ICropContext: the project's crop settings, the rows, the main row as the starting row, the
+// placed result and the output) see of the run. A context lives for one run and is used by the
+// thread executing the project only.
 #pragma once
 
 #include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/project/ImageNumber.h"
 #include "engine/project/SerialNumber.h"
+#include "engine/render/ColorCorrectionContext.h"
+#include "engine/render/CropContext.h"
+#include "engine/render/ExecutionImageInfo.h"
 #include "engine/render/PlacedBitmap.h"
 
 #include <cstdint>
@@ -23,7 +33,6 @@ class CApplication;
 class CError;
 class CImage;
 class CLens;
-class CProgressNotifier;
 class CProject;
 class CTileMemoryManager;
 class IWarp;
@@ -31,15 +40,13 @@ class IWarp;
 
 namespace Vantor::Execution {
 
-class CImageInfo;
-
 class CImageRow : public CRefCount {
 public:
     // In column order; a wrapping row's last entry is a clone of its first.
     std::vector<CSmartPtr<CImageInfo>> entries;
 };
 
-class CContext : public CRefCount {
+class CContext : public CRefCount, public IColorCorrectionContext, public ICropContext {
 public:
     // The progress notifier may be null.
     CContext(CProject& project, CError& errors, CProgressNotifier* progress, bool preview);
@@ -62,26 +69,28 @@ public:
     void StorePositions();
 
     // Kinds 1 and 2 of image numbers count as one. Null when none matches.
-    CImageInfo* FindImageInfo(const CImageNumber& number, bool skipFirst = false) const;
+    CImageInfo* FindImageInfo(const CImageNumber& number, bool skipFirst) const;
+    CImageInfo* FindImageInfo(const CImageNumber& number) override { return FindImageInfo(number, false); }
     CImageInfo* FindImageInfoBySerial(const CSerialNumber& serial, bool skipFirst = false) const;
     // The estimated output rectangle at scale 1; cap limits it for panoramas.
     CDoubleRect ComputeRowsBounds(bool cap) const;
     // reducedScale for levels 0 and 1, resultScale for the others.
-    double GetLevelScale(int32_t level) const;
+    double GetLevelScale(int32_t level) const override;
 
     CProject& GetProject() const { return *m_project; }
     CError& GetErrors() const { return *m_errors; }
     CProgressNotifier* GetProgress() const { return m_progress; }
+    CProgressNotifier* GetProgressNotifier() override { return m_progress; }
     // Null only for a project whose correction lens is on but which applies none (a mosaic
     // without distortion).
     CLens* GetLens() const { return m_lens.Get(); }
     CTileMemoryManager* GetTileMemory() const { return m_tileMemory; }
     IWarp* GetWarp() const { return m_warp.Get(); }
-    bool IsPreview() const { return m_preview; }
+    bool IsPreview() const override { return m_preview; }
     // 8 or 16 bits: the grey kind of the depth (1 or 3); 0 before Initialize.
     PixelKind GetCompositePixelKind() const { return m_compositePixelKind; }
     // 1 grey 8, 2 colour 8, 3 grey 16, 4 colour 16; 0 before Initialize.
-    PixelKind GetWorkingPixelKind() const { return m_workingPixelKind; }
+    PixelKind GetWorkingPixelKind() const override { return m_workingPixelKind; }
     double GetResultScale() const { return m_resultScale; }
     void SetResultScale(double scale) { m_resultScale = scale; }
     double GetThumbnailScale() const { return m_thumbnailScale; }
@@ -98,6 +107,32 @@ public:
     CPlacedBitmap& GetPlacedResult() { return m_placedResult; }
     CMultiResolutionBitmap* GetResultBitmap() const { return m_resultBitmap.Get(); }
     void SetResultBitmap(CMultiResolutionBitmap* bitmap) { m_resultBitmap = bitmap; }
+    // Placement points of the images, filled by the colour-correction and rendering steps.
+    std::vector<CColorPlacementPoint>& GetColorCorrectionAnchors() { return m_colorCorrectionAnchors; }
+
+    // IColorCorrectionContext (the scale is the result scale).
+    bool IsTerminated() override;
+    uint32_t GetProjectType() const override;
+    bool IsWrapping360() const override;
+    int32_t GetColorCorrectionRadius() const override { return m_correctionRadius; }
+    double GetScale() const override { return m_resultScale; }
+    std::span<const CColorPlacementPoint> GetPlacementPoints() const override { return m_colorCorrectionAnchors; }
+
+    // ICropContext: the output is the result bitmap, the rows are those of the run with each
+    // image's current placement centre and extent, the starting row is the main row.
+    const SCropSettings& GetSettings() const override;
+    CError& GetErrorReport() override { return *m_errors; }
+    const CPlacedBitmap& GetResultPlacement() const override { return m_placedResult; }
+    CMultiResolutionBitmap* GetRenderedResult() const override { return m_placedResult.GetBitmap(); }
+    CMultiResolutionBitmap* GetOutput() const override { return m_resultBitmap.Get(); }
+    void SetOutput(CMultiResolutionBitmap* output) override { m_resultBitmap = output; }
+    int32_t GetRowCount() const override { return int32_t(m_rows.size()); }
+    // Empty for a row that does not exist. The span stays valid until Initialize runs again.
+    std::span<const SCropImage> GetRow(int32_t row) const override;
+    // -1 without rows.
+    int32_t GetStartRow() const override;
+    // Into the project's result layers: every entry's warped image, starting at the main row.
+    void PublishResultLayers(const SCropPlacement& placement) override;
 
 private:
     CError* m_errors;
@@ -120,9 +155,13 @@ private:
     CPlacedBitmap m_thumbnailComposite;
     CPlacedBitmap m_placedResult;
     CSmartPtr<CMultiResolutionBitmap> m_resultBitmap;
+    std::vector<CColorPlacementPoint> m_colorCorrectionAnchors;
     CImageRow* m_mainRow = nullptr;
     int32_t m_correctionRadius = -1;
     bool m_tiltLatitudeLink = false;
+    // What the crop last read; refreshed on every request.
+    mutable SCropSettings m_cropSettings;
+    mutable std::vector<std::vector<SCropImage>> m_cropRows;
 };
 
 } // namespace Vantor::Execution

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
+#include "engine/project/Flag.h"
 #include "engine/project/Image.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/Warp.h"
@@ -181,7 +182,7 @@ CDoubleRect CImageInfo::GetExtent()
     return m_warp->GetOutputBounds();
 }
 
-double CImageInfo::GetEffectiveScale(double scale)
+double CImageInfo::GetEffectiveScale(double scale) const
 {
     const CIntPoint size = GetImageSize();
     m_warp->SetSourceSize(size.x, size.y);
@@ -195,6 +196,11 @@ bool CImageInfo::MapImageToOutput(const CDoublePoint& source, CDoublePoint& outp
     m_warp->SetScale(1.0);
     m_warp->SetSourceSize(size.x, size.y);
     return m_warp->MapForward(source, output);
+}
+
+bool CImageInfo::MapFlagLocation(const CFlagLocation& location, CDoublePoint& output)
+{
+    return MapImageToOutput(location.GetPosition(), output);
 }
 
 bool CImageInfo::MapOutputToImage(const CDoublePoint& output, CDoublePoint& source)

@@ -112,6 +112,14 @@ TEST(Quadrilateral, MeanWidthAndHeightAverageOppositeEdges)
     EXPECT_DOUBLE_EQ(skewed.GetMeanHeight(), (10 + std::hypot(3, 14)) / 2);
 }
 
+TEST(Quadrilateral, MidpointsAverageTheTopAndTheBottomCornersByRole)
+{
+    // A turned shape: the roles, not the positions, decide.
+    const CQuadrilateral q{{4, 10}, {0, 2}, {8, -6}, {-2, 0}};
+    EXPECT_EQ(q.GetTopMidpoint(), CDoublePoint(2, 6));
+    EXPECT_EQ(q.GetBottomMidpoint(), CDoublePoint(3, -3));
+}
+
 TEST(Quadrilateral, FromRectScaleTranslateAndCornerOrder)
 {
     CQuadrilateral q = CQuadrilateral::FromRect(1, 2, 5, 8);

@@ -1,9 +1,11 @@
 #include "engine/render/ExecutionImageInfo.h"
 
 #include "engine/foundation/Error.h"
+#include "engine/project/Flag.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/Lens.h"
+#include "engine/project/LensNotification.h"
 #include "engine/project/Warp.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/render/ExecutionContext.h"
@@ -136,6 +138,58 @@ TEST_F(ExecutionImageInfoTest, CloneHasItsOwnPositionAndWarp)
     clone->GetImagePosition().SetCentre({360, 0});
     EXPECT_NE(info->GetImagePosition().GetCentre().x, 360);
     EXPECT_NEAR(clone->GetExtent().left - info->GetExtent().left, 360, 1e-6);
+}
+
+class CNotificationLog final : public ILensNotificationHandler {
+public:
+    void OnLensChanged(ELensNotification code) override { codes.push_back(code); }
+    std::vector<ELensNotification> codes;
+};
+
+TEST_F(ExecutionImageInfoTest, MosaicImageStartsOnItsOwnFrame)
+{
+    RawLibrary();
+    project = MakeCounted<CTestProject>(PT_MOSAIC_STITCHING);
+    project->outputProjection = 2;
+    project->SetUseCorrectionLens(false);
+    const std::string path = (temp.Path() / "image.qvr").string();
+    WriteRawFile(path, *MakeGradient(40, 30));
+    std::vector<CImageListEntry> entries{{path, CImageNumber(0, 0), kNoImageSerial}};
+    entries.back().originalWidth = 40;
+    entries.back().originalHeight = 30;
+    CError report;
+    ASSERT_TRUE(project->SetImages(entries, report));
+    auto mosaic = MakeCounted<CTestContext>(*project, errors, nullptr, false);
+    ASSERT_NE(mosaic->GetWarp(), nullptr);
+    CImage& image = *project->GetImage(0);
+    image.GetPosition().SetCorners(CQuadrilateral::FromRect(5, 5, 9, 9));
+    image.GetPosition().SetRoll(0);
+
+    CNotificationLog log;
+    image.GetPosition().AddHandler(&log);
+    auto placed = MakeCounted<CMosaicImageInfo>(image, 30, 40, *mosaic->GetWarp());
+    EXPECT_EQ(image.GetPosition().GetCorners(), CQuadrilateral::FromRect(0, 0, 40, 30));
+    EXPECT_EQ(image.GetPosition().GetRoll(), 0);
+    EXPECT_EQ(image.GetPosition().GetTilt(), 0); // the given roll and tilt are not used
+    EXPECT_EQ(log.codes, std::vector<ELensNotification>{ELensNotification::Centre});
+    const CDoubleRect extent = placed->GetExtent();
+    EXPECT_NEAR(extent.left, 0, 1e-9);
+    EXPECT_NEAR(extent.right, 40, 1e-9);
+    EXPECT_NEAR(extent.bottom, 30, 1e-9);
+
+    // Already on its frame: nothing changes, nobody is told.
+    log.codes.clear();
+    auto again = MakeCounted<CMosaicImageInfo>(image, 0, 0, *mosaic->GetWarp());
+    EXPECT_TRUE(log.codes.empty());
+    image.GetPosition().RemoveHandler(&log);
+
+    // A flag location maps like its point.
+    auto location = MakeCounted<CFlagLocation>(nullptr, image.GetSerialNumber(), CDoublePoint(10, 20));
+    CDoublePoint viaLocation, viaPoint;
+    ASSERT_TRUE(placed->MapFlagLocation(*location, viaLocation));
+    ASSERT_TRUE(placed->MapImageToOutput({10, 20}, viaPoint));
+    EXPECT_EQ(viaLocation, viaPoint);
+    EXPECT_EQ(viaPoint, CDoublePoint(10, 20));
 }
 
 } // namespace
