@@ -10,6 +10,7 @@
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/render/BatchCroppingProject.h"
+#include "engine/render/PanoramaStitchingProject.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     Vantor::BitmapIO::InstallImageFileServices();
     Vantor::Documents::InstallDocumentFileServices();
     Vantor::RegisterBatchCroppingProjectType();
+    Vantor::RegisterPanoramaStitchingProjectTypes();
 
     std::unique_ptr<QApplication> windows;
     SDesktopHooks hooks;

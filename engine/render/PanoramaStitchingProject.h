@@ -1,0 +1,124 @@
+// CProjectPanoramaStitching: the project that stitches one row (type 7), one column (type 6) or
+// several rows (type 8) of overlapping photographs into one equirectangular picture. Beside the
+// shared project data it holds the options of the automatic position search, keeps its settings
+// under "Settings\Options\Panorama" of the user's settings, and keeps the flags at the junctions of
+// neighbouring images in line with the grid (PanoramaJunctionFlags.cpp).
+//
+// Junction flags: a junction between two images of a row holds flags 0 to 8, one between two rows
+// flags 50 to 58, keyed by the image of the junction with the larger row or column index (the
+// first image of a wrapping row for the junction across the seam). Their kinds follow
+// numberOfFlagsToUse: 3 and 2 position images, 1 is spare, 0 is no part of the scheme.
+//
+// The run (Execute, FindImagePositions, CreateExecutionContext, the position search and the
+// optimiser steps) is not built into this library yet: each of those operations reports
+// kMessagePanoramaRunNotAvailable and fails. Main thread, or the worker thread for an execution
+// copy, like every project.
+#pragma once
+
+#include "engine/alignment/AutoStitchOptions.h"
+#include "engine/foundation/GeometryPoint.h"
+#include "engine/render/StitchingProject.h"
+
+#include <cstdint>
+
+namespace Vantor {
+
+namespace Execution {
+class CContext;
+class CImageInfo;
+} // namespace Execution
+
+// Error: "%1" the flag key, "%2" the image: a junction flag is missing; as a warning: a missing
+// positioning flag was created at its default place.
+inline constexpr int32_t kMessageJunctionFlagMissing = 10219;
+// Error: "%1" the flag key, "%2" the image: the location belongs to none of the image's junctions.
+inline constexpr int32_t kMessageStrayJunctionFlag = 10220;
+// A panorama run was asked for, but this build cannot execute panoramas yet.
+inline constexpr int32_t kMessagePanoramaRunNotAvailable = 10870;
+
+// Makes panorama projects of types 6, 7 and 8 through the application's project factory.
+void RegisterPanoramaStitchingProjectTypes();
+
+class CProjectPanoramaStitching : public CProjectStitching {
+public:
+    // Types 6, 7 or 8 (the lens wizard passes its own); the search options take the defaults of
+    // the type.
+    explicit CProjectPanoramaStitching(uint32_t projectType, CApplication* application = nullptr);
+    ~CProjectPanoramaStitching() override;
+
+    // --- Settings.
+
+    // Turns the flag locations and the source rotation by 90 degrees and exchanges the horizontal
+    // and vertical search options and the fixed preview width and height (a one-column panorama
+    // executed as a row).
+    void SwapRowsAndColumns() override;
+    // 0 and 1 kept; 2 and 100 give 1; 3, 5, 6 and 8 kept for one row or one column and 1 for
+    // several rows; anything else 0. Then stored and the flags checked as by the base.
+    bool SetNumberOfFlagsToUse(uint32_t count) override;
+    CAutoStitchOptions* GetAutoStitchingOptions() override { return &m_autoStitchingOptions; }
+    using CProject::GetAutoStitchingOptions;
+    // 1 for type 6 (one column), 2 for type 8 (several rows), otherwise 0 (one row).
+    int32_t GetPanoramaSubtype() const override;
+    void ResetSearchOptions() override;
+    // The settings under "Settings\Options\Panorama"; a value missing when loading keeps the
+    // current setting.
+    void SaveOptions() override;
+    void LoadOptions(CError& report) override;
+    // The project lens's name as "active stock lens"; loading only renames the lens.
+    void SaveActiveStockLens() override;
+    void LoadActiveStockLens(CError& report) override;
+    void LoadAutoStitchingOptions(CError& report) override;
+    void SaveAutoStitchingOptions() override;
+    CSmartPtr<CProject> Clone() const override;
+
+    // wrapping360 or alignRowsHorizontally, with more than one column.
+    bool AlignsRows();
+    // The last image lies below row 0.
+    bool HasSeveralRows() const;
+
+    // --- Junction flags.
+
+    // Gives each of the image's junction flags its kind and marker code; reports (10220) locations
+    // of no junction and, with mode bit 2, removes them; with mode bit 1 creates missing junction
+    // flags at their default places (warning 10219 for positioning flags), without it reports them
+    // (error 10219); with mode bit 4 moves every junction location to its default place. False
+    // when a location or a flag was reported as an error.
+    bool CheckImageFlagLocations(int32_t mode, CError& report, CImage& image) override;
+    // The kind of junction flag `offset` (flag number less the junction's first) for the effective
+    // numberOfFlagsToUse n, in a several-row panorama or not.
+    static int32_t FlagKind(uint32_t offset, uint32_t n, bool severalRows);
+    // The marker code the views draw the flag with.
+    static int32_t FlagMarkerCode(const CFlagID& key, bool severalRows);
+    // The default place of junction flag `offset` on the image's edge toward a neighbour in the
+    // grid direction (0 up, 1 down, 2 left, 3 right), in the image as the user sees it.
+    static CDoublePoint DefaultFlagPosition(const CImage& image, int32_t edgeCode, uint32_t offset);
+
+    // --- Values of the position search.
+
+    // Points sampled per image at a search level (0 and 1 the reduced images, 2 full resolution).
+    virtual int32_t GetSamplePointCount(int32_t level) const;
+    // Degrees of tilt after which an image is warped again (direction as in the search: 0 and 1
+    // across rows, 2 and 3 along a row).
+    virtual double GetTiltRewarpThreshold(int32_t direction, int32_t level) const;
+    virtual double GetSearchStartRotation(const Execution::CImageInfo& image, int32_t direction) const;
+    virtual double GetSearchRotationRange(int32_t direction) const;
+
+    // --- The run. Not built yet: each reports kMessagePanoramaRunNotAvailable and fails.
+
+    void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) override;
+    virtual bool FindImagePositions(Execution::CContext& context);
+    // Null, with the error in the report, until the panorama context exists.
+    virtual CSmartPtr<Execution::CContext> CreateExecutionContext(CError& report, CProgressNotifier* notifier,
+                                                                  bool preview);
+    virtual void ProcessNeighbourPairs(Execution::CContext& context);
+    virtual bool AutoStitch(Execution::CContext& context);
+    virtual bool PositionFromFlags(Execution::CContext& context);
+    virtual bool OptimizeImagePositions(Execution::CContext& context);
+    virtual bool OptimizeLensAndImagePositions(Execution::CContext& context);
+    virtual bool AdjustFinalAttitude(Execution::CContext& context);
+
+private:
+    CAutoStitchOptions m_autoStitchingOptions;
+};
+
+} // namespace Vantor
