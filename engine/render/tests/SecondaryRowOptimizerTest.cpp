@@ -199,6 +199,49 @@ TEST_F(SecondaryRowOptimizerTest, RowsAboveAndBelowTheirReferenceLandOnTheirTrut
     }
 }
 
+TEST_F(SecondaryRowOptimizerTest, WrappingRowClosesOnItsFirstImage)
+{
+    // Two 360-degree rows of six: the lower at latitude 0, the upper at 40, half a degree east.
+    Build(12, {.wrap = true, .type = PT_PANORAMA_STITCHING_N_ROWS},
+          {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}});
+    ASSERT_EQ(images.size(), 14u);
+    auto truthOf = [](size_t k) {
+        const bool upper = k >= 7;
+        const double latitude = upper ? 40 : 0;
+        return SPlacement{0, latitude, 60.0 * double(k % 7) + (upper ? 0.5 : 0), latitude};
+    };
+    for (size_t k = 0; k < images.size(); ++k) Place(*images[k], truthOf(k));
+    for (size_t i = 1; i < 7; ++i) {
+        EXPECT_GT(AddJunctionFlags(i - 1, i), 2) << i;
+        EXPECT_GT(AddJunctionFlags(i + 6, i + 7), 2) << i;
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        std::vector<CDoublePoint> between;
+        for (double dx : {-15.0, -5.0, 5.0, 15.0})
+            for (double latitude : {14.0, 20.0, 26.0}) between.push_back({Centre(i).x + dx, latitude});
+        EXPECT_GT(AddFlags(i + 7, i, between), 8) << i;
+    }
+    // Roughly placed, the first image west of 0 and its closing copy nowhere near it.
+    for (size_t i = 0; i < 7; ++i) {
+        SPlacement placement = truthOf(i + 7);
+        placement.longitude += i == 0 ? -1.5 : (i % 2 ? 1.0 : -0.7);
+        placement.latitude += i % 2 ? -0.8 : 1.1;
+        if (i != 0) placement.tilt += 1.5;
+        Place(*images[i + 7], placement);
+    }
+
+    CSecondaryRowOptimizer optimizer(*context, Row(1), Row(0), true);
+    ASSERT_TRUE(optimizer.Run());
+    EXPECT_FALSE(errors.HasWarnings());
+    EXPECT_LT(optimizer.GetBestCost(), 1e-3);
+    for (size_t k = 7; k < 13; ++k) {
+        EXPECT_NEAR(Centre(k).x, truthOf(k).longitude, 0.005) << k;
+        EXPECT_NEAR(Centre(k).y, truthOf(k).latitude, 0.005) << k;
+        EXPECT_NEAR(images[k]->GetImagePosition().GetTilt(), 40, 0.02) << k;
+    }
+    EXPECT_EQ(Centre(13), Centre(7) + CDoublePoint(360, 0));
+}
+
 TEST_F(SecondaryRowOptimizerTest, RowBeyondTheLatitudeLimitIsReportedAndKeepsItsPlacement)
 {
     if (!BuildGrid()) GTEST_SKIP() << "no sample truth";
