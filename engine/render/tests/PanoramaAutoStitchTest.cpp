@@ -195,6 +195,30 @@ protected:
         return AxisAngle(ca.x, ca.y, cb.x, cb.y);
     }
 
+    // Every flag two images share was laid into their overlap: its two locations show one point.
+    void ExpectFlagsInOverlaps()
+    {
+        int32_t checked = 0;
+        for (const auto& row : context->GetRows())
+            for (size_t i = 1; i < row->entries.size(); ++i) {
+                CImageInfo &left = *row->entries[i - 1], &right = *row->entries[i];
+                FlagLocationList a, b;
+                project->GetFlags().GetCommonFlags(left.GetImageSerial(), right.GetImageSerial(), a, b);
+                const CDoubleRect overlap = left.GetExtent().Intersect(right.GetExtent());
+                for (size_t k = 0; k < a.size(); ++k) {
+                    CDoublePoint pa, pb;
+                    ASSERT_TRUE(left.MapFlagLocation(*a[k].location, pa));
+                    ASSERT_TRUE(right.MapFlagLocation(*b[k].location, pb));
+                    EXPECT_NEAR(pa.x, pb.x, 1e-6);
+                    EXPECT_NEAR(pa.y, pb.y, 1e-6);
+                    EXPECT_GE(pa.y, overlap.top);
+                    EXPECT_LE(pa.y, overlap.bottom);
+                    ++checked;
+                }
+            }
+        EXPECT_GT(checked, 0);
+    }
+
     ProjectTesting::CTestTileMemory memory;
     Testing::CTempFolder temp;
     std::filesystem::path folder;
@@ -230,6 +254,44 @@ TEST_F(PanoramaAutoStitchTest, ARowIsPositionedFromThePicturesAlone)
         EXPECT_EQ(right.GetImagePosition().GetRoll(), 0);
     }
     std::cout << "path-row: " << seconds << " s\n";
+    ExpectFlagsInOverlaps();
+}
+
+// Two rows of three: the upper row (pitch 12) is the main row; the lower one is found below it,
+// its first image under the first of the upper row, the others beside their left neighbours. The
+// automatic search places the main row as if it were on the horizon (levelling and the optimisers
+// are later steps of a run), so the lower row is warped 12 degrees off its true tilt: the angles
+// between the rows come within 1 degree, those along the upper row within 1.5 and those along the
+// lower row only within 4.
+TEST_F(PanoramaAutoStitchTest, AGridIsPositionedFromThePicturesAlone)
+{
+    const std::vector<std::vector<std::string>> grid = {{"view04.jpg", "view05.jpg", "view06.jpg"},
+                                                        {"view01.jpg", "view02.jpg", "view03.jpg"}};
+    Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid", grid);
+    ASSERT_EQ(context->GetRows().size(), 2u);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    struct Pair {
+        uint32_t rowA, columnA, rowB, columnB;
+        double tolerance;
+    };
+    for (const Pair& p : {Pair{0, 0, 0, 1, 1.5}, Pair{0, 1, 0, 2, 1.5}, Pair{0, 0, 1, 0, 1}, Pair{0, 1, 1, 1, 1},
+                          Pair{0, 2, 1, 2, 1}, Pair{1, 0, 1, 1, 4}, Pair{1, 1, 1, 2, 4}}) {
+        const std::string a = grid[p.rowA][p.columnA], b = grid[p.rowB][p.columnB];
+        SCOPED_TRACE(a + " " + b);
+        CImageInfo &infoA = Info(p.rowA, p.columnA), &infoB = Info(p.rowB, p.columnB);
+        const double truth = TruthAngle("path-grid", a, b), found = FoundAngle(infoA, infoB);
+        const CDoublePoint ca = infoA.GetImagePosition().GetCentre(), cb = infoB.GetImagePosition().GetCentre();
+        std::cout << "path-grid " << a << " -> " << b << ": step " << cb.x - ca.x << ", " << cb.y - ca.y
+                  << " degrees, angle " << found << " (truth " << truth << ")\n";
+        EXPECT_NEAR(found, truth, p.tolerance);
+    }
+    // The lower row lies below the upper one.
+    EXPECT_LT(Info(1, 0).GetImagePosition().GetCentre().y, Info(0, 0).GetImagePosition().GetCentre().y - 20);
+    std::cout << "path-grid: " << seconds << " s\n";
+    ExpectFlagsInOverlaps();
 }
 
 // With the default options an image right of its reference is searched from 0.30 to 0.88 of the
