@@ -325,6 +325,38 @@ TEST_F(PanoramaAutoStitchTest, SearchRangesFollowTheOverlapOptions)
         EXPECT_EQ(extent, 11);
 }
 
+// One image is placed where the run put it, rendered, and given no flags.
+TEST_F(PanoramaAutoStitchTest, OneImageIsComposedAndRendered)
+{
+    Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg"}});
+    EXPECT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
+    EXPECT_EQ(project->transfers, 1);
+    EXPECT_EQ(project->renderModes, std::vector<int32_t>{1});
+    EXPECT_EQ(Info(0, 0).GetImagePosition().GetCentre(), CDoublePoint(0, 0));
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+}
+
+// Nine shared flags go down the middle of the overlap of two images of a row, 0.7 of its height
+// long: the first in the middle, then the two ends, then the quarters, then the rest.
+TEST_F(PanoramaAutoStitchTest, NineFlagsAreLaidCentreFirstThenEndsThenQuarters)
+{
+    Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg", "view02.jpg"}});
+    Info(0, 1).GetImagePosition().SetCentre({28, 0});
+    FlagLocationList a, b;
+    project->GetFlags().GetCommonFlags(Info(0, 1).GetImageSerial(), Info(0, 0).GetImageSerial(), a, b);
+    ASSERT_EQ(a.size(), 9u);
+    project->PlaceFlagsBetween(*context, Info(0, 1), &Info(0, 0), 1);
+    const CDoubleRect overlap = Info(0, 1).GetExtent().Intersect(Info(0, 0).GetExtent());
+    const double step = 0.7 * (overlap.bottom - overlap.top) / 8, middle = (overlap.top + overlap.bottom) / 2;
+    const int32_t slots[9] = {4, 0, 8, 2, 6, 1, 7, 3, 5};
+    for (size_t k = 0; k < 9; ++k) {
+        CDoublePoint point;
+        ASSERT_TRUE(Info(0, 1).MapFlagLocation(*a[k].location, point));
+        EXPECT_NEAR(point.x, (overlap.left + overlap.right) / 2, 1e-6) << k;
+        EXPECT_NEAR(point.y, middle + step * (slots[k] - 4), 1e-6) << k;
+    }
+}
+
 // Where the search range holds nothing of the images placed before (here the first image never
 // reached the composite), no candidate can be read: the search reports that it found no place,
 // the run ends there and nothing is rendered. (Photographs of one scene that do not overlap are
