@@ -17,23 +17,6 @@ bool NotAvailable(CError& report)
 
 } // namespace
 
-void CProjectPanoramaStitching::Execute(CProgressNotifier&, CError& report, int32_t)
-{
-    NotAvailable(report);
-}
-
-CSmartPtr<Execution::CContext> CProjectPanoramaStitching::CreateExecutionContext(CError& report, CProgressNotifier*,
-                                                                                 bool)
-{
-    NotAvailable(report);
-    return nullptr;
-}
-
-bool CProjectPanoramaStitching::FindImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
 void CProjectPanoramaStitching::ProcessNeighbourPairs(Execution::CContext& context)
 {
     NotAvailable(context.GetErrors());
@@ -44,22 +27,7 @@ bool CProjectPanoramaStitching::AutoStitch(Execution::CContext& context)
     return NotAvailable(context.GetErrors());
 }
 
-bool CProjectPanoramaStitching::PositionFromFlags(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::OptimizeImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
 bool CProjectPanoramaStitching::OptimizeLensAndImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::AdjustFinalAttitude(Execution::CContext& context)
 {
     return NotAvailable(context.GetErrors());
 }
