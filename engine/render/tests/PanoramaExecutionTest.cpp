@@ -476,5 +476,28 @@ TEST_F(PanoramaExecutionTest, ContextScalesFollowThePreviewSize)
     EXPECT_EQ(Centre(0), CDoublePoint(0, 0));
 }
 
+TEST_F(PanoramaExecutionTest, LevelledMainRowEndsLevel)
+{
+    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1)) GTEST_SKIP() << "no sample truth";
+    project->SetAlignRowsHorizontally(true);
+    CSmartPtr<CContext> context = MakeContext();
+    // Tipped by a roll of 3 degrees, the row climbs; levelling turns it back.
+    project->SetOverwriteFirstImagePosition(true);
+    project->SetProjectRoll(3);
+    project->PlaceMainRowFromFlags(*context, *context->GetMainRow());
+    EXPECT_GT(std::fabs(Centre(3).y - Centre(0).y), 1);
+    EXPECT_TRUE(project->LevelMainRow(*context));
+    EXPECT_NEAR(Centre(3).y, Centre(0).y, 1e-3);
+    EXPECT_NEAR(images[0]->GetImagePosition().GetRoll(), 0, 1); // the views differ in roll by up to 2.4
+    for (CImageInfo* image : images)
+        EXPECT_EQ(image->GetImagePosition().GetRoll(), images[0]->GetImagePosition().GetRoll());
+
+    // One column: nothing to level.
+    project = MakeProject(PT_PANORAMA_STITCHING_1_ROW, {Cell(0, 0)});
+    project->SetAlignRowsHorizontally(true);
+    context = MakeContext();
+    EXPECT_FALSE(project->LevelMainRow(*context));
+}
+
 } // namespace
 } // namespace Vantor
