@@ -150,6 +150,10 @@ public:
     virtual void PrepareForExecution(int32_t runKind);
     // The project type's run.
     virtual void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) = 0;
+    // The subtype the project had when the run in progress started, before PrepareForExecution.
+    int32_t GetRunSubtype() const { return m_runSubtype; }
+    // On an execution copy, the project it was made from until the run has ended; else null.
+    CSmartPtr<IProject> GetExecutionSource();
 
     void SetLog(ILog* log) { m_log = log; }
     ILog* GetLog() const { return m_log.Get(); }

@@ -234,6 +234,12 @@ void IProject::TurnResultBack(CError& report, CProgressNotifier& notifier)
     SetSourceImageRotation(GetSourceImageRotation() + 270); // the flag locations turn back too
 }
 
+CSmartPtr<IProject> IProject::GetExecutionSource()
+{
+    CCriticalSectionGuard guard(ExecutionLock());
+    return m_sourceProject;
+}
+
 void IProject::PrepareForExecution(int32_t)
 {
     uint32_t row = 0;

@@ -17,39 +17,7 @@ bool NotAvailable(CError& report)
 
 } // namespace
 
-void CProjectPanoramaStitching::Execute(CProgressNotifier&, CError& report, int32_t)
-{
-    NotAvailable(report);
-}
-
-CSmartPtr<Execution::CContext> CProjectPanoramaStitching::CreateExecutionContext(CError& report, CProgressNotifier*,
-                                                                                 bool)
-{
-    NotAvailable(report);
-    return nullptr;
-}
-
-bool CProjectPanoramaStitching::FindImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::PositionFromFlags(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::OptimizeImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
 bool CProjectPanoramaStitching::OptimizeLensAndImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::AdjustFinalAttitude(Execution::CContext& context)
 {
     return NotAvailable(context.GetErrors());
 }

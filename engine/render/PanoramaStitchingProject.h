@@ -9,14 +9,17 @@
 // first image of a wrapping row for the junction across the seam). Their kinds follow
 // numberOfFlagsToUse: 3 and 2 position images, 1 is spare, 0 is no part of the scheme.
 //
-// The run (Execute, FindImagePositions, CreateExecutionContext, the position search and the
-// optimiser steps) is not built into this library yet: each of those operations reports
-// kMessagePanoramaRunNotAvailable and fails. Main thread, or the worker thread for an execution
+// The run (PanoramaExecution.cpp, PanoramaFlagPlacement.cpp, PanoramaAttitude.cpp): Execute builds
+// the panorama context, finds the positions by the method numberOfFlagsToUse chooses, levels the
+// horizon, renders, crops, sharpens and builds the pyramid of the result and records its
+// auxiliary image information. Steps not built into this library yet report
+// kMessagePanoramaRunNotAvailable and fail. Main thread, or the worker thread for an execution
 // copy, like every project.
 #pragma once
 
 #include "engine/alignment/AutoStitchOptions.h"
 #include "engine/foundation/GeometryPoint.h"
+#include "engine/project/Flag.h"
 #include "engine/render/StitchingProject.h"
 
 #include <cstdint>
@@ -112,19 +115,47 @@ public:
     virtual double GetSearchStartRotation(const Execution::CImageInfo& image, int32_t direction) const;
     virtual double GetSearchRotationRange(int32_t direction) const;
 
-    // --- The run. Not built yet: each reports kMessagePanoramaRunNotAvailable and fails.
+    // --- The run (worker thread; false ends the run without a result).
 
+    // Sets the correction lens's image width, builds and initialises the context, finds the
+    // positions, then crops, sharpens and builds the pyramid of the rendered result and records
+    // the auxiliary image information of an equirectangular result.
     void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) override;
+    // By the effective numberOfFlagsToUse: 0 AutoStitch, 1 PositionFromFlags, 3 or 6
+    // OptimizeImagePositions, 5 or 8 OptimizeLensAndImagePositions, any other false silently.
     virtual bool FindImagePositions(Execution::CContext& context);
-    // Null, with the error in the report, until the panorama context exists.
+    // A new panorama context (not yet initialised).
     virtual CSmartPtr<Execution::CContext> CreateExecutionContext(CError& report, CProgressNotifier* notifier,
                                                                   bool preview);
     virtual void ProcessNeighbourPairs(Execution::CContext& context);
     virtual bool AutoStitch(Execution::CContext& context);
+    // Main row from the flags, levelled, the other rows from it; then stored and rendered.
     virtual bool PositionFromFlags(Execution::CContext& context);
+    // The image-position optimiser over the flags, then AdjustFinalAttitude.
     virtual bool OptimizeImagePositions(Execution::CContext& context);
     virtual bool OptimizeLensAndImagePositions(Execution::CContext& context);
+    // Horizon alignment, the project's roll and tilt, or the smallest roll; then stored and
+    // rendered. False when the project is stopping.
     virtual bool AdjustFinalAttitude(Execution::CContext& context);
+
+    // The steps of positioning from flags.
+    void PlaceMainRowFromFlags(Execution::CContext& context, Execution::CImageRow& row);
+    void PlaceSecondaryRowsFromMain(Execution::CContext& context);
+    void PlaceSecondaryRows(Execution::CContext& context, Execution::CImageRow& row,
+                            Execution::CImageRow& reference);
+    // The mean (output through a - output through b) of the positioning flags a and b share; far
+    // when one flag differs by more than 5 in x or y.
+    CDoublePoint ComputeFlagOffset(Execution::CImageInfo& a, Execution::CImageInfo& b, bool* far = nullptr);
+    void PlaceImageFromNeighbour(Execution::CImageInfo& image, Execution::CImageInfo& reference);
+    void PlaceImageBetweenNeighbours(Execution::CImageInfo& image, Execution::CImageInfo& left,
+                                     Execution::CImageInfo& reference);
+    // For the flags optimiser: the image moved onto the reference by its flags, up to 3 times.
+    void IterateCentreCorrection(Execution::CImageInfo& moved, Execution::CImageInfo& reference,
+                                 const FlagLocationList& movedLocations, const FlagLocationList& referenceLocations,
+                                 bool horizontalOnly);
+    // The project this execution copy was made from, or this project.
+    CSmartPtr<IProject> GetOriginalProject();
+
 
     // --- Automatic positioning (no flags): each image is found by correlating samples of its
     // reduced grey copy with the composite of the images placed before it, then flags are laid
@@ -166,10 +197,11 @@ public:
     void ReportImagePosition(Execution::CImageInfo& image, std::optional<double> correlation);
     static CPlacedBitmap& GetSearchComposite(Execution::CContext& context, int32_t level);
 
-    // --- Steps of the execution and of the rendering that automatic positioning calls; they are
-    // built with the run and until then report kMessagePanoramaRunNotAvailable and fail.
+    // --- Steps of the execution and of the rendering that automatic positioning calls (virtual so
+    // tests can stand in for them).
 
-    // True when the main row's roll was changed.
+    // Only when AlignsRows: turns the main row's roll until its first and last images lie level
+    // (at most 100 turns). True when the roll was changed.
     virtual bool LevelMainRow(Execution::CContext& context);
     // Mode 0 normal, 1 after the automatic search.
     virtual bool RenderResult(Execution::CContext& context, int32_t mode);

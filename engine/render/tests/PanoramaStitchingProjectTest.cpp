@@ -299,17 +299,12 @@ TEST_F(PanoramaGridCheck, ImagesMustFillTheGridRowByRowFromTheFirstPlace)
     }
 }
 
-TEST(PanoramaProjectRun, ReportsThatPanoramasCannotRunYet)
+TEST(PanoramaProjectRun, APanoramaWithoutImagesGivesNoResult)
 {
     auto project = MakeCounted<CProjectPanoramaStitching>(PT_PANORAMA_STITCHING_1_ROW);
     CError report;
     project->RunExecution(report, nullptr, kRunFull);
-    EXPECT_EQ(report.GetErrorId(), kMessagePanoramaRunNotAvailable);
     EXPECT_EQ(project->GetResult().bitmap, nullptr);
-
-    CError created;
-    EXPECT_EQ(project->CreateExecutionContext(created, nullptr, false), nullptr);
-    EXPECT_EQ(created.GetErrorId(), kMessagePanoramaRunNotAvailable);
 }
 
 TEST(PanoramaProjectType, TypesSixToEightAreMadeByTheFactoryOnceRegistered)

@@ -1,0 +1,32 @@
+// CPanoramaStitchingContext: the execution context of a panorama run. Its image informations are
+// panorama image informations (positions on the sphere). Initialize sets the scales of the run:
+// thumbnails of at most GetDefaultPreviewDimension pixels, reduced images of GetReducedImageSize
+// pixels, and, for a preview, the result scale that PreviewSize asks for; it places the first
+// image of the main row at longitude 0 with the effective roll and tilt, and, for the automatic
+// search, creates the composite the search works on. One run, the thread executing the project.
+#pragma once
+
+#include "engine/render/ExecutionContext.h"
+
+namespace Vantor::Execution {
+
+// The scale a fixed-size preview of `pixels` gives an estimated extent of `extent` pixels over
+// `count` columns (or rows): pixels / extent, widened by count / (1 + 0.65 (count - 1)) for two
+// or more, then by 1.1, at most 1. 1 when the extent is 0.
+double FixedPreviewScale(double pixels, double extent, int32_t count);
+
+class CPanoramaStitchingContext : public CContext {
+public:
+    using CContext::CContext;
+
+    void Initialize() override;
+    // Null unless the source is a panorama image information.
+    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override;
+    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override;
+
+private:
+    double ComputePreviewScale(double firstScale);
+    void CreateAutoStitchComposite(CImageInfo& first);
+};
+
+} // namespace Vantor::Execution
