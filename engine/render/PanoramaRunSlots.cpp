@@ -54,11 +54,6 @@ bool CProjectPanoramaStitching::OptimizeImagePositions(Execution::CContext& cont
     return NotAvailable(context.GetErrors());
 }
 
-bool CProjectPanoramaStitching::OptimizeLensAndImagePositions(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
 bool CProjectPanoramaStitching::AdjustFinalAttitude(Execution::CContext& context)
 {
     return NotAvailable(context.GetErrors());
