@@ -288,9 +288,8 @@ void CLensAndImagePositionOptimizer::Run(IProgressNotifier* notifier)
     if (IsStopping() || m_solutions.empty()) return;
 
     const COptimSolution best = m_solutions.front();
+    // Phase 4 ends with that solution's search, which left the images placed for it.
     ApplySolution(best);
-    // The solution holds the attitudes and longitudes, not the latitudes: place the images for it.
-    UpdateImagePositions(0);
     Trace("\nBest Solution  (d=%g, real d=%g)", best.cost, GetCost(1.0));
 }
 
