@@ -233,6 +233,53 @@ TEST_F(LensAndImagePositionOptimizerTest, ScanWindowHoldsTheJunctionsOfLargestFl
     }
 }
 
+// Records the K2 value and phase of every local search that starts over the first list.
+class CScanRecorder : public CLensAndImagePositionOptimizer {
+public:
+    using CLensAndImagePositionOptimizer::CLensAndImagePositionOptimizer;
+    void Trace(const char* format, ...) override
+    {
+        if (std::string(format) == "\n >>>Phase 1 (initial optimization values)")
+            visited.push_back({GetPhase(), Lens().GetDistortion().GetK2()});
+    }
+    CLens& Lens() const { return GetLens(); }
+    std::vector<std::pair<int32_t, int32_t>> visited;
+};
+
+TEST_F(LensAndImagePositionOptimizerTest, ScansVisitTheK2GridAroundEachCandidate)
+{
+    Build(3, {});
+    using CVisits = std::vector<std::pair<int32_t, int32_t>>;
+    {
+        SCOPED_TRACE("phase 1, rectilinear: -48 .. 48 by 4");
+        CScanRecorder optimizer(*context, 0x30F);
+        optimizer.RunPhase1(nullptr);
+        CVisits expected;
+        for (int32_t k2 = -48; k2 <= 48; k2 += 4) expected.push_back({1, k2});
+        EXPECT_EQ(optimizer.visited, expected);
+        EXPECT_EQ(optimizer.GetK2()->GetValue(), 0); // back where it was
+    }
+    {
+        SCOPED_TRACE("phase 2 from K2 -48 after a scan by 4: -50 .. -45");
+        CScanRecorder optimizer(*context, 0x30F);
+        optimizer.SetupRectilinear();
+        optimizer.GetK2()->SetValue(-48);
+        optimizer.AddSolution(1);
+        optimizer.RunPhase2(nullptr);
+        CVisits expected;
+        for (int32_t k2 = -50; k2 <= -45; ++k2) expected.push_back({2, k2});
+        EXPECT_EQ(optimizer.visited, expected);
+        EXPECT_EQ(optimizer.GetSolutions().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("without K2 one search per setup");
+        CScanRecorder optimizer(*context, 0xA0F);
+        optimizer.GetK2()->SetValue(0); // the run lens is shared with the blocks above
+        optimizer.RunPhase1(nullptr);
+        EXPECT_EQ(optimizer.visited, (CVisits{{1, 0}, {1, 0}}));
+    }
+}
+
 TEST_F(LensAndImagePositionOptimizerTest, LensAndPositionsOfTheTruthAreRecovered)
 {
     // The lens's K2 keeps the radius of half the larger side fixed, so a truth with distortion is
