@@ -5,8 +5,9 @@
 // lens variable moves every image at once. The variable list is: lens type, focal, K2, HC, VC, then
 // the image position optimiser's list. The search runs four phases over a short list of candidate
 // solutions ordered by cost: a coarse K2 scan on a window of three images chosen by flag spread, a
-// finer scan around the best candidates, a refinement on all images and a long final polish. Run
-// applies the best candidate and places the images for it.
+// finer scan around the best candidates, a refinement on all images and a long final polish. Each
+// local search places the images for its best point before its result is kept as a candidate, so a
+// candidate's cost is the cost of its placement; Run applies the best candidate.
 //
 // Construction flags: those of CImagePositionOptimizer, plus 0x100 K2, 0x200 focal, 0x400
 // misalignment, 0x800 both lens types (rectilinear and full-frame fisheye).
