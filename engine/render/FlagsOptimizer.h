@@ -61,6 +61,10 @@ struct COptimSolution {
     double cost = 0;
     std::vector<double> values;
     std::vector<double> steps;
+
+    // Every value of this one within the smaller of the two steps of the other's (a shorter other
+    // is never alike).
+    bool IsAlike(const COptimSolution& other) const;
 };
 
 class CFlagsOptimizer {
