@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/alignment/AutoStitchOptions.h"
+#include "engine/foundation/DoubleRect.h"
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/render/StitchingProject.h"
 
@@ -23,9 +24,14 @@
 
 namespace Vantor {
 
+class CMultiResolutionBitmapView;
+class CPlacedBitmap;
+class IProgressNotifier;
+
 namespace Execution {
 class CContext;
 class CImageInfo;
+class CImageRow;
 } // namespace Execution
 
 // Error: "%1" the flag key, "%2" the image: a junction flag is missing; as a warning: a missing
@@ -116,6 +122,39 @@ public:
     virtual bool OptimizeImagePositions(Execution::CContext& context);
     virtual bool OptimizeLensAndImagePositions(Execution::CContext& context);
     virtual bool AdjustFinalAttitude(Execution::CContext& context);
+
+    // --- Rendering (PanoramaRendering.cpp): the result from the placed images. Render mode 0 is a
+    // normal run, 1 follows the automatic search (each image is first placed more precisely and
+    // its thumbnail composed into the thumbnail composite). Row modes and neighbour masks: 0 the
+    // main row, 4 a row after the one before it, 8 a row before the one after it; 1 is added once
+    // the image in the column before is in the result.
+
+    // A bitmap over ComputeOutputBounds at the warp's scale for resultScale becomes placedResult;
+    // with adjustColors the anchors of the colour correction are laid first; then the rows from
+    // the main row to the last and the rows before it, backwards. False as soon as a step fails or
+    // the run is stopped (the result is then not to be used).
+    virtual bool RenderResult(Execution::CContext& context, int32_t mode);
+    // The union of every entry's extent, snapped to the warp's pixel grid, with the output origin
+    // (0, 0) always inside; widened by 3 percent on each side for the automatic search.
+    CDoubleRect ComputeOutputBounds(Execution::CContext& context);
+    // Warps every image for colour measurement and lays the anchors of the colour correction (each
+    // image's centre in result pixels, and copies one turn left and right in a 360-degree row).
+    void ComputeColorCorrections(Execution::CContext& context);
+    bool RenderRow(Execution::CContext& context, int32_t rowMode, Execution::CImageRow& row,
+                   Execution::CImageRow* neighbourRow, int32_t renderMode);
+    // Warps the image, then passes each tile of the warped image through the colour-correction
+    // applier, the seam blend and the transfer into placedResult.
+    bool RenderImage(Execution::CContext& context, int32_t direction, uint32_t neighbourMask,
+                     Execution::CImageInfo& image, int32_t renderMode);
+    // Composites a whole warped image (its level-0 view) into the target at the source rectangle
+    // (output units); writes the checksums of both to the project's execution report.
+    bool TransferWarpedImage(Execution::CContext& context, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
+                             const CDoubleRect& sourceRectangle, IProgressNotifier* progress);
+
+    // The position search of the automatic positioning at a level (1 the thumbnail composite, 2 the
+    // result): the correlation found, or -1 when no position was found. Rendering in mode 1 calls it.
+    double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
+                               uint32_t mask, int32_t level, IProgressNotifier* progress);
 
 private:
     CAutoStitchOptions m_autoStitchingOptions;
