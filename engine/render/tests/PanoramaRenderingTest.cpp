@@ -10,6 +10,7 @@
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/Warp.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/render/ExecutionContext.h"
 #include "engine/render/ExecutionStitchingImageInfos.h"
@@ -135,13 +136,13 @@ protected:
 
     // The mean absolute difference (0..255) between the grey of the result and of the photograph
     // seen in the same direction (sampled `shift` photograph pixels to the right), over blocks of
-    // 4 x 4 result pixels, so that the noise of the views averages out; only blocks wholly covered
+    // 4 x 4 pixels at result scale 1 (more at larger scales), so that the noise of the views averages out; only blocks wholly covered
     // and within one of the longitude bands count. Result rows grow southward. The views carry
     // exposure gains, vignetting and noise of their own, which the callers' bound allows for.
     double CompareWithPhoto(const std::vector<std::pair<double, double>>& bands, double shift = 0,
                             int64_t* counted = nullptr)
     {
-        constexpr int32_t kBlock = 4;
+        const int32_t kBlock = 4 * std::max(1, int32_t(std::lround(context->GetResultScale())));
         const CPlacedBitmap& result = context->GetPlacedResult();
         CMultiResolutionBitmap& bitmap = *result.GetBitmap();
         const PixelKind kind = bitmap.GetPixelKind();
@@ -230,6 +231,42 @@ TEST_F(PanoramaRenderingTest, ThreeViewsAtTheirTruePlacesMatchThePhotographAcros
         EXPECT_LT(everywhere, kPhotoBound);
         EXPECT_GT(misplaced, kPhotoBound);
     }
+}
+
+// A result several times larger than the tile memory renders through it, tiles going out to
+// scratch files and coming back, and still matches the photograph.
+TEST_F(PanoramaRenderingTest, AResultLargerThanTheTileBudgetRendersThroughIt)
+{
+    constexpr uint32_t kSlots = 16;
+    CTileMemory small(kSlots);
+    ASSERT_EQ(small.Get().GetBudget(), kSlots);
+    Build(false, 3.0);
+    ASSERT_TRUE(project->RenderResult(*context, 0));
+    EXPECT_FALSE(errors.HasErrors());
+    CMultiResolutionBitmap& result = *context->GetPlacedResult().GetBitmap();
+    const double resultBytes = double(result.GetWidth()) * result.GetHeight() * GetBytesPerPixel(result.GetPixelKind());
+    EXPECT_GT(resultBytes, 1.0 * kSlots * CTileMemoryManager::kSlotBytes);
+    EXPECT_LT(CompareWithPhoto(Overlaps()), kPhotoBound);
+}
+
+// The result reaches down to the horizon (and to longitude 0) even when every image lies above it
+// and to the right of the output origin.
+TEST_F(PanoramaRenderingTest, TheOutputOriginIsAlwaysInsideTheBounds)
+{
+    Build(false, 1.0);
+    for (const auto& entry : context->GetRows()[0]->entries) {
+        CImagePosition& position = entry->GetImagePosition();
+        position.SetCentre(position.GetCentre() + CDoublePoint(80, 40));
+    }
+    context->GetWarp()->SetScale(1.0);
+    const double scale = context->GetWarp()->GetScale();
+    const CDoubleRect bounds = project->ComputeOutputBounds(*context);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    const CDoubleRect last = context->GetRows()[0]->entries.back()->GetExtent();
+    EXPECT_NEAR(bounds.right, last.right, 0.5 / scale);
+    EXPECT_NEAR(bounds.bottom, last.bottom, 0.5 / scale);
+    EXPECT_NEAR(bounds.right * scale, std::round(bounds.right * scale), 1e-9);
 }
 
 } // namespace
