@@ -15,6 +15,38 @@
 
 namespace Vantor::Execution {
 
+std::vector<CFlagPointPair> CollectPointPairs(const FlagLocationList& firstLocations,
+                                              const FlagLocationList& secondLocations)
+{
+    std::vector<CFlagPointPair> pairs;
+    const size_t count = std::min(firstLocations.size(), secondLocations.size());
+    for (size_t j = 0; j < count; ++j) {
+        const CFlagLocationRef& first = firstLocations[j];
+        const CFlagLocationRef& second = secondLocations[j];
+        if (!first.flag || first.flag->GetKind() != kFlagKindPositioning) continue;
+        if (!first.location || !second.location) continue;
+        pairs.push_back({first.location->GetX(), first.location->GetY(), second.location->GetX(),
+                         second.location->GetY()});
+    }
+    return pairs;
+}
+
+double GetPointPairsCost(CImageInfo& first, CImageInfo& second, const std::vector<CFlagPointPair>& pairs,
+                         double scale, double exponent)
+{
+    double sum = 0;
+    for (const CFlagPointPair& pair : pairs) {
+        CDoublePoint inFirst;
+        CDoublePoint inSecond;
+        if (!first.MapImageToOutput({pair.x1, pair.y1}, inFirst)) continue;
+        if (!second.MapImageToOutput({pair.x2, pair.y2}, inSecond)) continue;
+        const double angle = GetGreatCircleAngle(inFirst, inSecond);
+        if (std::isnan(angle)) continue;
+        sum += std::pow(scale * angle, exponent);
+    }
+    return sum;
+}
+
 CFlagsOptimizer::CFlagsOptimizer(CContext& context)
     : m_context(&context), m_bestCost(DBL_MAX), m_run(MakeCounted<COptimRunContext>())
 {
@@ -39,14 +71,7 @@ CFlagsOptimizer::CFlagsOptimizer(CContext& context)
         junction.index = i;
         junction.first = m_images[i - 1];
         junction.second = m_images[i];
-        for (size_t j = 0; j < junction.firstLocations.size(); ++j) {
-            const CFlagLocationRef& first = junction.firstLocations[j];
-            const CFlagLocationRef& second = junction.secondLocations[j];
-            if (!first.flag || first.flag->GetKind() != kFlagKindPositioning) continue;
-            if (!first.location || !second.location) continue;
-            junction.pairs.push_back({first.location->GetX(), first.location->GetY(), second.location->GetX(),
-                                      second.location->GetY()});
-        }
+        junction.pairs = CollectPointPairs(junction.firstLocations, junction.secondLocations);
         m_junctions.push_back(std::move(junction));
     }
 }
@@ -116,17 +141,7 @@ void CFlagsOptimizer::CloseRow()
 
 double CFlagsOptimizer::GetPairCost(const CImagePairFlags& junction, double scale, double exponent)
 {
-    double sum = 0;
-    for (const CFlagPointPair& pair : junction.pairs) {
-        CDoublePoint first;
-        CDoublePoint second;
-        if (!junction.first->MapImageToOutput({pair.x1, pair.y1}, first)) continue;
-        if (!junction.second->MapImageToOutput({pair.x2, pair.y2}, second)) continue;
-        const double angle = GetGreatCircleAngle(first, second);
-        if (std::isnan(angle)) continue;
-        sum += std::pow(scale * angle, exponent);
-    }
-    return sum;
+    return GetPointPairsCost(*junction.first, *junction.second, junction.pairs, scale, exponent);
 }
 
 void CFlagsOptimizer::CaptureSolution(COptimSolution& solution)

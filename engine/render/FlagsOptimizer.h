@@ -47,6 +47,15 @@ struct CImagePairFlags {
     std::vector<CFlagPointPair> pairs;
 };
 
+// The point pairs of the positioning flags (kind 3) among shared flags given as parallel lists.
+std::vector<CFlagPointPair> CollectPointPairs(const FlagLocationList& firstLocations,
+                                              const FlagLocationList& secondLocations);
+
+// Sum over the pairs of pow(k * angle, e), angle the great-circle angle between the pair's two ends
+// mapped through their images; ends that map to no point are skipped.
+double GetPointPairsCost(CImageInfo& first, CImageInfo& second, const std::vector<CFlagPointPair>& pairs,
+                         double scale, double exponent);
+
 // A snapshot of an optimiser's variables, in the order of its variable list.
 struct COptimSolution {
     double cost = 0;

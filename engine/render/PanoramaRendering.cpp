@@ -210,12 +210,12 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     if (renderMode == 1) {
         if (mask != 0) {
             part.SetRange(0, u / 11);
-            if (SearchImagePosition(context, image, direction, mask, 1, partOrNone) == -1)
+            if (SearchImagePosition(context, image, direction, int32_t(mask), 1, partOrNone) == -1)
                 errors.AddWarningFormatted(kMessagePositionNotRefined, number);
             if (IsTerminated()) return false;
             if (context.GetReducedScale() < context.GetResultScale()) {
                 part.SetRange(u / 11, 6 * u / 11);
-                if (SearchImagePosition(context, image, direction, mask, 2, partOrNone) == -1)
+                if (SearchImagePosition(context, image, direction, int32_t(mask), 2, partOrNone) == -1)
                     errors.AddWarningFormatted(kMessagePositionNotRefined, number);
                 if (IsTerminated()) return false;
             }

@@ -34,16 +34,6 @@ bool CProjectPanoramaStitching::FindImagePositions(Execution::CContext& context)
     return NotAvailable(context.GetErrors());
 }
 
-void CProjectPanoramaStitching::ProcessNeighbourPairs(Execution::CContext& context)
-{
-    NotAvailable(context.GetErrors());
-}
-
-bool CProjectPanoramaStitching::AutoStitch(Execution::CContext& context)
-{
-    return NotAvailable(context.GetErrors());
-}
-
 bool CProjectPanoramaStitching::PositionFromFlags(Execution::CContext& context)
 {
     return NotAvailable(context.GetErrors());

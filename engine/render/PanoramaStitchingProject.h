@@ -21,12 +21,16 @@
 #include "engine/render/StitchingProject.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Vantor {
 
 class CMultiResolutionBitmapView;
+class CPixelCloud;
 class CPlacedBitmap;
 class IProgressNotifier;
+struct CDoubleRect;
+struct CPositionSearchParameters;
 
 namespace Execution {
 class CContext;
@@ -129,11 +133,11 @@ public:
     // main row, 4 a row after the one before it, 8 a row before the one after it; 1 is added once
     // the image in the column before is in the result.
 
-    // A bitmap over ComputeOutputBounds at the warp's scale for resultScale becomes placedResult;
-    // with adjustColors the anchors of the colour correction are laid first; then the rows from
-    // the main row to the last and the rows before it, backwards. False as soon as a step fails or
-    // the run is stopped (the result is then not to be used).
-    virtual bool RenderResult(Execution::CContext& context, int32_t mode);
+    // RenderResult (declared with the steps below) makes a bitmap over ComputeOutputBounds at the
+    // warp's scale for resultScale, the placedResult; with adjustColors the anchors of the colour
+    // correction are laid first; then the rows from the main row to the last and the rows before
+    // it, backwards. False as soon as a step fails or the run is stopped (no result to use).
+
     // The union of every entry's extent, snapped to the warp's pixel grid, with the output origin
     // (0, 0) always inside; widened by 3 percent on each side for the automatic search.
     CDoubleRect ComputeOutputBounds(Execution::CContext& context);
@@ -146,15 +150,58 @@ public:
     // applier, the seam blend and the transfer into placedResult.
     bool RenderImage(Execution::CContext& context, int32_t direction, uint32_t neighbourMask,
                      Execution::CImageInfo& image, int32_t renderMode);
-    // Composites a whole warped image (its level-0 view) into the target at the source rectangle
-    // (output units); writes the checksums of both to the project's execution report.
-    bool TransferWarpedImage(Execution::CContext& context, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
-                             const CDoubleRect& sourceRectangle, IProgressNotifier* progress);
+    // --- Automatic positioning (no flags): each image is found by correlating samples of its
+    // reduced grey copy with the composite of the images placed before it, then flags are laid
+    // into the overlaps found. Search directions: 0 the image lies in the row before its
+    // reference, 1 in the row after, 2 in the column before, 3 in the column after. Neighbour
+    // masks: 1 the column before is placed, 2 the column after, 4 the row before, 8 the row after.
+    // Levels: 0 thumbnails against the auto-stitch composite, 1 against the thumbnail composite,
+    // 2 full resolution against the placed result. Every step answers false once the project is
+    // terminated.
 
-    // The position search of the automatic positioning at a level (1 the thumbnail composite, 2 the
-    // result): the correlation found, or -1 when no position was found. Rendering in mode 1 calls it.
-    double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
-                               uint32_t mask, int32_t level, IProgressNotifier* progress);
+    bool AutoStitchMainRow(Execution::CContext& context, IProgressNotifier* progress);
+    bool AutoStitchOtherRows(Execution::CContext& context, bool mainRowLevelled, IProgressNotifier* progress);
+    // after: the row follows its reference row.
+    bool AutoStitchRow(Execution::CContext& context, bool after, Execution::CImageRow& row,
+                       Execution::CImageRow& reference, IProgressNotifier* progress);
+    bool AutoStitchPair(Execution::CContext& context, Execution::CImageInfo& placed, Execution::CImageInfo& image,
+                        int32_t direction, int32_t mask, IProgressNotifier* progress);
+    double SearchThumbnailPosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
+                                   int32_t mask, IProgressNotifier* progress);
+    // The correlation, or -1 when no position was found (the image then stays where it was).
+    virtual double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
+                                       int32_t mask, int32_t level, IProgressNotifier* progress);
+    virtual void PrepareSearchParameters(Execution::CContext& context, const CPlacedBitmap& composite,
+                                         Execution::CImageInfo& image, int32_t direction, int32_t mask, int32_t level,
+                                         CPositionSearchParameters& parameters);
+    // The cloud's points lie about the image's distorted centre, in pixels at the level's scale.
+    virtual bool FillSamplePoints(Execution::CContext& context, Execution::CImageInfo& image, int32_t mask,
+                                  int32_t level, CPixelCloud& cloud, CIntPoint& sampledSize);
+    virtual bool SetImageCentreFromPoint(Execution::CContext& context, const CPlacedBitmap& composite,
+                                         Execution::CImageInfo& image, const CDoublePoint& point, double angle);
+    // Lays the flags the image shares with each placed neighbour of the mask evenly along the
+    // middle of their overlap; neighbour is the one in the column before (mask 1), or null.
+    void PlaceFlagsBetween(Execution::CContext& context, Execution::CImageInfo& image,
+                           Execution::CImageInfo* neighbour, int32_t mask);
+    // Where the image's centre goes when it keeps its stored offset from the neighbour, turned by
+    // the neighbour's change of roll since its position was stored.
+    static CDoublePoint PredictPositionFromNeighbour(Execution::CImageInfo& image, Execution::CImageInfo& neighbour);
+    // Logs the image's position and, with a correlation, writes it to the run's report.
+    void ReportImagePosition(Execution::CImageInfo& image, std::optional<double> correlation);
+    static CPlacedBitmap& GetSearchComposite(Execution::CContext& context, int32_t level);
+
+    // --- Steps of the execution and of the rendering that automatic positioning calls; they are
+    // built with the run and until then report kMessagePanoramaRunNotAvailable and fail.
+
+    // True when the main row's roll was changed.
+    virtual bool LevelMainRow(Execution::CContext& context);
+    // Mode 0 normal, 1 after the automatic search.
+    virtual bool RenderResult(Execution::CContext& context, int32_t mode);
+    // Composes the source view, lying on the source rectangle (output units), into the target,
+    // enlarging the target when the source reaches beyond it.
+    virtual bool TransferWarpedImage(Execution::CContext& context, CPlacedBitmap& target,
+                                     CMultiResolutionBitmapView& source, const CDoubleRect& sourceRectangle,
+                                     IProgressNotifier* progress);
 
 private:
     CAutoStitchOptions m_autoStitchingOptions;
