@@ -12,12 +12,12 @@
 // The run (PanoramaExecution.cpp, PanoramaFlagPlacement.cpp, PanoramaAttitude.cpp): Execute builds
 // the panorama context, finds the positions by the method numberOfFlagsToUse chooses, levels the
 // horizon, renders, crops, sharpens and builds the pyramid of the result and records its
-// auxiliary image information. Steps not built into this library yet report
-// kMessagePanoramaRunNotAvailable and fail. Main thread, or the worker thread for an execution
+// auxiliary image information (rendering: PanoramaRendering.cpp). Main thread, or the worker thread for an execution
 // copy, like every project.
 #pragma once
 
 #include "engine/alignment/AutoStitchOptions.h"
+#include "engine/foundation/DoubleRect.h"
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/project/Flag.h"
 #include "engine/render/StitchingProject.h"
@@ -45,8 +45,6 @@ class CImageRow;
 inline constexpr int32_t kMessageJunctionFlagMissing = 10219;
 // Error: "%1" the flag key, "%2" the image: the location belongs to none of the image's junctions.
 inline constexpr int32_t kMessageStrayJunctionFlag = 10220;
-// A panorama run was asked for, but this build cannot execute panoramas yet.
-inline constexpr int32_t kMessagePanoramaRunNotAvailable = 10870;
 
 // Makes panorama projects of types 6, 7 and 8 through the application's project factory.
 void RegisterPanoramaStitchingProjectTypes();
@@ -156,6 +154,29 @@ public:
     // The project this execution copy was made from, or this project.
     CSmartPtr<IProject> GetOriginalProject();
 
+    // --- Rendering (PanoramaRendering.cpp): the result from the placed images. Render mode 0 is a
+    // normal run, 1 follows the automatic search (each image is first placed more precisely and
+    // its thumbnail composed into the thumbnail composite). Row modes and neighbour masks: 0 the
+    // main row, 4 a row after the one before it, 8 a row before the one after it; 1 is added once
+    // the image in the column before is in the result.
+
+    // RenderResult (declared with the steps below) makes a bitmap over ComputeOutputBounds at the
+    // warp's scale for resultScale, the placedResult; with adjustColors the anchors of the colour
+    // correction are laid first; then the rows from the main row to the last and the rows before
+    // it, backwards. False as soon as a step fails or the run is stopped (no result to use).
+
+    // The union of every entry's extent, snapped to the warp's pixel grid, with the output origin
+    // (0, 0) always inside; widened by 3 percent on each side for the automatic search.
+    CDoubleRect ComputeOutputBounds(Execution::CContext& context);
+    // Warps every image for colour measurement and lays the anchors of the colour correction (each
+    // image's centre in result pixels, and copies one turn left and right in a 360-degree row).
+    void ComputeColorCorrections(Execution::CContext& context);
+    bool RenderRow(Execution::CContext& context, int32_t rowMode, Execution::CImageRow& row,
+                   Execution::CImageRow* neighbourRow, int32_t renderMode);
+    // Warps the image, then passes each tile of the warped image through the colour-correction
+    // applier, the seam blend and the transfer into placedResult.
+    bool RenderImage(Execution::CContext& context, int32_t direction, uint32_t neighbourMask,
+                     Execution::CImageInfo& image, int32_t renderMode);
 
     // --- Automatic positioning (no flags): each image is found by correlating samples of its
     // reduced grey copy with the composite of the images placed before it, then flags are laid

@@ -18,6 +18,17 @@ CDoublePoint CPlacedBitmap::MakeRelativePoint(const CDoublePoint& point) const
     return relative;
 }
 
+CDoublePoint CPlacedBitmap::MapPixelToOutput(const CDoublePoint& pixel) const
+{
+    const CDoubleRect box = m_quadrilateral.GetBoundingBox();
+    CDoublePoint output = pixel;
+    if (m_scale != 0) {
+        output.x /= m_scale;
+        output.y /= m_scale;
+    }
+    return {output.x + box.left, output.y + box.top};
+}
+
 double CPlacedBitmap::GetScale() const
 {
     if (m_scale != 0 || !m_bitmap) return m_scale;

@@ -45,6 +45,9 @@ public:
     // A point of the output frame in pixels of this bitmap: the point less the top-left of the
     // quadrilateral's bounding box, times the stored scale unless that is 0.
     CDoublePoint MakeRelativePoint(const CDoublePoint& point) const;
+    // The reverse: a pixel of this bitmap in the output frame (pixel / scale + the top-left of the
+    // bounding box; no division when the stored scale is 0).
+    CDoublePoint MapPixelToOutput(const CDoublePoint& pixel) const;
 
 private:
     CQuadrilateral m_quadrilateral;

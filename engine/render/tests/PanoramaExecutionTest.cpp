@@ -274,9 +274,8 @@ TEST_F(PanoramaExecutionTest, PositionsFromFlagsMatchTheTruth)
         project->SetOverwriteFirstImagePosition(true);
         project->SetProjectTilt(c.tilt);
         CSmartPtr<CContext> context = MakeContext();
-        // Rendering is not part of this library yet: the positions stand, the run refuses.
-        EXPECT_FALSE(project->FindImagePositions(*context));
-        EXPECT_EQ(errors.GetErrorId(), kMessagePanoramaRunNotAvailable);
+        EXPECT_TRUE(project->FindImagePositions(*context)) << errors.GetErrorText();
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
         EXPECT_EQ(Centre(0), CDoublePoint(0, c.tilt));
         for (size_t i = 0; i < images.size(); ++i) {
             EXPECT_EQ(images[i]->GetImagePosition().GetRoll(), 0) << i;
@@ -315,8 +314,8 @@ TEST_F(PanoramaExecutionTest, OptimisedPositionsGetTheHorizonStep)
         project->SetProjectTilt(10);
         project->SetProjectRoll(2);
         CSmartPtr<CContext> context = MakeContext();
-        EXPECT_FALSE(project->FindImagePositions(*context));
-        EXPECT_EQ(errors.GetErrorId(), kMessagePanoramaRunNotAvailable);
+        EXPECT_TRUE(project->FindImagePositions(*context)) << errors.GetErrorText();
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
         EXPECT_FALSE(errors.HasWarnings()) << errors.GetErrorText();
         for (size_t i = 1; i < images.size(); ++i) {
             // Turned out of the horizon, the longitude steps change; the angles between centres do not.
@@ -339,13 +338,15 @@ TEST_F(PanoramaExecutionTest, OptimisedPositionsGetTheHorizonStep)
     }
 }
 
-TEST_F(PanoramaExecutionTest, RunRefusesCleanlyWhileRenderingIsMissing)
+TEST_F(PanoramaExecutionTest, FullRunFromFlagsKeepsARenderedResult)
 {
     if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1)) GTEST_SKIP() << "no sample truth";
     project->RunExecution(errors, nullptr, kRunFull);
-    EXPECT_EQ(errors.GetErrorId(), kMessagePanoramaRunNotAvailable);
-    EXPECT_EQ(project->GetResult().bitmap, nullptr);
-    EXPECT_EQ(project->GetResult().auxiliaryInformation, nullptr);
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    ASSERT_NE(project->GetResult().bitmap, nullptr);
+    // Four views 28 degrees apart: wider than one view, about as wide as the four together.
+    EXPECT_GT(project->GetResult().bitmap->GetWidth(), 3 * int32_t(truth.width));
+    EXPECT_NE(project->GetResult().auxiliaryInformation, nullptr);
     // The correction lens is sized to the longer side of the first image.
     EXPECT_EQ(project->GetLens()->GetImageWidth(), uint32_t(truth.width));
 }
@@ -366,15 +367,15 @@ TEST_F(PanoramaExecutionTest, MethodIsChosenByTheNumberOfFlagsToUse)
     struct SCase {
         uint32_t stored;
         bool alignImages;
-        int32_t error; // 0: ends silently
+        bool placed; // false: ends silently
     } cases[] = {
-        {0, false, kMessagePanoramaRunNotAvailable}, // the automatic search
-        {2, false, 0},
-        {4, false, 0},
-        {7, false, 0},
-        {100, false, 0},                                // read as 2
-        {100, true, kMessagePanoramaRunNotAvailable},   // read as 1
-        {5, false, kMessagePanoramaRunNotAvailable},    // lens and image positions
+        {0, false, true}, // the automatic search
+        {2, false, false},
+        {4, false, false},
+        {7, false, false},
+        {100, false, false}, // read as 2
+        {100, true, true},   // read as 1
+        {5, false, true},    // lens and image positions
     };
     auto rendered = MakeProject<CRenderedPanorama>(PT_PANORAMA_STITCHING_1_ROW, {Cell(0, 0), Cell(0, 1)});
     project = CSmartPtr<CProjectPanoramaStitching>(rendered.Get());
@@ -384,8 +385,8 @@ TEST_F(PanoramaExecutionTest, MethodIsChosenByTheNumberOfFlagsToUse)
         rendered->StoreFlagsToUse(c.stored);
         rendered->SetAlignImages(c.alignImages);
         CSmartPtr<CContext> context = MakeContext();
-        EXPECT_FALSE(rendered->CProjectPanoramaStitching::FindImagePositions(*context));
-        EXPECT_EQ(errors.GetErrorId(), c.error);
+        EXPECT_EQ(rendered->CProjectPanoramaStitching::FindImagePositions(*context), c.placed);
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
     }
 }
 

@@ -1,0 +1,139 @@
+#include "engine/render/TransferWarpedImageByTile.h"
+
+#include "engine/foundation/Error.h"
+#include "engine/foundation/FractionalProgressNotifier.h"
+#include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/render/PlacedBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vantor {
+
+namespace {
+
+// Nearest whole number, halves up (x + 0.5 truncated).
+int32_t RoundHalfUp(double value) { return int32_t(value + 0.5); }
+
+bool NearWhole(double value) { return std::abs(value - std::round(value)) < 0.001; }
+
+// Composites one run of pixels of a row onto the target's row.
+template <class T, void (*Blend)(T*, T*), int PixelValues>
+void CompositeRun(uint8_t* target, uint8_t* source, int32_t count)
+{
+    T* t = reinterpret_cast<T*>(target);
+    T* s = reinterpret_cast<T*>(source);
+    for (int32_t i = 0; i < count; ++i, t += PixelValues, s += PixelValues) Blend(t, s);
+}
+
+using RunFunction = void (*)(uint8_t*, uint8_t*, int32_t);
+
+RunFunction GetRunFunction(PixelKind kind)
+{
+    switch (kind) {
+    case kPixelGrey8: return CompositeRun<uint8_t, BlendOverGrey8, 2>;
+    case kPixelRGBA8: return CompositeRun<uint8_t, BlendOverRGBA8, 4>;
+    case kPixelGrey16: return CompositeRun<uint16_t, BlendOverGrey16, 2>;
+    case kPixelRGBA16: return CompositeRun<uint16_t, BlendOverRGBA16, 4>;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool CTransferWarpedImageByTile::Setup(CError& errors, CPlacedBitmap& target, const CDoubleRect& r)
+{
+    m_target.Reset();
+    CMultiResolutionBitmap* bitmap = target.GetBitmap();
+    const double s = target.GetScale();
+    if (!bitmap || !(s > 0)) {
+        AddUnexpectedErrorIfNone(errors, "TransferWarpedImage");
+        return false;
+    }
+    CDoubleRect box = target.GetQuadrilateral().GetBoundingBox();
+    const double left = std::max(0.0, box.left - r.left), right = std::max(0.0, r.right - box.right);
+    const double top = std::max(0.0, box.top - r.top), bottom = std::max(0.0, r.bottom - box.bottom);
+    const double half = 0.5 / s;
+    if (left > half || right > half || top > half || bottom > half) {
+        const int32_t addLeft = RoundHalfUp(s * left), addRight = RoundHalfUp(s * right);
+        const int32_t addTop = RoundHalfUp(s * top), addBottom = RoundHalfUp(s * bottom);
+        CSmartPtr<CMultiResolutionBitmap> enlarged =
+            bitmap->CropOrExtend(addBottom, addTop, addLeft, addRight, bitmap->GetFlags(), errors, nullptr);
+        if (!enlarged) return false;
+        box = {box.left - addLeft / s, box.top - addTop / s, box.right + addRight / s, box.bottom + addBottom / s};
+        target.SetQuadrilateral(CQuadrilateral::FromRect(box));
+        target.SetBitmap(enlarged.Get());
+        bitmap = enlarged.Get();
+    }
+
+    const double exact[4] = {(r.left - box.left) * s, (r.top - box.top) * s, (r.right - box.left) * s,
+                             (r.bottom - box.top) * s};
+    m_x0 = RoundHalfUp(exact[0]);
+    m_y0 = RoundHalfUp(exact[1]);
+    m_x1 = RoundHalfUp(exact[2]);
+    m_y1 = RoundHalfUp(exact[3]);
+    if (std::any_of(std::begin(exact), std::end(exact), NearWhole)) {
+        if (exact[0] > m_x0) ++m_x0;
+        while (m_y0 < exact[1]) ++m_y0;
+    }
+    m_target = bitmap->CreateView(0, kTargetCache, 0);
+    if (!m_target) {
+        AddUnexpectedErrorIfNone(errors, "TransferWarpedImage");
+        return false;
+    }
+    return true;
+}
+
+bool CTransferWarpedImageByTile::TransferAllTiles(CMultiResolutionBitmapView& source, IProgressNotifier* progress)
+{
+    CMultiResolutionBitmap& bitmap = *source.GetBitmap();
+    const int32_t direction = bitmap.GetNextTraversalDirection();
+    const double pixels = double(bitmap.GetWidth()) * bitmap.GetHeight();
+    CTileTraversalOrder order = bitmap.GetTraversalOrder(0, direction);
+    CFractionalProgressNotifier share(progress, 0, 0);
+    double done = 0;
+    bool completed = true;
+    CTileAccess tile;
+    for (; !order.IsAtEnd(); order.Next()) {
+        if (!bitmap.LockTile(order.GetTile(), tile, true)) continue;
+        const double part = pixels > 0 ? double(tile.width) * tile.height / pixels : 0;
+        share.SetRange(done, std::min(1.0, done + part));
+        done += part;
+        if (!ProcessTile(tile, progress ? &share : nullptr)) {
+            completed = false;
+            break;
+        }
+    }
+    tile.Clear();
+    bitmap.SetLastDirection(direction);
+    if (m_target) m_target->GetBitmap()->SetLastDirection(direction);
+    return completed;
+}
+
+bool CTransferWarpedImageByTile::ProcessTile(CTileAccess& tile, IProgressNotifier* progress)
+{
+    if (!m_target || tile.kind != m_target->GetPixelKind()) return false;
+    const RunFunction run = GetRunFunction(tile.kind);
+    if (!run) return false;
+    const int32_t targetWidth = m_target->GetWidth(), targetHeight = m_target->GetHeight();
+    // The source columns that land inside the target.
+    const int32_t firstX = std::max(tile.left, -m_x0), endX = std::min(tile.right, targetWidth - m_x0);
+    for (int32_t y = tile.top; y < tile.bottom; ++y) {
+        const int32_t ty = y + m_y0;
+        if (ty >= 0 && ty < targetHeight) {
+            for (int32_t x = firstX; x < endX;) {
+                CTileNode* node = m_target->LockTileAt(CIntPoint(x + m_x0, ty));
+                if (!node) break;
+                const int32_t count = std::min(endX - x, node->right - (x + m_x0));
+                run(node->GetPixelAddressUnchecked(CIntPoint(x + m_x0, ty)),
+                    tile.GetPixelAddressUnchecked(CIntPoint(x, y)), count);
+                node->MarkDirty();
+                x += count;
+            }
+        }
+        if (progress && !progress->SetProgress(double(y + 1 - tile.top) / tile.height)) return false;
+    }
+    return true;
+}
+
+} // namespace Vantor
