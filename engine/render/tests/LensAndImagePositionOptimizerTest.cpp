@@ -4,6 +4,7 @@
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Warp.h"
 #include "FlagRowTesting.h"
+#include "SampleTruthTesting.h"
 
 #include <array>
 #include <cfloat>
@@ -16,63 +17,7 @@ namespace {
 
 using namespace ::FlagRowTesting;
 
-// The geometry of a sample set (truth.json beside its photographs).
-struct STruth {
-    int32_t width = 0;
-    int32_t height = 0;
-    double fieldOfView = 0;
-    double k1 = 0; // r_d = r_u (1 + k1 r_u²), radii in focal lengths
-    std::vector<std::array<double, 3>> views; // yaw, pitch, roll
-};
-
-bool ReadTruth(const std::string& set, STruth& truth)
-{
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    const std::filesystem::path samples =
-        named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
-    std::ifstream file(samples / set / "truth.json");
-    if (!file) return false;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string json = text.str();
-    auto values = [&](const std::string& key) {
-        std::vector<double> found;
-        const std::string quoted = "\"" + key + "\":";
-        for (size_t at = json.find(quoted); at != std::string::npos; at = json.find(quoted, at + 1))
-            found.push_back(std::stod(json.substr(at + quoted.size())));
-        return found;
-    };
-    truth.width = int32_t(values("width").at(0));
-    truth.height = int32_t(values("height").at(0));
-    truth.fieldOfView = values("hfov").at(0);
-    truth.k1 = values("k1").at(0);
-    const auto yaws = values("yaw");
-    const auto pitches = values("pitch");
-    const auto rolls = values("roll");
-    truth.views.clear();
-    for (size_t i = 0; i < yaws.size(); ++i) truth.views.push_back({yaws[i], pitches.at(i), rolls.at(i)});
-    return !truth.views.empty();
-}
-
-using CMatrix3 = std::array<std::array<double, 3>, 3>;
-
-// x right, y down, z forward: R = Ry(yaw) Rx(pitch) Rz(roll).
-CMatrix3 ViewRotation(const std::array<double, 3>& view)
-{
-    const double d = M_PI / 180;
-    const double cy = std::cos(view[0] * d), sy = std::sin(view[0] * d);
-    const double cp = std::cos(view[1] * d), sp = std::sin(view[1] * d);
-    const double cr = std::cos(view[2] * d), sr = std::sin(view[2] * d);
-    const CMatrix3 ry{{{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}}};
-    const CMatrix3 rx{{{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}}};
-    const CMatrix3 rz{{{cr, -sr, 0}, {sr, cr, 0}, {0, 0, 1}}};
-    CMatrix3 m{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) m[i][l] += ry[i][j] * rx[j][k] * rz[k][l];
-    return m;
-}
+using namespace ::SampleTruthTesting;
 
 // Stops the project after a number of progress reports.
 class CStopAfter : public IProgressNotifier {
@@ -312,7 +257,7 @@ TEST_F(LensAndImagePositionOptimizerTest, LensAndPositionsOfTheTruthAreRecovered
         EXPECT_NEAR(optimizer.GetCost(2.0), optimizer.GetSolutions().front().cost,
                     1e-6 * (1 + optimizer.GetSolutions().front().cost));
         for (size_t i = 1; i < images.size(); ++i)
-            EXPECT_NEAR(Centre(i).x - Centre(i - 1).x, truth.views[i][0] - truth.views[i - 1][0], 0.2) << i;
+            EXPECT_NEAR(Centre(i).x - Centre(i - 1).x, truth.views[i].yaw - truth.views[i - 1].yaw, 0.2) << i;
     }
 }
 

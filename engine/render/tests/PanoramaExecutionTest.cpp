@@ -13,6 +13,8 @@
 #include "engine/render/PanoramaStitchingContext.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/SampleTruthTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,71 +34,7 @@ using namespace ::ProjectTesting;
 using Execution::CContext;
 using Execution::CImageInfo;
 
-// ---- The geometry a sample set was made with (truth.json beside its photographs).
-
-struct STruthView {
-    double yaw;
-    double pitch;
-    double roll;
-};
-
-struct STruth {
-    int32_t width = 0;
-    int32_t height = 0;
-    double fieldOfView = 0;
-    std::vector<STruthView> views;
-};
-
-bool ReadTruth(const std::string& set, STruth& truth)
-{
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    const std::filesystem::path samples =
-        named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
-    std::ifstream file(samples / set / "truth.json");
-    if (!file) return false;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string json = text.str();
-    auto values = [&](const std::string& key) {
-        std::vector<double> found;
-        const std::string quoted = "\"" + key + "\":";
-        for (size_t at = json.find(quoted); at != std::string::npos; at = json.find(quoted, at + 1))
-            found.push_back(std::stod(json.substr(at + quoted.size())));
-        return found;
-    };
-    truth.width = int32_t(values("width").at(0));
-    truth.height = int32_t(values("height").at(0));
-    truth.fieldOfView = values("hfov").at(0);
-    const auto yaws = values("yaw");
-    const auto pitches = values("pitch");
-    const auto rolls = values("roll");
-    truth.views.clear();
-    for (size_t i = 0; i < yaws.size(); ++i) truth.views.push_back({yaws[i], pitches.at(i), rolls.at(i)});
-    return !truth.views.empty();
-}
-
-using CVector = std::array<double, 3>;
-using CMatrix3 = std::array<CVector, 3>;
-
-// x right, y down, z forward: R = Ry(yaw) Rx(pitch) Rz(roll); positive pitch looks up.
-CMatrix3 ViewRotation(const STruthView& view)
-{
-    const double d = M_PI / 180;
-    const double cy = std::cos(view.yaw * d), sy = std::sin(view.yaw * d);
-    const double cp = std::cos(view.pitch * d), sp = std::sin(view.pitch * d);
-    const double cr = std::cos(view.roll * d), sr = std::sin(view.roll * d);
-    const CMatrix3 ry{{{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}}};
-    const CMatrix3 rx{{{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}}};
-    const CMatrix3 rz{{{cr, -sr, 0}, {sr, cr, 0}, {0, 0, 1}}};
-    CMatrix3 m{}, r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) m[i][j] += ry[i][k] * rx[k][j];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) r[i][j] += m[i][k] * rz[k][j];
-    return r;
-}
+using namespace ::SampleTruthTesting;
 
 // ---- A panorama whose rendering is replaced, so that the finishing steps of a run can be seen.
 

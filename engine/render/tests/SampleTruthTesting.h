@@ -33,6 +33,7 @@ struct STruth {
     int32_t width = 0;
     int32_t height = 0;
     double fieldOfView = 0;
+    double k1 = 0; // the views' lens: r_d = r_u (1 + k1 r_u²), radii in focal lengths
     std::vector<STruthView> views;
 };
 
@@ -57,6 +58,8 @@ inline bool ReadTruth(const std::string& set, STruth& truth)
     truth.width = int32_t(values("width").at(0));
     truth.height = int32_t(values("height").at(0));
     truth.fieldOfView = values("hfov").at(0);
+    const auto k1 = values("k1");
+    truth.k1 = k1.empty() ? 0 : k1.front();
     const auto yaws = values("yaw");
     const auto pitches = values("pitch");
     const auto rolls = values("roll");
