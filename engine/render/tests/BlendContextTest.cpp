@@ -13,6 +13,8 @@
 #include "engine/render/SeamPlacement.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,19 +27,6 @@ namespace {
 
 using namespace ::ProjectTesting;
 using namespace ::BlendTesting;
-
-class CTestContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 struct SPlacedImage {
     CImageNumber number;

@@ -10,6 +10,8 @@
 #include "engine/render/ExecutionStitchingImageInfos.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 namespace Vantor::Execution {
@@ -17,19 +19,6 @@ namespace {
 
 using Testing::CTempFolder;
 using namespace ::ProjectTesting;
-
-class CTestContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 class ExecutionContextTest : public ::testing::Test {
 protected:

@@ -12,25 +12,14 @@
 #include "engine/render/ExecutionStitchingImageInfos.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 namespace Vantor::Execution {
 namespace {
 
 using namespace ::ProjectTesting;
-
-class CTestContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 class ExecutionImageInfoTest : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@
 #include "engine/render/ExecutionStitchingImageInfos.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,19 +21,6 @@ namespace Vantor::Execution {
 namespace {
 
 using namespace ::ProjectTesting;
-
-class CTestContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 struct SPlace {
     double longitude = 0;

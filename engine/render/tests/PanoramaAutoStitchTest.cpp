@@ -20,6 +20,8 @@
 #include "engine/render/PlacedBitmap.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,19 +35,6 @@ namespace Vantor::Execution {
 namespace {
 
 using namespace ::PositionSearchTesting;
-
-class CTestContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 // The panorama with the run's other steps replaced: rendering is recorded, levelling changes
 // nothing, and a transfer copies the opaque pixels of the thumbnail into the composite (made large
