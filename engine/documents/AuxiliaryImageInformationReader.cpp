@@ -1,7 +1,7 @@
 // Reading of auxiliary image information documents from a file or from memory.
 #include "engine/documents/AuxiliaryImageInformationDocumentHandler.h"
 #include "engine/documents/AuxiliaryImageInformationFile.h"
-#include "engine/foundation/ExpatParser.h"
+#include "engine/foundation/XmlDocumentHandler.h"
 
 #include <cmath>
 #include <fstream>
@@ -12,7 +12,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr int32_t kXmlError = 10162;
 constexpr int32_t kCannotOpen = 10591;
 constexpr int32_t kUnusableValues = 10592;
 
@@ -30,17 +29,7 @@ CSmartPtr<CAuxiliaryImageInformation> ReadDocument(std::istream& stream, const s
 {
     using Handler = AuxiliaryImageInformationDocumentHandler;
     Handler handler(name, error);
-    SAX::basic_InputSource<char> source(stream);
-    expat parser;
-    parser.setDocumentHandler(handler);
-    parser.setErrorHandler(handler);
-    try {
-        parser.parse(source);
-    } catch (const SAX::basic_SAXParseException<char>& exception) {
-        error.AddErrorFormatted(kXmlError, exception.getMessage(), exception.getLineNumber(),
-                                exception.getColumnNumber());
-        return nullptr;
-    }
+    if (!ParseXmlDocument(stream, handler)) return nullptr;
 
     Handler::CCornerValues v = handler.GetCornerValues();
     // A full circle written from 0 may leave out its left edge.

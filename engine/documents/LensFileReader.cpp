@@ -4,7 +4,7 @@
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LensDocumentHandler.h"
 #include "engine/documents/LensFile.h"
-#include "engine/foundation/ExpatParser.h"
+#include "engine/foundation/XmlDocumentHandler.h"
 #include "engine/project/Lens.h"
 
 #include <fstream>
@@ -14,7 +14,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr int32_t kXmlError = 10162;
 
 void ParseText(const std::string& text, const std::string& name, CLens& lens, CError& error)
 {
@@ -29,16 +28,7 @@ void ParseLensXml(std::istream& stream, const std::string& name, CLens& lens, CE
     lens.Reset();
     LensDocumentHandler handler(lens, name, error);
     lens.SetName(name);
-    SAX::basic_InputSource<char> source(stream);
-    expat parser;
-    parser.setDocumentHandler(handler);
-    parser.setErrorHandler(handler);
-    try {
-        parser.parse(source);
-    } catch (const SAX::basic_SAXParseException<char>& exception) {
-        error.AddErrorFormatted(kXmlError, exception.getMessage(), exception.getLineNumber(),
-                                exception.getColumnNumber());
-    }
+    ParseXmlDocument(stream, handler);
 }
 
 bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens, CError& error)

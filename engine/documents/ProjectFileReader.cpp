@@ -7,7 +7,7 @@
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/ProjectDocumentHandler.h"
-#include "engine/foundation/ExpatParser.h"
+#include "engine/foundation/XmlDocumentHandler.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"
 #include "engine/project/ProjectBase.h"
@@ -22,7 +22,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr int32_t kXmlError = 10162;
 // Flag check: re-key, and remove the locations in images that left the project.
 constexpr int32_t kCheckFlagsAndRemove = 3;
 
@@ -50,17 +49,7 @@ CSmartPtr<IProject> ParseProjectXml(std::istream& stream, const std::string& pat
                                     CError& error)
 {
     ProjectDocumentHandler handler(application, path, error);
-    SAX::basic_InputSource<char> source(stream);
-    expat parser;
-    parser.setDocumentHandler(handler);
-    parser.setErrorHandler(handler);
-    try {
-        parser.parse(source);
-    } catch (const SAX::basic_SAXParseException<char>& exception) {
-        error.AddErrorFormatted(kXmlError, exception.getMessage(), exception.getLineNumber(),
-                                exception.getColumnNumber());
-        return handler.GetResult();
-    }
+    if (!ParseXmlDocument(stream, handler)) return handler.GetResult();
     CSmartPtr<IProject> result = handler.GetResult();
     if (auto* project = dynamic_cast<CProject*>(result.Get())) {
         project->GetFlags().ResolveAllImageSerials();

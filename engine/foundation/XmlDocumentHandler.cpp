@@ -1,6 +1,7 @@
 #include "engine/foundation/XmlDocumentHandler.h"
 
 #include "engine/foundation/ClassicLocale.h"
+#include "engine/foundation/ExpatParser.h"
 
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/TextConversion.h"
@@ -148,6 +149,21 @@ double CXMLDocumentHandler::GetDoubleValue(double minimum, double maximum)
         return maximum;
     }
     return value;
+}
+
+bool ParseXmlDocument(std::istream& stream, CXMLDocumentHandler& handler)
+{
+    SAX::basic_InputSource<char> source(stream);
+    expat parser;
+    parser.setDocumentHandler(handler);
+    parser.setErrorHandler(handler);
+    try {
+        parser.parse(source);
+    } catch (const SAX::basic_SAXParseException<char>& exception) {
+        handler.error(exception);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Vantor

@@ -16,6 +16,7 @@
 #include "engine/foundation/SaxInterfaces.h"
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 namespace Vantor {
@@ -71,5 +72,10 @@ private:
     int32_t m_depth = -1;
     CError* m_errors;
 };
+
+// Parses the document in the stream with expat, the handler taking both the document and the
+// error events. A parse that stops with an exception (malformed XML, a handler's own stop) reports
+// it through the handler's error() (error 10162 with text, line and column) and gives false.
+bool ParseXmlDocument(std::istream& stream, CXMLDocumentHandler& handler);
 
 } // namespace Vantor
