@@ -19,6 +19,8 @@
 #include "engine/render/TransferWarpedImageByTile.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,19 +33,6 @@ namespace {
 
 using namespace ::BlendTesting;
 using PositionSearchTesting::SPicture;
-
-class CRenderContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 // Tile memory of the given number of 1 MiB slots for new bitmaps while it lives.
 class CTileMemory {
@@ -121,7 +110,7 @@ protected:
         }
         CError report;
         ASSERT_TRUE(project->SetImages(entries, report));
-        context = MakeCounted<CRenderContext>(*project, errors, nullptr, false);
+        context = MakeCounted<CTestContext>(*project, errors, nullptr, false);
         context->Initialize();
         context->SetResultScale(resultScale);
         const auto& row = context->GetRows().at(0)->entries;
@@ -201,7 +190,7 @@ protected:
     int32_t width = 0, height = 0;
     CError errors;
     CSmartPtr<CProjectPanoramaStitching> project;
-    CSmartPtr<CRenderContext> context;
+    CSmartPtr<CTestContext> context;
 };
 
 TEST_F(PanoramaRenderingTest, ThreeViewsAtTheirTruePlacesMatchThePhotographAcrossTheSeams)

@@ -12,25 +12,14 @@
 #include "engine/render/PlacedBitmap.h"
 #include "testing/TempFolder.h"
 
+#include "engine/render/tests/PanoramaTestContext.h"
+
 #include <gtest/gtest.h>
 
 namespace Vantor::Execution {
 namespace {
 
 using namespace ::ProjectTesting;
-
-class CRowContext : public CContext {
-public:
-    using CContext::CContext;
-    CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(source);
-    }
-    CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override
-    {
-        return MakeCounted<CPanoramaImageInfo>(image, roll, tilt, warp);
-    }
-};
 
 // Two rows of nine 200 x 150 images through a 60 degree lens, 40 degrees apart, wrapping 360
 // degrees; no colour correction and no blending. Row 1 lies 30 degrees below row 0, shifted by 5
@@ -59,7 +48,7 @@ TEST(PanoramaRowRendering, AWrappingRowsClosingCopyIsTiedToTheRowBeforeAcrossThe
     CError errors;
     ASSERT_TRUE(project->SetImages(entries, errors));
     project->SetWrapping360(true);
-    auto context = MakeCounted<CRowContext>(*project, errors, nullptr, false);
+    auto context = MakeCounted<CTestContext>(*project, errors, nullptr, false);
     context->Initialize();
     const auto& rows = context->GetRows();
     ASSERT_EQ(rows.size(), 2u);
