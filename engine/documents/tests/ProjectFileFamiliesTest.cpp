@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 using namespace Vantor;
@@ -16,6 +18,14 @@ namespace {
 // flag's kind.
 using FlagPlace = std::tuple<int32_t, std::string, double, double, int32_t>;
 
+// Files keep points to six significant digits.
+double SixDigits(double value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%g", value);
+    return std::strtod(digits, nullptr);
+}
+
 std::vector<FlagPlace> FlagPlaces(const CProject& project)
 {
     std::vector<FlagPlace> places;
@@ -23,8 +33,8 @@ std::vector<FlagPlace> FlagPlaces(const CProject& project)
         FlagLocationList locations;
         project.GetFlags().GetFlagsOfImage(project.GetImage(i)->GetSerialNumber(), locations);
         for (const CFlagLocationRef& entry : locations)
-            places.emplace_back(i, entry.flag->GetKey().GetText(), entry.location->GetX(), entry.location->GetY(),
-                                entry.flag->GetKind());
+            places.emplace_back(i, entry.flag->GetKey().GetText(), SixDigits(entry.location->GetX()),
+                                SixDigits(entry.location->GetY()), entry.flag->GetKind());
     }
     std::sort(places.begin(), places.end());
     return places;
@@ -79,6 +89,7 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
         {"batch cropping", PT_BATCH_CROPPING, true},
         {"batch cropping, scrambled", PT_BATCH_CROPPING, false},
     };
+    m_ownClassFamilies |= kFamilyPanorama;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool batch = c.type == PT_BATCH_CROPPING;
@@ -110,6 +121,9 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             PlaceFlag(*written, 0, 4, 0, {15.5, 20.125});
             PlaceFlag(*written, 0, 4, 1, {4, 20});
         }
+        // Each family keeps the flags its scheme allows (a panorama only those of its junctions,
+        // with kinds of its own); the file must bring back exactly those.
+        written->CheckFlagsNoReport(kCheckFlagsDefault);
         written->SetLockFlags(true);
         written->SetAntiAliasing(true);
         written->SetFileSuffix(" cut");
@@ -132,7 +146,16 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             EXPECT_EQ(project.GetImage(i)->GetOriginalSize().y, 30);
         }
         EXPECT_EQ(FlagPlaces(project), FlagPlaces(*written));
-        EXPECT_EQ(FlagPlaces(project).size(), batch ? 8u : 10u);
+        if (dynamic_cast<CSavedProject*>(read.Get()) || batch) {
+            EXPECT_EQ(FlagPlaces(project).size(), batch ? 8u : 10u);
+        } else {
+            // The junction flag moved away from its default place keeps the user's point.
+            const std::string key = std::string(written->GetImage(1)->GetImageNumber().GetText()) + ":0";
+            const auto places = FlagPlaces(project);
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const FlagPlace& place) {
+                return std::get<0>(place) == 1 && std::get<1>(place) == key && std::get<2>(place) == 3.5 && std::get<3>(place) == 3;
+            }));
+        }
         EXPECT_FALSE(project.GetModifiedWhileLoading());
         if (batch) {
             // The options the family keeps in its file.
@@ -141,6 +164,8 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             EXPECT_EQ(cropping->GetFileSuffix(), " cut");
             EXPECT_TRUE(cropping->GetLockFlags());
             EXPECT_TRUE(cropping->GetAntiAliasing());
+        } else if (GetProjectFamily(c.type) == kFamilyPanorama) {
+            EXPECT_TRUE(dynamic_cast<CProjectPanoramaStitching*>(read.Get()));
         } else {
             EXPECT_TRUE(dynamic_cast<CSavedProject*>(read.Get()));
         }

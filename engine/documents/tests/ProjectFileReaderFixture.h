@@ -1,6 +1,6 @@
 // The fixture of the project reading tests: an application whose factory makes batch cropping
-// projects of their own class (registered as the program registers them) and stand-in projects of
-// every other type, a temporary folder for the files, local time in UTC, and small helpers for
+// projects of their own class (registered as the program registers them), and stand-in projects of
+// every other type unless a test asks for the families' own classes (m_ownClassFamilies), a temporary folder for the files, local time in UTC, and small helpers for
 // documents, messages and TIFF pictures.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/tests/ApplicationTestSupport.h"
 #include "engine/render/BatchCroppingProject.h"
+#include "engine/render/PanoramaStitchingProject.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,15 @@ inline std::vector<int32_t> ErrorIds(const CError& error)
 class ProjectFileReaderTest : public ::testing::Test {
 protected:
     ProjectFileReaderTest()
-        : m_application(MakeCounted<CApplication>(m_settings.Environment([](uint32_t type) -> CSmartPtr<IProject> {
-              if (type == PT_BATCH_CROPPING) return CreateBuiltInProject(type);
+        : m_application(MakeCounted<CApplication>(m_settings.Environment([this](uint32_t type) -> CSmartPtr<IProject> {
+              if (GetProjectFamily(type) & m_ownClassFamilies) return CreateBuiltInProject(type);
               auto project = MakeCounted<CSavedProject>(type);
               project->hasOptions = true;
               return project;
           })))
     {
         RegisterBatchCroppingProjectType();
+        RegisterPanoramaStitchingProjectTypes();
     }
 
     // Reads the bytes as the project file p.zeb of the temporary folder.
@@ -94,6 +96,8 @@ protected:
         return false;
     }
 
+    // Families whose projects the factory makes of their own class.
+    uint32_t m_ownClassFamilies = kFamilyBatchCropping;
     AppTest::CIsolatedSettings m_settings;
     CSmartPtr<CApplication> m_application;
     Testing::CTempFolder m_folder;
