@@ -8,7 +8,6 @@
 #include "engine/render/LensWizardProject.h"
 
 #include <cmath>
-#include <vector>
 
 namespace Vantor {
 
@@ -42,13 +41,13 @@ double LevelAngle(Execution::CImageInfo& first, Execution::CImageInfo& last)
 
 } // namespace
 
-void CProjectLensWizard::OptimizeLens(Execution::CContext& context, uint32_t variables, IProgressNotifier* progress,
-                                      bool zeroRolls)
+void CProjectLensWizard::OptimizeLens(Execution::CContext& context, uint32_t variables, double roll,
+                                      IProgressNotifier* progress)
 {
     Execution::CLensAndImagePositionOptimizer optimizer(context, variables);
-    if (zeroRolls)
-        for (const auto& row : context.GetRows())
-            for (const auto& entry : row->entries) entry->GetImagePosition().SetRoll(0);
+    // The optimiser starts every position afresh when it is built: the roll goes in after that.
+    for (const auto& row : context.GetRows())
+        for (const auto& entry : row->entries) entry->GetImagePosition().SetRoll(roll);
     optimizer.Run(progress);
 }
 
@@ -56,24 +55,20 @@ bool CProjectLensWizard::FindImagePositions(Execution::CContext& context)
 {
     const auto& rows = context.GetRows();
     if (rows.empty() || !rows.front() || rows.front()->entries.empty()) return false;
-    std::vector<Execution::CImageInfo*> images;
-    for (const auto& entry : rows.front()->entries) images.push_back(entry.Get());
-    Execution::CImageInfo& first = *images.front();
-    Execution::CImageInfo& last = *images.back();
+    Execution::CImageInfo& first = *rows.front()->entries.front();
+    Execution::CImageInfo& last = *rows.front()->entries.back();
 
     SetImageBlending(kBlending);
     SetAdjustColors(true);
     SetAntiAliasing(true);
 
-    OptimizeLens(context, kLensWizardFitVariables, context.GetProgress(), true);
+    OptimizeLens(context, kLensWizardFitVariables, 0, context.GetProgress());
     if (IsTerminated()) return false;
 
     for (int32_t round = 0; round < kLensWizardLevelRounds; ++round) {
         const double angle = LevelAngle(first, last);
         if (std::fabs(angle) <= kLensWizardLevelTolerance) break;
-        const double roll = first.GetImagePosition().GetRoll() + angle;
-        for (Execution::CImageInfo* image : images) image->GetImagePosition().SetRoll(roll);
-        OptimizeLens(context, kLensWizardLevelVariables, nullptr, false);
+        OptimizeLens(context, kLensWizardLevelVariables, first.GetImagePosition().GetRoll() + angle, nullptr);
         if (IsTerminated()) return false;
     }
 

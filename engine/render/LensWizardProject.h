@@ -66,11 +66,11 @@ protected:
     // executed copy's effective lens, roll and tilt.
     void OnExecutionFinished(IProject* executed, bool runHadErrors, int32_t runKind) override;
 
-    // One optimiser over the context with the variable mask, run with the notifier (may be null)
-    // and released; with zeroRolls every image's roll is set to 0 once the optimiser is built
-    // (virtual so tests can stand in for it).
-    virtual void OptimizeLens(Execution::CContext& context, uint32_t variables, IProgressNotifier* progress,
-                              bool zeroRolls);
+    // One optimiser over the context with the variable mask; once it is built every image takes
+    // the roll; then it runs with the notifier (may be null) and is released (virtual so tests can
+    // stand in for it).
+    virtual void OptimizeLens(Execution::CContext& context, uint32_t variables, double roll,
+                              IProgressNotifier* progress);
 };
 
 } // namespace Vantor

@@ -48,6 +48,7 @@ protected:
 
     static CImageNumber Number(uint32_t column) { return CImageNumber(EImageNumberKind::Number, 0, column); }
 
+    CTestTileMemory memory;
     Testing::CTempFolder temp;
 };
 
