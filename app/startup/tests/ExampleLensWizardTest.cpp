@@ -40,9 +40,10 @@ TEST(ExampleProjects, LensCalibrationPairIsStitchedThroughTheFittedLens)
     EXPECT_EQ(result.errors, "");
 
     // Two views of 800 pixels showing 50.7 degrees across (50 degrees bent by the barrel
-    // distortion), 24 degrees apart: 74.7 degrees at 15.8 pixels a degree are about 1180 pixels,
-    // less what the crop takes off the curved edges. A lens fitted wrongly would place the second
-    // view elsewhere and widen or narrow the result.
+    // distortion), 24 degrees apart: 74.7 degrees at 15.8 pixels a degree are about 1180 pixels.
+    // The project keeps no crop setting, so the curved top and bottom edges stay: a little over
+    // the views' 600 rows. A lens fitted wrongly would place the second view elsewhere and widen
+    // or narrow the result.
     const SPngSize size = ReadPngSize(output);
     EXPECT_GT(size.width, 1100u);
     EXPECT_LT(size.width, 1220u);
