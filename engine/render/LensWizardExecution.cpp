@@ -67,7 +67,7 @@ bool CProjectLensWizard::FindImagePositions(Execution::CContext& context)
 
     for (int32_t round = 0; round < kLensWizardLevelRounds; ++round) {
         const double angle = LevelAngle(first, last);
-        if (std::fabs(angle) <= kLensWizardLevelTolerance) break;
+        if (!(std::fabs(angle) > kLensWizardLevelTolerance)) break; // level, or no placement to level
         OptimizeLens(context, kLensWizardLevelVariables, first.GetImagePosition().GetRoll() + angle, nullptr);
         if (IsTerminated()) return false;
     }
