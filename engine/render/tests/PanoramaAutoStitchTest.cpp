@@ -37,22 +37,26 @@ namespace {
 
 using namespace ::PositionSearchTesting;
 
-// The panorama with the run's other steps replaced: rendering is recorded, levelling changes
-// nothing, and a transfer copies the opaque pixels of the thumbnail into the composite (made large
+// The panorama with the run's other steps replaced (unless wholeRun is set): rendering is
+// recorded, levelling changes nothing, and a transfer copies the opaque pixels of the thumbnail into the composite (made large
 // enough beforehand), or nothing at all with composeNothing. Terminates itself after `stopAfterTransfers` transfers when that is set.
 class CAutoStitchProject : public CProjectPanoramaStitching {
 public:
     using CProjectPanoramaStitching::CProjectPanoramaStitching;
 
-    bool LevelMainRow(CContext&) override { return false; }
-    bool RenderResult(CContext&, int32_t mode) override
+    bool LevelMainRow(CContext& context) override
+    {
+        return wholeRun && CProjectPanoramaStitching::LevelMainRow(context);
+    }
+    bool RenderResult(CContext& context, int32_t mode) override
     {
         renderModes.push_back(mode);
-        return true;
+        return !wholeRun || CProjectPanoramaStitching::RenderResult(context, mode);
     }
-    bool TransferWarpedImage(CContext&, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
-                             const CDoubleRect& rectangle, IProgressNotifier*) override
+    bool TransferWarpedImage(CContext& context, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
+                             const CDoubleRect& rectangle, IProgressNotifier* progress) override
     {
+        if (wholeRun) return CProjectPanoramaStitching::TransferWarpedImage(context, target, source, rectangle, progress);
         if (composeNothing) {
             ++transfers;
             return true;
@@ -83,6 +87,7 @@ public:
     int32_t transfers = 0;
     int32_t stopAfterTransfers = 0;
     bool composeNothing = false;
+    bool wholeRun = false; // nothing replaced: the run's own levelling, rendering and transfers
 };
 
 
@@ -419,6 +424,30 @@ TEST_F(PanoramaAutoStitchTest, TheLogNamesEveryPlacedImage)
     EXPECT_NE(text.find("Image A1 placed at longitude 0, latitude 0"), std::string::npos) << text;
     EXPECT_NE(text.find("Image A2 placed at longitude 28"), std::string::npos) << text;
     EXPECT_NE(text.find("Correlation for image A2=0."), std::string::npos) << text;
+}
+
+// The whole run of a grid whose main row is the lower one: the upper row is found before it, and
+// rendering refines every image at full resolution except the upper row's first, whose samples
+// (beside it, where nothing lies) find nothing. That is a warning and the image keeps its place:
+// the run ends with its result and no error.
+TEST_F(PanoramaAutoStitchTest, AWholeRunWithARowAboveTheMainRowEndsWithItsResult)
+{
+    Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid",
+          {{"view04.jpg", "view05.jpg", "view06.jpg"}, {"view01.jpg", "view02.jpg", "view03.jpg"}}, 1, -12);
+    project->wholeRun = true;
+    project->SetOverwriteFirstImagePosition(true);
+    project->SetProjectTilt(-12);
+    project->RunExecution(errors, nullptr, kRunFull);
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    ASSERT_NE(project->GetResult().bitmap, nullptr);
+    // 84 by 54 degrees of 16-pixel-a-degree views, less the crop.
+    EXPECT_GT(project->GetResult().bitmap->GetWidth(), 1200);
+    EXPECT_GT(project->GetResult().bitmap->GetHeight(), 750);
+    const std::string warnings = errors.HasWarnings() ? errors.GetWarningText() : "";
+    for (size_t i = 0; i < errors.GetWarningCount(); ++i) {
+        EXPECT_TRUE(errors.GetWarningIdAt(i) == 10132 || errors.GetWarningIdAt(i) == 10184) << warnings;
+        EXPECT_NE(std::string(errors.GetWarningText(uint32_t(i))).find("A1"), std::string::npos) << warnings;
+    }
 }
 
 // A run stopped while the second image goes into the composite ends without rendering and without
