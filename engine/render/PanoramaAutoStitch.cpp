@@ -214,7 +214,8 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
 void CProjectPanoramaStitching::ReportImagePosition(CImageInfo& image, std::optional<double> correlation)
 {
     const CImagePosition& position = image.GetImagePosition();
-    const char* text = image.GetImageNumber().GetText();
+    const CImageNumber number = image.GetImageNumber(); // the text lives in the number
+    const char* text = number.GetText();
     if (position.GetPlacementKind() == EPlacementKind::Spherical) {
         LogMessage(kMessageSphericalPosition, text, position.GetCentre().x, position.GetCentre().y, position.GetTilt(),
                    position.GetRoll());

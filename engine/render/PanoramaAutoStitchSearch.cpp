@@ -96,10 +96,15 @@ double CProjectPanoramaStitching::SearchImagePosition(CContext& context, CImageI
     CFindPosition search;
     CDoublePoint point = parameters.centre;
     double angle = 0;
-    const double correlation = search.Find(*this, context.GetErrors(), *view, parameters, warped,
-                                           image.GetImageNumber(), point, angle, progress, level == 2);
+    CError& errors = context.GetErrors();
+    const size_t reported = errors.GetErrorCount() + errors.GetWarningCount();
+    const double correlation = search.Find(*this, errors, *view, parameters, warped, image.GetImageNumber(), point,
+                                           angle, progress, level == 2);
     if (correlation == -1) {
-        AddUnexpectedErrorIfNone(context.GetErrors(), image.GetImageNumber().GetText());
+        // The search names why it found nothing (at full resolution as a warning: the image then
+        // keeps its place); only a search that ends without a word, and not by a stop, is unexpected.
+        if (errors.GetErrorCount() + errors.GetWarningCount() == reported && !Terminated(context))
+            AddUnexpectedErrorIfNone(errors, image.GetImageNumber().GetText());
     } else if (!Terminated(context)) {
         if (!SetImageCentreFromPoint(context, composite, image, point, angle)) return -1;
     }

@@ -13,6 +13,7 @@
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/Lens.h"
+#include "engine/project/Log.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/render/ExecutionContext.h"
 #include "engine/render/ExecutionStitchingImageInfos.h"
@@ -36,22 +37,26 @@ namespace {
 
 using namespace ::PositionSearchTesting;
 
-// The panorama with the run's other steps replaced: rendering is recorded, levelling changes
-// nothing, and a transfer copies the opaque pixels of the thumbnail into the composite (made large
+// The panorama with the run's other steps replaced (unless wholeRun is set): rendering is
+// recorded, levelling changes nothing, and a transfer copies the opaque pixels of the thumbnail into the composite (made large
 // enough beforehand), or nothing at all with composeNothing. Terminates itself after `stopAfterTransfers` transfers when that is set.
 class CAutoStitchProject : public CProjectPanoramaStitching {
 public:
     using CProjectPanoramaStitching::CProjectPanoramaStitching;
 
-    bool LevelMainRow(CContext&) override { return false; }
-    bool RenderResult(CContext&, int32_t mode) override
+    bool LevelMainRow(CContext& context) override
+    {
+        return wholeRun && CProjectPanoramaStitching::LevelMainRow(context);
+    }
+    bool RenderResult(CContext& context, int32_t mode) override
     {
         renderModes.push_back(mode);
-        return true;
+        return !wholeRun || CProjectPanoramaStitching::RenderResult(context, mode);
     }
-    bool TransferWarpedImage(CContext&, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
-                             const CDoubleRect& rectangle, IProgressNotifier*) override
+    bool TransferWarpedImage(CContext& context, CPlacedBitmap& target, CMultiResolutionBitmapView& source,
+                             const CDoubleRect& rectangle, IProgressNotifier* progress) override
     {
+        if (wholeRun) return CProjectPanoramaStitching::TransferWarpedImage(context, target, source, rectangle, progress);
         if (composeNothing) {
             ++transfers;
             return true;
@@ -82,6 +87,7 @@ public:
     int32_t transfers = 0;
     int32_t stopAfterTransfers = 0;
     bool composeNothing = false;
+    bool wholeRun = false; // nothing replaced: the run's own levelling, rendering and transfers
 };
 
 
@@ -95,7 +101,10 @@ protected:
 
     // A panorama of the views (row by row, columns left to right) with the sample's lens, no
     // flags to use, and a context initialised as a run of the automatic search starts it.
-    void Build(uint32_t type, const std::string& set, const std::vector<std::vector<std::string>>& grid)
+    // The main row's first image is put where the run's start puts it: at longitude 0 with the
+    // given tilt (the project's tilt of the first image).
+    void Build(uint32_t type, const std::string& set, const std::vector<std::vector<std::string>>& grid,
+               int32_t mainRow = 0, double tilt = 0)
     {
         ProjectTesting::RawLibrary();
         project = MakeCounted<CAutoStitchProject>(type);
@@ -130,6 +139,7 @@ protected:
         CError report;
         ASSERT_TRUE(project->SetImages(entries, report));
         ASSERT_TRUE(project->SetNumberOfFlagsToUse(0));
+        project->SetMainRow(mainRow);
 
         context = MakeCounted<CTestContext>(*project, errors, nullptr, false);
         context->Initialize();
@@ -137,8 +147,8 @@ protected:
         const double longest = std::max(first.GetImageWidth(), first.GetImageHeight());
         context->SetReducedScale(std::min(1.0, project->GetReducedImageSize() / longest));
         context->SetThumbnailScale(std::min(1.0, 700 / longest));
-        first.GetImagePosition().SetTilt(0);
-        first.GetImagePosition().SetCentre({0, 0});
+        first.GetImagePosition().SetTilt(tilt);
+        first.GetImagePosition().SetCentre({0, tilt});
         first.GetImagePosition().SetRoll(0);
 
         // The composite: everything the views can reach, at the thumbnails' scale.
@@ -246,41 +256,48 @@ TEST_F(PanoramaAutoStitchTest, ARowIsPositionedFromThePicturesAlone)
     ExpectFlagsInOverlaps();
 }
 
-// Two rows of three: the upper row (pitch 12) is the main row; the lower one is found below it,
-// its first image under the first of the upper row, the others beside their left neighbours. The
-// automatic search places the main row as if it were on the horizon (levelling and the optimisers
-// are later steps of a run), so the lower row is warped 12 degrees off its true tilt: the angles
-// between the rows come within 1 degree, those along the upper row within 1.5 and those along the
-// lower row only within 4.
-TEST_F(PanoramaAutoStitchTest, AGridIsPositionedFromThePicturesAlone)
+// Two rows of three, the upper row pitched 12 degrees up and the lower one 12 down, with the
+// first image's tilt given: either row can be the main row, the other is found after it (below)
+// or before it (above), its first image under or over the main row's first and the others beside
+// their left neighbours. Every angle between two views' axes comes within 1 degree of the truth.
+// (The search turns nothing, so the truth's rolls of up to 1.4 degrees shift the matches a little.)
+TEST_F(PanoramaAutoStitchTest, AGridIsPositionedFromThePicturesAloneFromEitherMainRow)
 {
     const std::vector<std::vector<std::string>> grid = {{"view04.jpg", "view05.jpg", "view06.jpg"},
                                                         {"view01.jpg", "view02.jpg", "view03.jpg"}};
-    Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid", grid);
-    ASSERT_EQ(context->GetRows().size(), 2u);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
-    struct Pair {
-        uint32_t rowA, columnA, rowB, columnB;
-        double tolerance;
+    struct Case {
+        int32_t mainRow;
+        double tilt;
     };
-    for (const Pair& p : {Pair{0, 0, 0, 1, 1.5}, Pair{0, 1, 0, 2, 1.5}, Pair{0, 0, 1, 0, 1}, Pair{0, 1, 1, 1, 1},
-                          Pair{0, 2, 1, 2, 1}, Pair{1, 0, 1, 1, 4}, Pair{1, 1, 1, 2, 4}}) {
-        const std::string a = grid[p.rowA][p.columnA], b = grid[p.rowB][p.columnB];
-        SCOPED_TRACE(a + " " + b);
-        CImageInfo &infoA = Info(p.rowA, p.columnA), &infoB = Info(p.rowB, p.columnB);
-        const double truth = TruthAngle("path-grid", a, b), found = FoundAngle(infoA, infoB);
-        const CDoublePoint ca = infoA.GetImagePosition().GetCentre(), cb = infoB.GetImagePosition().GetCentre();
-        std::cout << "path-grid " << a << " -> " << b << ": step " << cb.x - ca.x << ", " << cb.y - ca.y
-                  << " degrees, angle " << found << " (truth " << truth << ")\n";
-        EXPECT_NEAR(found, truth, p.tolerance);
+    for (const Case& c : {Case{0, 12}, Case{1, -12}}) {
+        SCOPED_TRACE("main row " + std::to_string(c.mainRow));
+        Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid", grid, c.mainRow, c.tilt);
+        ASSERT_EQ(context->GetRows().size(), 2u);
+        ASSERT_EQ(context->GetMainRow(), context->GetRows()[size_t(c.mainRow)].Get());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+        EXPECT_EQ(project->transfers, 6);
+        double worst = 0;
+        for (uint32_t a = 0; a < 6; ++a)
+            for (uint32_t b = a + 1; b < 6; ++b) {
+                const std::string viewA = grid[a / 3][a % 3], viewB = grid[b / 3][b % 3];
+                SCOPED_TRACE(viewA + " " + viewB);
+                const double truth = TruthAngle("path-grid", viewA, viewB);
+                const double found = FoundAngle(Info(a / 3, a % 3), Info(b / 3, b % 3));
+                EXPECT_NEAR(found, truth, 1);
+                worst = std::max(worst, std::abs(found - truth));
+            }
+        // The upper row lies above the lower one, each at about its pitch.
+        for (uint32_t column = 0; column < 3; ++column) {
+            EXPECT_NEAR(Info(0, column).GetImagePosition().GetCentre().y, 12, 1);
+            EXPECT_NEAR(Info(1, column).GetImagePosition().GetCentre().y, -12, 1);
+        }
+        std::cout << "path-grid, main row " << c.mainRow << ": worst angle off by " << worst << " degrees, "
+                  << seconds << " s\n";
+        ExpectFlagsInOverlaps();
     }
-    // The lower row lies below the upper one.
-    EXPECT_LT(Info(1, 0).GetImagePosition().GetCentre().y, Info(0, 0).GetImagePosition().GetCentre().y - 20);
-    std::cout << "path-grid: " << seconds << " s\n";
-    ExpectFlagsInOverlaps();
 }
 
 // With the default options an image right of its reference is searched from 0.30 to 0.88 of the
@@ -362,6 +379,75 @@ TEST_F(PanoramaAutoStitchTest, AnImageThatMeetsNothingPlacedEndsTheRunWithTheSea
     EXPECT_EQ(project->transfers, 1);
     EXPECT_TRUE(project->renderModes.empty());
     EXPECT_EQ(Info(0, 1).GetImagePosition().GetCentre(), before);
+}
+
+// A search at full resolution (a refinement during rendering) that finds nothing it can read,
+// here in an empty result, says so as a warning and leaves the image where it was: no error is
+// added, so the run can go on with the place the thumbnail search found.
+TEST_F(PanoramaAutoStitchTest, ARefinementThatFindsNothingWarnsWithItsCauseAndKeepsThePlace)
+{
+    Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg", "view02.jpg"}});
+    CImageInfo& image = Info(0, 1);
+    image.GetImagePosition().SetCentre({28, 0});
+    context->SetResultScale(0.5);
+    const double scale = image.GetEffectiveScale(0.5);
+    auto empty = CMultiResolutionBitmap::Create({int32_t(120 * scale), int32_t(60 * scale)},
+                                                context->GetCompositePixelKind(), 0, nullptr, errors);
+    ASSERT_TRUE(empty);
+    empty->FillVoid();
+    context->GetPlacedResult() = CPlacedBitmap(CQuadrilateral::FromRect(-30, -30, 90, 30), empty.Get(), scale);
+
+    EXPECT_EQ(project->SearchImagePosition(*context, image, 3, 1, 2, nullptr), -1);
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    ASSERT_EQ(errors.GetWarningCount(), 1u);
+    EXPECT_EQ(errors.GetWarningIdAt(0), 10132);
+    EXPECT_NE(std::string(errors.GetWarningText(0)).find("A2"), std::string::npos) << errors.GetWarningText(0);
+    EXPECT_EQ(image.GetImagePosition().GetCentre(), CDoublePoint(28, 0));
+}
+
+// The run's log names each image it places, with the place found.
+TEST_F(PanoramaAutoStitchTest, TheLogNamesEveryPlacedImage)
+{
+    class CRecordingLog : public ILog {
+    public:
+        bool IsEnabled() override { return true; }
+        void Write(int32_t, const char* text) override { lines.emplace_back(text); }
+        std::vector<std::string> lines;
+    };
+    Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg", "view02.jpg"}});
+    const auto log = MakeCounted<CRecordingLog>();
+    project->SetLog(log.Get());
+    ASSERT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
+    project->SetLog(nullptr);
+    std::string text;
+    for (const std::string& line : log->lines) text += line + "\n";
+    EXPECT_NE(text.find("Image A1 placed at longitude 0, latitude 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Image A2 placed at longitude 28"), std::string::npos) << text;
+    EXPECT_NE(text.find("Correlation for image A2=0."), std::string::npos) << text;
+}
+
+// The whole run of a grid whose main row is the lower one: the upper row is found before it, and
+// rendering refines every image at full resolution except the upper row's first, whose samples
+// (beside it, where nothing lies) find nothing. That is a warning and the image keeps its place:
+// the run ends with its result and no error.
+TEST_F(PanoramaAutoStitchTest, AWholeRunWithARowAboveTheMainRowEndsWithItsResult)
+{
+    Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid",
+          {{"view04.jpg", "view05.jpg", "view06.jpg"}, {"view01.jpg", "view02.jpg", "view03.jpg"}}, 1, -12);
+    project->wholeRun = true;
+    project->SetOverwriteFirstImagePosition(true);
+    project->SetProjectTilt(-12);
+    project->RunExecution(errors, nullptr, kRunFull);
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    ASSERT_NE(project->GetResult().bitmap, nullptr);
+    // 84 by 54 degrees of 16-pixel-a-degree views, less the crop.
+    EXPECT_GT(project->GetResult().bitmap->GetWidth(), 1200);
+    EXPECT_GT(project->GetResult().bitmap->GetHeight(), 750);
+    const std::string warnings = errors.HasWarnings() ? errors.GetWarningText() : "";
+    for (size_t i = 0; i < errors.GetWarningCount(); ++i) {
+        EXPECT_TRUE(errors.GetWarningIdAt(i) == 10132 || errors.GetWarningIdAt(i) == 10184) << warnings;
+        EXPECT_NE(std::string(errors.GetWarningText(uint32_t(i))).find("A1"), std::string::npos) << warnings;
+    }
 }
 
 // A run stopped while the second image goes into the composite ends without rendering and without
