@@ -89,7 +89,7 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
         {"batch cropping", PT_BATCH_CROPPING, true},
         {"batch cropping, scrambled", PT_BATCH_CROPPING, false},
     };
-    m_ownClassFamilies |= kFamilyPanorama;
+    m_ownClassFamilies |= kFamilyPanorama | kFamilyLensWizard;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool batch = c.type == PT_BATCH_CROPPING;
@@ -164,6 +164,8 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             EXPECT_EQ(cropping->GetFileSuffix(), " cut");
             EXPECT_TRUE(cropping->GetLockFlags());
             EXPECT_TRUE(cropping->GetAntiAliasing());
+        } else if (GetProjectFamily(c.type) == kFamilyLensWizard) {
+            EXPECT_TRUE(dynamic_cast<CProjectLensWizard*>(read.Get()));
         } else if (GetProjectFamily(c.type) == kFamilyPanorama) {
             EXPECT_TRUE(dynamic_cast<CProjectPanoramaStitching*>(read.Get()));
         } else {

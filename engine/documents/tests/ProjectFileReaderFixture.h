@@ -12,6 +12,7 @@
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/tests/ApplicationTestSupport.h"
 #include "engine/render/BatchCroppingProject.h"
+#include "engine/render/LensWizardProject.h"
 #include "engine/render/PanoramaStitchingProject.h"
 #include "testing/TempFolder.h"
 
@@ -75,6 +76,7 @@ protected:
     {
         RegisterBatchCroppingProjectType();
         RegisterPanoramaStitchingProjectTypes();
+        RegisterLensWizardProjectTypes();
     }
 
     // Reads the bytes as the project file p.zeb of the temporary folder.
