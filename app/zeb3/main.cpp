@@ -10,6 +10,7 @@
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/render/BatchCroppingProject.h"
+#include "engine/render/MosaicStitchingProject.h"
 #include "engine/render/PanoramaStitchingProject.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     Vantor::Documents::InstallDocumentFileServices();
     Vantor::RegisterBatchCroppingProjectType();
     Vantor::RegisterPanoramaStitchingProjectTypes();
+    Vantor::RegisterMosaicStitchingProjectType();
 
     std::unique_ptr<QApplication> windows;
     SDesktopHooks hooks;
