@@ -14,6 +14,8 @@
 #include "engine/render/ExecutionContext.h"
 #include "engine/render/MosaicStitchingProject.h"
 
+#include <vector>
+
 namespace Vantor {
 
 namespace {
@@ -42,7 +44,20 @@ CDoublePoint MiddleOf(const CQuadrilateral& q)
 
 bool CProjectMosaicStitching::AutoStitch(CContext& context)
 {
-    if (!AutoStitchRows(context)) return false;
+    // The search spreads shared flags along the overlaps as it goes; vertex flags keep their
+    // places until the overlaps are final (and a preview leaves them alone).
+    struct SKept {
+        CSmartPtr<CFlagLocation> location;
+        CDoublePoint position;
+        uint32_t state;
+    };
+    std::vector<SKept> kept;
+    for (const auto& [key, flag] : GetFlags().GetFlags())
+        for (const CSmartPtr<CFlagLocation>& location : flag->GetLocations())
+            kept.push_back({location, location->GetPosition(), location->GetState()});
+    const bool searched = AutoStitchRows(context);
+    for (const SKept& entry : kept) entry.location->SetPosition(entry.position, entry.state);
+    if (!searched) return false;
     context.StorePositions();
     if (!RenderResult(context, 1)) return false;
     if (!context.IsPreview()) ProcessNeighbourPairs(context);
@@ -117,7 +132,7 @@ bool CProjectMosaicStitching::SetImageCentreFromPoint(CContext& context, const C
     if (FindMosaicCornerTransform(*this, context.GetErrors(), image.GetImageNumber(), image.GetDistortedCentre(context),
                                   size.x, size.y, target, angle, corners, false)) {
         image.GetImagePosition().SetQuadrilateral(corners);
-        return true;
+            return true;
     }
     AddUnexpectedErrorIfNone(context.GetErrors(), image.GetImageNumber().GetText());
     return false;

@@ -110,6 +110,11 @@ public:
         }
         CError report;
         EXPECT_TRUE(project->SetImages(entries, report));
+        // The picture files a program reads come with their pyramid; the test files' library
+        // leaves it to be built.
+        for (int32_t i = 0; i < project->GetImageCount(); ++i)
+            if (CSmartPtr<CMultiResolutionBitmap> bitmap = project->GetImage(i)->GetBitmap(nullptr, report))
+                bitmap->BuildPyramid(nullptr, report);
         return project;
     }
 
