@@ -76,7 +76,8 @@ CDoublePoint CProjectMosaicStitching::GetDefaultFlagPoint(const CImage& image, c
 void CProjectMosaicStitching::AddMissingFlag(bool create, const CFlagID& key, int32_t kind, bool cornerFlags,
                                              CImage& image, CError& report)
 {
-    const char* name = image.GetImageNumber().GetText();
+    const CImageNumber number = image.GetImageNumber();
+    const char* name = number.GetText();
     if (!create) {
         report.AddErrorFormatted(kMessageJunctionFlagMissing, key.GetText(), name);
         return;

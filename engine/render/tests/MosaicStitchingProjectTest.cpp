@@ -242,6 +242,8 @@ TEST(MosaicVertexFlags, MissingAndStrayFlagsAreErrorsUnlessTheModeMendsThem)
     EXPECT_FALSE(project->CheckImageFlagLocations(0, report, first));
     EXPECT_TRUE(HasMessage(report, kMessageStrayJunctionFlag, false));
     EXPECT_TRUE(HasMessage(report, kMessageJunctionFlagMissing, false));
+    EXPECT_NE(std::string(report.GetErrorText()).find("The flag A2:0 of the image A1"), std::string::npos)
+        << report.GetErrorText();
     EXPECT_TRUE(stray->FindLocation(first.GetSerialNumber()));
     EXPECT_FALSE(project->GetFlags().FindFlag(Vertex(0, 1)));
 
