@@ -236,3 +236,53 @@ TEST_F(MosaicSamplePlacementTest, TheResultRenderedFromTruthFlagsShowsThePhotogr
 
 } // namespace
 } // namespace Vantor
+
+namespace Vantor {
+namespace {
+
+TEST_F(MosaicPlacementTest, FlagsBetweenTwoImagesGoToTheOverlapsMiddlePushedAThirdTowardTheirVertex)
+{
+    auto project = MakeGrid(1, 2, 0);
+    auto context = Start(*project);
+    // The second image overlaps the first by 100 pixels: the overlap is (700, 0)..(800, 600).
+    project->GetImage(1)->GetPosition().SetQuadrilateral(CQuadrilateral::FromRect(700, 0, 1500, 600));
+    project->ProcessNeighbourPairs(*context);
+    // The top vertex (0, 1) goes a third up from the middle (750, 300), the bottom one a third down.
+    const CDoublePoint top0 = LocationIn(*project, 0, 1, 0).GetPosition(), top1 = LocationIn(*project, 0, 1, 1).GetPosition();
+    const CDoublePoint low0 = LocationIn(*project, 1, 1, 0).GetPosition(), low1 = LocationIn(*project, 1, 1, 1).GetPosition();
+    EXPECT_NEAR(top0.x, 750, 1e-6);
+    EXPECT_NEAR(top0.y, 500, 1e-6);
+    EXPECT_NEAR(top1.x, 50, 1e-6);
+    EXPECT_NEAR(top1.y, 500, 1e-6);
+    EXPECT_NEAR(low0.x, 750, 1e-6);
+    EXPECT_NEAR(low0.y, 100, 1e-6);
+    EXPECT_NEAR(low1.x, 50, 1e-6);
+    EXPECT_NEAR(low1.y, 100, 1e-6);
+}
+
+TEST_F(MosaicPlacementTest, ThePreviewScaleFollowsThePreviewSizeAndOnlyTheAutomaticSearchGetsAComposite)
+{
+    struct Case {
+        int32_t previewSize;
+        double scale;
+    } cases[] = {{1, 0.1}, {2, 0.25}, {3, 0.5}, {0, 330.0 / 800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previewSize);
+        auto project = MakeGrid(2, 2, 0);
+        project->SetPreviewSize(c.previewSize);
+        CError report;
+        auto context = project->CreateExecutionContext(report, nullptr, true);
+        context->Initialize();
+        EXPECT_DOUBLE_EQ(context->GetReducedScale(), 330.0 / 800); // the first image's longer side to 330
+        EXPECT_DOUBLE_EQ(context->GetThumbnailScale(), 330.0 / 800);
+        EXPECT_DOUBLE_EQ(context->GetResultScale(), c.scale);
+        EXPECT_TRUE(context->GetAutoStitchComposite().GetBitmap());
+    }
+    auto fromFlags = MakeGrid(2, 2, 2);
+    auto context = Start(*fromFlags);
+    EXPECT_DOUBLE_EQ(context->GetResultScale(), 1.0);
+    EXPECT_FALSE(context->GetAutoStitchComposite().GetBitmap());
+}
+
+} // namespace
+} // namespace Vantor
