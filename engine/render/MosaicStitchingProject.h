@@ -36,7 +36,13 @@ class CProjectMosaicStitching : public CProjectPanoramaStitching {
 public:
     // Relation of a vertex key to an image (bits 1 and 2: top and bottom side, 4 and 8: right and
     // left side); 0 for a key that is none of the image's four.
-    enum EVertexCode : int32_t { kVertexNone = 0, kVertexOwn = 9, kVertexRight = 5, kVertexLower = 10, kVertexDiagonal = 6 };
+    enum EVertexCode : int32_t {
+        kVertexNone = 0,
+        kVertexOwn = 9,
+        kVertexRight = 5,
+        kVertexLower = 10,
+        kVertexDiagonal = 6,
+    };
 
     explicit CProjectMosaicStitching(CApplication* application = nullptr);
     ~CProjectMosaicStitching() override;

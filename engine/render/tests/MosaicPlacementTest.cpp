@@ -119,9 +119,10 @@ TEST_F(MosaicPlacementTest, TheLastImageOfATwoByTwoGridIsPlacedByAnAffineMapOfTh
     LocationIn(*project, 1, 1, 3).SetPosition({0, 300}, 0);
     LocationIn(*project, 1, 2, 3).SetPosition({350, 300}, 0);
     LocationIn(*project, 2, 1, 3).SetPosition({0, 50}, 0);
-    // Where images 1 and 2 carry the other ends of those flags.
-    LocationIn(*project, 1, 2, 1).SetPosition(CDoublePoint(corner.x - 700 + 700, corner.y), 0);
-    LocationIn(*project, 2, 1, 2).SetPosition(CDoublePoint(corner.x, corner.y + 500 - 500), 0);
+    // Images 1 and 2 carry the other ends of those flags at the same place of their own frames,
+    // which lies at (1400, 75) and (700, -425) of the result.
+    LocationIn(*project, 1, 2, 1).SetPosition(corner, 0);
+    LocationIn(*project, 2, 1, 2).SetPosition(corner, 0);
 
     auto context = Start(*project);
     ASSERT_TRUE(project->PlaceAllImages(*context)) << errors.GetErrorText();
