@@ -11,6 +11,7 @@
 #include "engine/foundation/LanguageResources.h"
 #include "engine/render/BatchCroppingProject.h"
 #include "engine/render/LensWizardProject.h"
+#include "engine/render/MosaicStitchingProject.h"
 #include "engine/render/PanoramaStitchingProject.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     Vantor::RegisterBatchCroppingProjectType();
     Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::RegisterLensWizardProjectTypes();
+    Vantor::RegisterMosaicStitchingProjectType();
 
     std::unique_ptr<QApplication> windows;
     SDesktopHooks hooks;

@@ -1,6 +1,14 @@
 #include "engine/project/ImagePosition.h"
 
+#include <cmath>
+
 namespace Vantor {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951289617;
+
+} // namespace
 
 EPlacementKind GetPlacementKind(int32_t projectType)
 {
@@ -42,6 +50,14 @@ void CImagePosition::SetRoll(double roll)
     if (roll == m_roll) return;
     m_roll = roll;
     Notify(ELensNotification::Roll);
+}
+
+void CImagePosition::SetQuadrilateral(const CQuadrilateral& q)
+{
+    if (m_corners == q) return;
+    m_corners = q;
+    m_roll = std::atan2(q.topRight.y - q.topLeft.y, q.topRight.x - q.topLeft.x) * kDegreesPerRadian;
+    Notify(ELensNotification::Centre);
 }
 
 void CImagePosition::SetTilt(double tilt)

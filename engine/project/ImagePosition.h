@@ -52,6 +52,9 @@ public:
     void SetCentreLinked(const CDoublePoint& centre);
     // The corners on the plane; no listener depends on them, so nothing is announced.
     void SetCorners(const CQuadrilateral& corners) { m_corners = corners; }
+    // Places a planar image: the corners become q and the roll the angle of the top edge (top-left
+    // to top-right, degrees), announced once as Centre. Nothing when q equals the corners.
+    void SetQuadrilateral(const CQuadrilateral& q);
 
     // Spherical: centres equal within the point tolerance, tilts and rolls exactly equal.
     // Planar: all four corners equal within the point tolerance. False when the kinds differ.

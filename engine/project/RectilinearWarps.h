@@ -1,11 +1,11 @@
 // The two rectilinear-to-rectilinear warps of mosaics: the source frame (0, 0)..(width, height) of
 // the scaled source is carried onto the image position's quadrilateral by an affine map.
 //
-// CRectilinearToRectilinearWithoutDistortionWarp follows no lens; its point lists keep the source
-// positions. CRectilinearToRectilinearWithDistortionWarp first straightens the photograph with the
-// lens distortion of its CImageDistortion (on the project's effective lens, around the optical
-// centre) when the distortion has tables; its point lists hold the straightened positions relative
-// to the optical centre.
+// CRectilinearToRectilinearWithoutDistortionWarp follows no lens; its point lists hold the source
+// positions relative to the middle of the source. CRectilinearToRectilinearWithDistortionWarp first
+// straightens the photograph with the lens distortion of its CImageDistortion (on the project's
+// effective lens, around the optical centre) when the distortion has tables; its point lists hold
+// the straightened positions relative to the optical centre.
 #pragma once
 
 #include "engine/project/ImageDistortion.h"

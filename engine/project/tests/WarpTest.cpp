@@ -464,7 +464,7 @@ TEST(Warp, PointListsHoldThePointsMappedByEachWarpsRule)
                 expected = {(forward.x - 15) * u, (forward.y - 25) * u};
                 break;
             }
-            case EKind::Without: expected = sources[i]; break;
+            case EKind::Without: expected = sources[i] - CDoublePoint(300, 300); break;
             case EKind::With: {
                 auto& with = dynamic_cast<CRectilinearToRectilinearWithDistortionWarp&>(*warp);
                 const CDoublePoint centre = with.GetImageDistortion().GetOpticalCentre();

@@ -100,11 +100,14 @@ TEST(WarpablePixelCloud, APlanarCloudIsWarpedOnceAndIgnoresUpdates)
     const auto position = PlanePosition(CQuadrilateral::FromRect(0, 0, 600, 400));
     const CPixelCloud source = SourceCloud();
     CWarpablePixelCloud cloud(*position, source, *warp, {600, 400}, 1.0, 1.0, 0.5);
+    // The points about the middle of the source.
+    std::vector<CDoublePoint> expected = Positions(source);
+    for (CDoublePoint& p : expected) p = p - CDoublePoint(300, 200);
     EXPECT_EQ(cloud.GetBaseTilt(), 0);
-    EXPECT_EQ(Positions(cloud), Positions(source));
+    EXPECT_EQ(Positions(cloud), expected);
     cloud.Update(100);
     EXPECT_EQ(cloud.GetPosition().GetTilt(), 0);
-    EXPECT_EQ(Positions(cloud), Positions(source));
+    EXPECT_EQ(Positions(cloud), expected);
 }
 
 } // namespace
