@@ -89,7 +89,7 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
         {"batch cropping", PT_BATCH_CROPPING, true},
         {"batch cropping, scrambled", PT_BATCH_CROPPING, false},
     };
-    m_ownClassFamilies |= kFamilyPanorama | kFamilyLensWizard;
+    m_ownClassFamilies |= kFamilyPanorama | kFamilyLensWizard | kFamilyMosaic;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool batch = c.type == PT_BATCH_CROPPING;
@@ -110,9 +110,11 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
         };
         AddImages(*written, {{number(0), first, 40, 30}, {number(1), second, 40, 30}});
         ASSERT_FALSE(HasFatalFailure());
+        // A mosaic keeps a vertex flag only near its corner (the top-left one for the image's own).
+        const double userY = GetProjectFamily(c.type) == kFamilyMosaic ? 30.0 : 3.0;
         // The four corners of each image, and for the stitching families a flag the two share.
         for (int32_t i = 0; i < 2; ++i) {
-            PlaceFlag(*written, i, 0, i, {2.5 + i, 3});
+            PlaceFlag(*written, i, 0, i, {2.5 + i, i == 1 ? userY : 3.0});
             PlaceFlag(*written, i, 1, i, {27, 3.25});
             PlaceFlag(*written, i, 2, i, {2, 37.5});
             PlaceFlag(*written, i, 3, i, {28, 36.125});
@@ -146,14 +148,14 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             EXPECT_EQ(project.GetImage(i)->GetOriginalSize().y, 30);
         }
         EXPECT_EQ(FlagPlaces(project), FlagPlaces(*written));
-        if (dynamic_cast<CSavedProject*>(read.Get()) || batch) {
-            EXPECT_EQ(FlagPlaces(project).size(), batch ? 8u : 10u);
+        if (batch) {
+            EXPECT_EQ(FlagPlaces(project).size(), 8u);
         } else {
-            // The junction flag moved away from its default place keeps the user's point.
+            // The flag moved away from its default place keeps the user's point.
             const std::string key = std::string(written->GetImage(1)->GetImageNumber().GetText()) + ":0";
             const auto places = FlagPlaces(project);
             EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const FlagPlace& place) {
-                return std::get<0>(place) == 1 && std::get<1>(place) == key && std::get<2>(place) == 3.5 && std::get<3>(place) == 3;
+                return std::get<0>(place) == 1 && std::get<1>(place) == key && std::get<2>(place) == 3.5 && std::get<3>(place) == userY;
             }));
         }
         EXPECT_FALSE(project.GetModifiedWhileLoading());
@@ -164,12 +166,12 @@ TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
             EXPECT_EQ(cropping->GetFileSuffix(), " cut");
             EXPECT_TRUE(cropping->GetLockFlags());
             EXPECT_TRUE(cropping->GetAntiAliasing());
+        } else if (GetProjectFamily(c.type) == kFamilyMosaic) {
+            EXPECT_TRUE(dynamic_cast<CProjectMosaicStitching*>(read.Get()));
         } else if (GetProjectFamily(c.type) == kFamilyLensWizard) {
             EXPECT_TRUE(dynamic_cast<CProjectLensWizard*>(read.Get()));
-        } else if (GetProjectFamily(c.type) == kFamilyPanorama) {
-            EXPECT_TRUE(dynamic_cast<CProjectPanoramaStitching*>(read.Get()));
         } else {
-            EXPECT_TRUE(dynamic_cast<CSavedProject*>(read.Get()));
+            EXPECT_TRUE(dynamic_cast<CProjectPanoramaStitching*>(read.Get()));
         }
     }
 }

@@ -1,7 +1,7 @@
-// The fixture of the project reading tests: an application whose factory makes batch cropping
-// projects of their own class (registered as the program registers them), and stand-in projects of
-// every other type unless a test asks for the families' own classes (m_ownClassFamilies), a temporary folder for the files, local time in UTC, and small helpers for
-// documents, messages and TIFF pictures.
+// The fixture of the project reading tests: an application whose factory makes projects of the
+// families in m_ownClassFamilies of their own class (registered as the program registers them) and
+// stand-in projects of every other type, a temporary folder for the files, local time in UTC, and
+// small helpers for documents, messages and TIFF pictures.
 #pragma once
 
 #include "ProjectFileTestSupport.h"
@@ -13,6 +13,7 @@
 #include "engine/project/tests/ApplicationTestSupport.h"
 #include "engine/render/BatchCroppingProject.h"
 #include "engine/render/LensWizardProject.h"
+#include "engine/render/MosaicStitchingProject.h"
 #include "engine/render/PanoramaStitchingProject.h"
 #include "testing/TempFolder.h"
 
@@ -77,6 +78,7 @@ protected:
         RegisterBatchCroppingProjectType();
         RegisterPanoramaStitchingProjectTypes();
         RegisterLensWizardProjectTypes();
+        RegisterMosaicStitchingProjectType();
     }
 
     // Reads the bytes as the project file p.zeb of the temporary folder.
