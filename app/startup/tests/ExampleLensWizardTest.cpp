@@ -1,34 +1,13 @@
 // Runs the program on the lens calibration example of examples/ and checks what it made against
 // the geometry the example photographs were taken with.
 #include "app/startup/ExitStatus.h"
+#include "app/startup/tests/PngSize.h"
 #include "app/startup/tests/ProgramRunner.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <fstream>
-
 using namespace ProgramRunner;
-
-namespace {
-
-struct SPngSize {
-    uint32_t width = 0, height = 0;
-};
-
-SPngSize ReadPngSize(const fs::path& path)
-{
-    std::array<unsigned char, 24> head{};
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head.data()), head.size());
-    auto big = [&](size_t at) {
-        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
-    };
-    return {big(16), big(20)};
-}
-
-} // namespace
 
 TEST(ExampleProjects, LensCalibrationPairIsStitchedThroughTheFittedLens)
 {

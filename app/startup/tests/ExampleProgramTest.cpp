@@ -3,6 +3,7 @@
 // placed each image, and the angle between every two views' optical axes must match the truth's.
 // Angles between axes do not depend on where the run puts the panorama as a whole.
 #include "app/startup/ExitStatus.h"
+#include "app/startup/tests/PngSize.h"
 #include "app/startup/tests/ProgramRunner.h"
 #include "testing/TempFolder.h"
 
@@ -20,20 +21,6 @@
 using namespace ProgramRunner;
 
 namespace {
-
-struct SPngSize {
-    uint32_t width = 0, height = 0;
-};
-
-SPngSize ReadPngSize(const fs::path& path)
-{
-    std::array<unsigned char, 24> head{};
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head.data()), head.size());
-    auto big = [&](size_t at) {
-        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
-    };
-    return {big(16), big(20)};
-}
 
 std::string ReadText(const fs::path& path)
 {

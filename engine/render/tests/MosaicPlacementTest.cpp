@@ -36,18 +36,7 @@ public:
 
 CSmartPtr<CPlacementProject> MakeGrid(uint32_t rows, uint32_t columns, uint32_t flagsToUse)
 {
-    auto project = MakeCounted<CPlacementProject>();
-    project->SetNumberOfFlagsToUse(flagsToUse);
-    std::vector<CImageListEntry> entries;
-    for (uint32_t r = 0; r < rows; ++r)
-        for (uint32_t c = 0; c < columns; ++c) {
-            entries.emplace_back("", Cell(r, c), kNoImageSerial);
-            entries.back().originalWidth = kWidth;
-            entries.back().originalHeight = kHeight;
-        }
-    CError report;
-    EXPECT_TRUE(project->SetImages(entries, report));
-    return project;
+    return MosaicTesting::MakeGrid<CPlacementProject>(rows, columns, flagsToUse, kWidth, kHeight);
 }
 
 CFlagLocation& LocationIn(CProject& project, uint32_t row, uint32_t column, int32_t image)

@@ -1,5 +1,6 @@
 // The mosaic project's settings and its vertex flags.
 #include "engine/render/MosaicStitchingProject.h"
+#include "engine/render/tests/MosaicTestSupport.h"
 
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Error.h"
@@ -20,10 +21,7 @@ namespace {
 
 constexpr int32_t kWidth = 800, kHeight = 600;
 
-CImageNumber Cell(uint32_t row, uint32_t column)
-{
-    return CImageNumber(EImageNumberKind::RowColumn, row, column);
-}
+using MosaicTesting::Cell;
 
 CFlagID Vertex(uint32_t row, uint32_t column)
 {
@@ -33,18 +31,7 @@ CFlagID Vertex(uint32_t row, uint32_t column)
 // A rows x columns mosaic of images of kWidth x kHeight pixels without files.
 CSmartPtr<CProjectMosaicStitching> MakeGrid(uint32_t rows, uint32_t columns, uint32_t flagsToUse)
 {
-    auto project = MakeCounted<CProjectMosaicStitching>();
-    project->SetNumberOfFlagsToUse(flagsToUse);
-    std::vector<CImageListEntry> entries;
-    for (uint32_t r = 0; r < rows; ++r)
-        for (uint32_t c = 0; c < columns; ++c) {
-            entries.emplace_back("", Cell(r, c), kNoImageSerial);
-            entries.back().originalWidth = kWidth;
-            entries.back().originalHeight = kHeight;
-        }
-    CError report;
-    EXPECT_TRUE(project->SetImages(entries, report));
-    return project;
+    return MosaicTesting::MakeGrid<CProjectMosaicStitching>(rows, columns, flagsToUse, kWidth, kHeight);
 }
 
 int32_t ReadStored(const char* name)

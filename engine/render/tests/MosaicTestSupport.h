@@ -60,6 +60,24 @@ inline CImageNumber Cell(uint32_t row, uint32_t column)
     return CImageNumber(EImageNumberKind::RowColumn, row, column);
 }
 
+// A rows x columns mosaic (the class P) of images of width x height pixels without files.
+template <class P>
+CSmartPtr<P> MakeGrid(uint32_t rows, uint32_t columns, uint32_t flagsToUse, int32_t width, int32_t height)
+{
+    auto project = MakeCounted<P>();
+    project->SetNumberOfFlagsToUse(flagsToUse);
+    std::vector<CImageListEntry> entries;
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            entries.emplace_back("", Cell(r, c), kNoImageSerial);
+            entries.back().originalWidth = width;
+            entries.back().originalHeight = height;
+        }
+    CError report;
+    EXPECT_TRUE(project->SetImages(entries, report));
+    return project;
+}
+
 class CMosaicSample {
 public:
     // False when the samples are absent.
