@@ -13,13 +13,6 @@ namespace Vantor::Execution {
 
 namespace {
 
-constexpr double kPreviewScales[] = {0.1, 0.25, 0.5}; // PreviewSize 1, 2 and 3
-
-double SnapToGrid(double value, double scale)
-{
-    return std::round(value * scale) / scale;
-}
-
 CImageInfo* FirstImageInfo(const CContext& context)
 {
     const auto& rows = context.GetRows();
@@ -44,39 +37,10 @@ void CMosaicStitchingContext::Initialize()
     CContext::Initialize();
     CImageInfo* first = FirstImageInfo(*this);
     if (!first) return;
-    if (IsPreview()) SetResultScale(ComputePreviewScale(*first));
-    if (project.GetEffectiveNumberOfFlagsToUse() == 0) CreateAutoStitchComposite(*first);
-}
-
-double CMosaicStitchingContext::ComputePreviewScale(CImageInfo& first)
-{
-    CProject& project = GetProject();
-    const int32_t code = project.GetPreviewSize();
-    if (code >= kPreview10Percent && code <= kPreview50Percent) return kPreviewScales[code - 1];
-    if (code != kPreviewFixedWidth && code != kPreviewFixedHeight) return GetThumbnailScale();
-    const CDoubleRect bounds = ComputeRowsBounds(false);
-    const double scale = first.GetEffectiveScale(1.0);
-    const bool width = code == kPreviewFixedWidth;
-    const double extent = (width ? bounds.right - bounds.left : bounds.bottom - bounds.top) * scale;
-    const int32_t count = int32_t(width ? project.GetColumnCount() : project.GetRowCount());
-    return FixedPreviewScale(project.GetPreviewWidthOrHeight(), extent, count);
-}
-
-void CMosaicStitchingContext::CreateAutoStitchComposite(CImageInfo& first)
-{
-    const double scale = first.GetEffectiveScale(GetReducedScale());
-    if (!(scale > 0)) return;
-    const CDoubleRect bounds = ComputeRowsBounds(false);
-    const double left = SnapToGrid(bounds.left, scale), top = SnapToGrid(bounds.top, scale);
-    const double right = SnapToGrid(bounds.right, scale), bottom = SnapToGrid(bounds.bottom, scale);
-    const CIntPoint size{int32_t((right - left) * scale + 0.5), int32_t((bottom - top) * scale + 0.5)};
-    CPlacedBitmap& composite = GetAutoStitchComposite();
-    composite.SetBitmap(CMultiResolutionBitmap::Create(size, GetCompositePixelKind(),
-                                                       CMultiResolutionBitmap::kLevel0Only, GetTileMemory(),
-                                                       GetErrors())
-                            .Get());
-    composite.SetQuadrilateral(CQuadrilateral::FromRect(left, top, right, bottom));
-    composite.SetScale(scale);
+    if (IsPreview()) SetResultScale(ComputePreviewResultScale(*this, false, first->GetEffectiveScale(1.0)));
+    if (project.GetEffectiveNumberOfFlagsToUse() == 0)
+        CreateAutoStitchComposite(*this, false, first->GetEffectiveScale(GetReducedScale()),
+                                  CMultiResolutionBitmap::kLevel0Only);
 }
 
 CSmartPtr<CImageInfo> CMosaicStitchingContext::CloneImageInfo(CImageInfo& source)

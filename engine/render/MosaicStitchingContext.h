@@ -16,10 +16,6 @@ public:
     void Initialize() override;
     CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override;
     CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override;
-
-private:
-    double ComputePreviewScale(CImageInfo& first);
-    void CreateAutoStitchComposite(CImageInfo& first);
 };
 
 } // namespace Vantor::Execution

@@ -31,6 +31,34 @@ double FixedPreviewScale(double pixels, double extent, int32_t count)
     return std::min(scale * 1.1, 1.0);
 }
 
+double ComputePreviewResultScale(CContext& context, bool capRows, double firstScale)
+{
+    CProject& project = context.GetProject();
+    const int32_t code = project.GetPreviewSize();
+    if (code >= kPreview10Percent && code <= kPreview50Percent) return kPreviewScales[code - 1];
+    if (code != kPreviewFixedWidth && code != kPreviewFixedHeight) return context.GetThumbnailScale();
+    const CDoubleRect bounds = context.ComputeRowsBounds(capRows);
+    const bool width = code == kPreviewFixedWidth;
+    const double extent = (width ? bounds.right - bounds.left : bounds.bottom - bounds.top) * firstScale;
+    const int32_t count = int32_t(width ? project.GetColumnCount() : project.GetRowCount());
+    return FixedPreviewScale(project.GetPreviewWidthOrHeight(), extent, count);
+}
+
+void CreateAutoStitchComposite(CContext& context, bool capRows, double scale, uint32_t createFlags)
+{
+    if (!(scale > 0)) return;
+    const CDoubleRect bounds = context.ComputeRowsBounds(capRows);
+    const double left = SnapToGrid(bounds.left, scale), top = SnapToGrid(bounds.top, scale);
+    const double right = SnapToGrid(bounds.right, scale), bottom = SnapToGrid(bounds.bottom, scale);
+    const CIntPoint size{int32_t(std::lround((right - left) * scale)), int32_t(std::lround((bottom - top) * scale))};
+    CPlacedBitmap& composite = context.GetAutoStitchComposite();
+    composite.SetBitmap(CMultiResolutionBitmap::Create(size, context.GetCompositePixelKind(), createFlags,
+                                                       context.GetTileMemory(), context.GetErrors())
+                            .Get());
+    composite.SetQuadrilateral(CQuadrilateral::FromRect(left, top, right, bottom));
+    composite.SetScale(scale);
+}
+
 void CPanoramaStitchingContext::Initialize()
 {
     CContext::Initialize();
@@ -45,7 +73,7 @@ void CPanoramaStitchingContext::Initialize()
         SetThumbnailScale(std::min(1.0, project.GetDefaultPreviewDimension() / longest));
         SetReducedScale(std::min(1.0, project.GetReducedImageSize() / longest));
     }
-    if (IsPreview()) SetResultScale(ComputePreviewScale(firstScale));
+    if (IsPreview()) SetResultScale(ComputePreviewResultScale(*this, true, firstScale));
 
     const double roll = project.GetEffectiveRoll();
     const double tilt = project.GetEffectiveTilt();
@@ -54,35 +82,7 @@ void CPanoramaStitchingContext::Initialize()
     position.SetCentre({0, tilt}); // through the linked setter when the tilt follows the latitude
     position.SetRoll(roll);
 
-    if (project.GetEffectiveNumberOfFlagsToUse() == 0) CreateAutoStitchComposite(first);
-}
-
-double CPanoramaStitchingContext::ComputePreviewScale(double firstScale)
-{
-    CProject& project = GetProject();
-    const int32_t code = project.GetPreviewSize();
-    if (code >= kPreview10Percent && code <= kPreview50Percent) return kPreviewScales[code - 1];
-    if (code != kPreviewFixedWidth && code != kPreviewFixedHeight) return GetThumbnailScale();
-    const CDoubleRect bounds = ComputeRowsBounds(true);
-    const bool width = code == kPreviewFixedWidth;
-    const double extent = (width ? bounds.right - bounds.left : bounds.bottom - bounds.top) * firstScale;
-    const int32_t count = int32_t(width ? project.GetColumnCount() : project.GetRowCount());
-    return FixedPreviewScale(project.GetPreviewWidthOrHeight(), extent, count);
-}
-
-void CPanoramaStitchingContext::CreateAutoStitchComposite(CImageInfo& first)
-{
-    const double scale = first.GetEffectiveScale(GetReducedScale());
-    if (!(scale > 0)) return;
-    const CDoubleRect bounds = ComputeRowsBounds(true);
-    const double left = SnapToGrid(bounds.left, scale), top = SnapToGrid(bounds.top, scale);
-    const double right = SnapToGrid(bounds.right, scale), bottom = SnapToGrid(bounds.bottom, scale);
-    const CIntPoint size{int32_t(std::lround((right - left) * scale)), int32_t(std::lround((bottom - top) * scale))};
-    CPlacedBitmap& composite = GetAutoStitchComposite();
-    composite.SetBitmap(
-        CMultiResolutionBitmap::Create(size, GetCompositePixelKind(), 0, GetTileMemory(), GetErrors()).Get());
-    composite.SetQuadrilateral(CQuadrilateral::FromRect(left, top, right, bottom));
-    composite.SetScale(scale);
+    if (project.GetEffectiveNumberOfFlagsToUse() == 0) CreateAutoStitchComposite(*this, true, first.GetEffectiveScale(GetReducedScale()), 0);
 }
 
 CSmartPtr<CImageInfo> CPanoramaStitchingContext::CloneImageInfo(CImageInfo& source)

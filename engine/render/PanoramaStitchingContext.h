@@ -15,6 +15,16 @@ namespace Vantor::Execution {
 // or more, then by 1.1, at most 1. 1 when the extent is 0.
 double FixedPreviewScale(double pixels, double extent, int32_t count);
 
+// The result scale of a preview as the project's PreviewSize asks: 10, 25 or 50 %; for a fixed
+// width or height, FixedPreviewScale of the rows' bounds (ComputeRowsBounds(capRows)) seen at
+// `firstScale`; for any other code the context's thumbnail scale.
+double ComputePreviewResultScale(CContext& context, bool capRows, double firstScale);
+
+// Gives the context's automatic-search composite the rows' bounds (ComputeRowsBounds(capRows))
+// snapped to the pixel grid of `scale`, and a bitmap of that size made with `createFlags`
+// (errors to the context's sink). Nothing when the scale is not positive.
+void CreateAutoStitchComposite(CContext& context, bool capRows, double scale, uint32_t createFlags);
+
 class CPanoramaStitchingContext : public CContext {
 public:
     using CContext::CContext;
@@ -23,10 +33,6 @@ public:
     // Null unless the source is a panorama image information.
     CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) override;
     CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) override;
-
-private:
-    double ComputePreviewScale(double firstScale);
-    void CreateAutoStitchComposite(CImageInfo& first);
 };
 
 } // namespace Vantor::Execution

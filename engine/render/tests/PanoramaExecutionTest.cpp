@@ -257,7 +257,9 @@ TEST_F(PanoramaExecutionTest, OptimisedPositionsGetTheHorizonStep)
         EXPECT_FALSE(errors.HasWarnings()) << errors.GetErrorText();
         for (size_t i = 1; i < images.size(); ++i) {
             // Turned out of the horizon, the longitude steps change; the angles between centres do not.
-            if (!c.overwriteFirst) EXPECT_NEAR(Centre(i).x - Centre(i - 1).x, 28, 0.2) << i;
+            if (!c.overwriteFirst) {
+                EXPECT_NEAR(Centre(i).x - Centre(i - 1).x, 28, 0.2) << i;
+            }
             for (size_t j = 0; j < i; ++j) EXPECT_NEAR(CentreAngle(Centre(j), Centre(i)), AxisAngle(j, i), 0.2);
         }
         const CImagePosition& first = images[0]->GetImagePosition();
