@@ -7,18 +7,15 @@
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
 #include "engine/render/ExecutionImageInfo.h"
+#include "engine/render/StitchingOptionNames.h"
 
 namespace Vantor {
 
 namespace {
 
-constexpr char kStitchingOption[] = "stitching option";
-constexpr char kBlending[] = "blending";
-constexpr char kAdjustColors[] = "adjust colors";
-constexpr char kAntiAliasing[] = "anti-aliasing";
+using namespace StitchingOptionNames;
+
 constexpr char kAlignImages[] = "align images";
-constexpr char kAutoCrop[] = "auto crop";
-constexpr char kActiveStockLens[] = "active stock lens";
 
 void WriteValue(IConfiguration& store, const char* name, int32_t value)
 {

@@ -6,6 +6,7 @@
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/render/StitchingOptionNames.h"
 
 #include <algorithm>
 
@@ -13,18 +14,14 @@ namespace Vantor {
 
 namespace {
 
-constexpr char kStitchingOption[] = "stitching option";
-constexpr char kBlending[] = "blending";
-constexpr char kAdjustColors[] = "adjust colors";
-constexpr char kAntiAliasing[] = "anti-aliasing";
-constexpr char kAutoCrop[] = "auto crop";
+using namespace StitchingOptionNames;
+
 // The degree sign as the program writes text (UTF-8).
 constexpr char kWrapping360[] = "360\u00B0 wrapping";
 constexpr char kAlignRows[] = "align rows horizontally";
 constexpr char kSharpen[] = "sharpen resulting image";
 constexpr char kWork16Bits[] = "work internally in 16 bits";
 constexpr char kOverwriteFirstImage[] = "overwrite first image position";
-constexpr char kActiveStockLens[] = "active stock lens";
 
 void WriteFlag(IConfiguration& store, const char* name, bool value)
 {
