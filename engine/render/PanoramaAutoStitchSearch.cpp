@@ -5,6 +5,9 @@
 //
 // Composites count rows from the bottom, so their y grows with latitude: an image in the row
 // before its reference (above it) is searched toward larger y.
+//
+// Levels 1 and 2 refine a place already found: when they find nothing (too few samples, no
+// candidate) their messages are warnings and the image keeps its place; at level 0 they are errors.
 #include "engine/alignment/FindPosition.h"
 #include "engine/alignment/PositionSearchParameters.h"
 #include "engine/alignment/SamplePlacement.h"
@@ -34,6 +37,23 @@ constexpr int32_t kProjectColumnBefore = 2;
 constexpr int32_t kProjectColumnAfter = 3;
 
 bool Terminated(CContext& context) { return context.GetProject().IsTerminated(); }
+
+// A refinement (levels 1 and 2) that finds nothing leaves the image where it was.
+bool IsRefinement(int32_t level) { return level != 0; }
+
+// Adds the messages of a sample placement at the level to the target: its errors become warnings
+// in a refinement.
+void AppendPlacementMessages(CError& target, const CError& report, int32_t level)
+{
+    if (!IsRefinement(level)) {
+        target.Append(report);
+        return;
+    }
+    for (size_t i = 0; i < report.GetErrorCount(); ++i)
+        target.AddWarningText(report.GetErrorIdAt(i), report.GetErrorText(uint32_t(i)));
+    for (size_t i = 0; i < report.GetWarningCount(); ++i)
+        target.AddWarningText(report.GetWarningIdAt(i), report.GetWarningText(uint32_t(i)));
+}
 
 CImageInfo* FindNeighbour(CProject& project, CContext& context, CImageInfo& image, int32_t projectDirection)
 {
@@ -99,10 +119,10 @@ double CProjectPanoramaStitching::SearchImagePosition(CContext& context, CImageI
     CError& errors = context.GetErrors();
     const size_t reported = errors.GetErrorCount() + errors.GetWarningCount();
     const double correlation = search.Find(*this, errors, *view, parameters, warped, image.GetImageNumber(), point,
-                                           angle, progress, level == 2);
+                                           angle, progress, IsRefinement(level));
     if (correlation == -1) {
-        // The search names why it found nothing (at full resolution as a warning: the image then
-        // keeps its place); only a search that ends without a word, and not by a stop, is unexpected.
+        // The search names why it found nothing (in a refinement as a warning: the image then keeps
+        // its place); only a search that ends without a word, and not by a stop, is unexpected.
         if (errors.GetErrorCount() + errors.GetWarningCount() == reported && !Terminated(context))
             AddUnexpectedErrorIfNone(errors, image.GetImageNumber().GetText());
     } else if (!Terminated(context)) {
@@ -215,7 +235,11 @@ bool CProjectPanoramaStitching::FillSamplePoints(CContext& context, CImageInfo& 
                                   distorted.y * bitmap->GetHeight() / imageSize.y);
         CSmartPtr<CMultiResolutionBitmapView> view = bitmap->CreateView(0, 4, 0);
         if (!view) return false;
-        return PlaceSamplesByZoneTemplate(*view, mask, 0.5, errors, cloud, count, centre, GetProjectType());
+        CError placement;
+        const bool placed = PlaceSamplesByZoneTemplate(*view, mask, 0.5, placement, cloud, count, centre,
+                                                       GetProjectType());
+        AppendPlacementMessages(errors, placement, level);
+        return placed;
     }
     CSmartPtr<CMultiResolutionBitmap> bitmap = image.GetBitmap(context);
     if (Terminated(context) || !bitmap) return false;
@@ -226,8 +250,10 @@ bool CProjectPanoramaStitching::FillSamplePoints(CContext& context, CImageInfo& 
                             int32_t(std::lround(bitmap->GetHeight() * scale)));
     const double levelScale = view->GetScale();
     const CDoublePoint distorted = image.GetDistortedCentre(context);
-    const bool placed = PlaceSamplesInOverlap(*view, mask, 0.67, errors, cloud, count,
+    CError placement;
+    const bool placed = PlaceSamplesInOverlap(*view, mask, 0.67, placement, cloud, count,
                                               CDoublePoint(distorted.x * levelScale, distorted.y * levelScale));
+    AppendPlacementMessages(errors, placement, level);
     cloud.Scale(scale / levelScale);
     return placed;
 }

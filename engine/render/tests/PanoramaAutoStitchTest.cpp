@@ -8,6 +8,7 @@
 #include "engine/alignment/tests/PositionSearchTesting.h"
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/PixelCloud.h"
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"
@@ -83,6 +84,33 @@ public:
         return true;
     }
 
+    // Searches at lostLevel are sent where nothing lies; each records the place before and after.
+    void PrepareSearchParameters(CContext& context, const CPlacedBitmap& composite, CImageInfo& image,
+                                 int32_t direction, int32_t mask, int32_t level,
+                                 CPositionSearchParameters& parameters) override
+    {
+        CProjectPanoramaStitching::PrepareSearchParameters(context, composite, image, direction, mask, level,
+                                                           parameters);
+        if (level == lostLevel) parameters.centre = CDoublePoint(-1e5, -1e5);
+    }
+    double SearchImagePosition(CContext& context, CImageInfo& image, int32_t direction, int32_t mask, int32_t level,
+                               IProgressNotifier* progress) override
+    {
+        const CDoublePoint before = image.GetImagePosition().GetCentre();
+        const double correlation =
+            CProjectPanoramaStitching::SearchImagePosition(context, image, direction, mask, level, progress);
+        if (level == lostLevel)
+            lost.push_back({image.GetImageNumber().GetText(), before, image.GetImagePosition().GetCentre(), correlation});
+        return correlation;
+    }
+
+    struct SLostSearch {
+        std::string image;
+        CDoublePoint before, after;
+        double correlation;
+    };
+    int32_t lostLevel = -1;
+    std::vector<SLostSearch> lost;
     std::vector<int32_t> renderModes;
     int32_t transfers = 0;
     int32_t stopAfterTransfers = 0;
@@ -447,6 +475,52 @@ TEST_F(PanoramaAutoStitchTest, AWholeRunWithARowAboveTheMainRowEndsWithItsResult
     for (size_t i = 0; i < errors.GetWarningCount(); ++i) {
         EXPECT_TRUE(errors.GetWarningIdAt(i) == 10132 || errors.GetWarningIdAt(i) == 10184) << warnings;
         EXPECT_NE(std::string(errors.GetWarningText(uint32_t(i))).find("A1"), std::string::npos) << warnings;
+    }
+}
+
+// Rendering refines each placed image at the thumbnails' level and then at full resolution. A
+// refinement that finds no place (here sent where nothing lies) keeps the image where it was and
+// only warns, with the search's cause and 10184: the whole run ends with its result and no error.
+TEST_F(PanoramaAutoStitchTest, ARefinementThatFindsNoPlaceWarnsAndTheRunEndsWithItsResult)
+{
+    for (const int32_t level : {1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg", "view02.jpg"}});
+        errors.Clear();
+        project->wholeRun = true;
+        project->lostLevel = level;
+        project->RunExecution(errors, nullptr, kRunFull);
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+        EXPECT_NE(project->GetResult().bitmap, nullptr);
+        // The first image is not searched; the second is, and stays put.
+        ASSERT_EQ(project->lost.size(), 1u);
+        EXPECT_EQ(project->lost[0].image, "A2");
+        EXPECT_EQ(project->lost[0].correlation, -1);
+        EXPECT_EQ(project->lost[0].after, project->lost[0].before);
+        const std::string warnings = errors.HasWarnings() ? errors.GetWarningText() : "";
+        ASSERT_EQ(errors.GetWarningCount(), 2u) << warnings;
+        EXPECT_EQ(errors.GetWarningIdAt(0), 10132);
+        EXPECT_EQ(errors.GetWarningIdAt(1), 10184);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_NE(std::string(errors.GetWarningText(i)).find("A2"), std::string::npos) << warnings;
+    }
+}
+
+// Too few samples on an image reduced to a few pixels: an error for the search that places the
+// image, a warning for a refinement (which then keeps the image where it was).
+TEST_F(PanoramaAutoStitchTest, TooFewSamplesAreAnErrorWhenPlacingAndAWarningWhenRefining)
+{
+    for (const int32_t level : {0, 1}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Build(PT_PANORAMA_STITCHING_1_ROW, "path-row", {{"view01.jpg", "view02.jpg"}});
+        errors.Clear();
+        context->SetReducedScale(0.01);
+        CPixelCloud cloud;
+        CIntPoint size;
+        EXPECT_FALSE(project->FillSamplePoints(*context, Info(0, 1), 1, level, cloud, size));
+        EXPECT_EQ(errors.GetErrorCount(), level == 0 ? 1u : 0u);
+        EXPECT_EQ(errors.GetWarningCount(), level == 0 ? 0u : 1u);
+        EXPECT_EQ(level == 0 ? errors.GetErrorIdAt(0) : errors.GetWarningIdAt(0), 10132);
     }
 }
 
