@@ -27,10 +27,6 @@ using Execution::CImageRow;
 // Progress text: "Positioning images automatically".
 constexpr int32_t kMessageAutoStitching = 10016;
 
-constexpr int32_t kDirectionRowAfter = 1;
-constexpr int32_t kDirectionColumnAfter = 3;
-constexpr int32_t kMaskColumnBefore = 1;
-constexpr int32_t kMaskRowBefore = 4;
 // The composite's view keeps this many tiles.
 constexpr int32_t kCompositeViewCache = 4;
 
@@ -87,7 +83,7 @@ bool CProjectMosaicStitching::AutoStitchRowPairs(CContext& context, CImageRow& r
     {
         CFractionalProgressNotifier part(progress, 0, 1 / m);
         if (previous && !previous->entries.empty()) {
-            if (!AutoStitchPair(context, *previous->entries.front(), first, kDirectionRowAfter, kMaskRowBefore, &part))
+            if (!AutoStitchPair(context, *previous->entries.front(), first, kGridDown, kMaskRowBefore, &part))
                 return false;
         } else {
             ReportImagePosition(first, std::nullopt);
@@ -103,7 +99,7 @@ bool CProjectMosaicStitching::AutoStitchRowPairs(CContext& context, CImageRow& r
     const int32_t mask = previous ? kMaskColumnBefore + kMaskRowBefore : kMaskColumnBefore;
     for (size_t j = 1; j < entries.size(); ++j) {
         CFractionalProgressNotifier part(progress, double(j) / m, double(j + 1) / m);
-        if (!AutoStitchPair(context, *entries[j - 1], *entries[j], kDirectionColumnAfter, mask, &part)) return false;
+        if (!AutoStitchPair(context, *entries[j - 1], *entries[j], kGridRight, mask, &part)) return false;
     }
     return true;
 }

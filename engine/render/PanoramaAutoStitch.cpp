@@ -27,13 +27,6 @@ constexpr int32_t kMessageSphericalPosition = 10311;
 // Log: "%1" image, first corner, last corner and roll of a planar position.
 constexpr int32_t kMessagePlanarPosition = 10312;
 
-constexpr int32_t kDirectionRowBefore = 0;
-constexpr int32_t kDirectionRowAfter = 1;
-constexpr int32_t kDirectionColumnAfter = 3;
-constexpr int32_t kMaskColumnBefore = 1;
-constexpr int32_t kMaskColumnAfter = 2;
-constexpr int32_t kMaskRowBefore = 4;
-constexpr int32_t kMaskRowAfter = 8;
 
 bool Terminated(CContext& context) { return context.GetProject().IsTerminated(); }
 
@@ -107,7 +100,7 @@ bool CProjectPanoramaStitching::AutoStitchMainRow(CContext& context, IProgressNo
     if (!AddThumbnailToComposite(*this, context, start, &startProgress)) return false;
     for (size_t i = 1; i < entries.size(); ++i) {
         CFractionalProgressNotifier part(progress, first + each * double(i - 1), first + each * double(i));
-        if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kDirectionColumnAfter, kMaskColumnBefore, &part))
+        if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kGridRight, kMaskColumnBefore, &part))
             return false;
     }
     return true;
@@ -179,7 +172,7 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
     CImageInfo& first = *entries.front();
     SetRollAndTiltOf(first, referenceFirst.GetImagePosition().GetRoll(), after ? R.top : R.bottom);
     CFractionalProgressNotifier search(progress, 0, 6 * f / 7);
-    if (SearchThumbnailPosition(context, first, after ? kDirectionRowAfter : kDirectionRowBefore, v, &search) == -1)
+    if (SearchThumbnailPosition(context, first, after ? kGridDown : kGridUp, v, &search) == -1)
         return false;
     first.GetImagePosition().SetTilt(first.GetImagePosition().GetCentre().y);
     ReportImagePosition(first, std::nullopt);
@@ -206,7 +199,7 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
         int32_t mask = v + kMaskColumnBefore;
         if (last < entries.size() && i + 1 == last) mask += kMaskColumnAfter;
         CFractionalProgressNotifier part(progress, double(slot) * f, double(slot + 1) * f);
-        if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kDirectionColumnAfter, mask, &part)) return false;
+        if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kGridRight, mask, &part)) return false;
     }
     return true;
 }

@@ -17,10 +17,6 @@ namespace {
 using Execution::CContext;
 using Execution::CImageInfo;
 
-constexpr int32_t kMaskColumnBefore = 1;
-constexpr int32_t kMaskColumnAfter = 2;
-constexpr int32_t kMaskRowBefore = 4;
-constexpr int32_t kMaskRowAfter = 8;
 constexpr std::array<size_t, 9> kNineFlagSlots = {4, 0, 8, 2, 6, 1, 7, 3, 5};
 
 // The neighbour of a single mask bit other than the column before; across the seam of a 360-degree
@@ -28,9 +24,9 @@ constexpr std::array<size_t, 9> kNineFlagSlots = {4, 0, 8, 2, 6, 1, 7, 3, 5};
 CImageInfo* FindMaskNeighbour(CProject& project, CContext& context, CImageInfo& image, int32_t mask)
 {
     int32_t direction = 0;
-    if (mask == kMaskColumnAfter) direction = 3;
-    else if (mask == kMaskRowBefore) direction = 0;
-    else if (mask == kMaskRowAfter) direction = 1;
+    if (mask == kMaskColumnAfter) direction = kGridRight;
+    else if (mask == kMaskRowBefore) direction = kGridUp;
+    else if (mask == kMaskRowAfter) direction = kGridDown;
     else return nullptr;
     const CImageNumber number = project.GetNeighbourImageNumber(image.GetImageNumber(), direction);
     if (number.GetKind() == EImageNumberKind::Unknown) return nullptr;

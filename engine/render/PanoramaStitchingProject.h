@@ -46,6 +46,13 @@ inline constexpr int32_t kMessageJunctionFlagMissing = 10219;
 // Error: "%1" the flag key, "%2" the image: the location belongs to none of the image's junctions.
 inline constexpr int32_t kMessageStrayJunctionFlag = 10220;
 
+// The neighbours an automatic-search step finds placed (mask bits); its directions are grid
+// directions (EGridDirection).
+inline constexpr int32_t kMaskColumnBefore = 1;
+inline constexpr int32_t kMaskColumnAfter = 2;
+inline constexpr int32_t kMaskRowBefore = 4;
+inline constexpr int32_t kMaskRowAfter = 8;
+
 // Makes panorama projects of types 6, 7 and 8 through the application's project factory.
 void RegisterPanoramaStitchingProjectTypes();
 
