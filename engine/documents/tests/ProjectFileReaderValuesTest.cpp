@@ -1,4 +1,5 @@
 #include "ProjectFileReaderFixture.h"
+#include "testing/CommaLocale.h"
 
 #include "engine/documents/ProjectDocumentHandler.h"
 #include "engine/foundation/Messages.h"
@@ -12,9 +13,6 @@
 #include <fstream>
 #include <functional>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace Vantor;
 using namespace ProjectFileTesting;
@@ -92,40 +90,10 @@ TEST_F(ProjectFileReaderTest, FlagLocationsTakeNoNotANumber)
     }
 }
 
-// Compiles a locale whose decimal point is a comma into the folder and makes it the process's
-// number locale; false when the system cannot make it.
-bool UseCommaLocale(const std::filesystem::path& folder)
-{
-    const auto source = folder / "comma.src";
-    std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-    const std::string output = (folder / "comma_TEST").string();
-    const std::string sourceText = source.string();
-    const char* argv[] = {"localedef", "-c", "-i", sourceText.c_str(), "-f", "ANSI_X3.4-1968", output.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "localedef", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "comma_TEST") != nullptr;
-}
-
 TEST_F(ProjectFileReaderTest, FlagLocationsAreReadTheSameInAnyProcessLocale)
 {
-    struct SRestore {
-        ~SRestore()
-        {
-            std::setlocale(LC_NUMERIC, "C");
-            ::unsetenv("LOCPATH");
-        }
-    } restore;
-    const Testing::CTempFolder localeFolder;
-    if (!UseCommaLocale(localeFolder.Path()))
+    const Testing::CCommaNumberLocale commaLocale;
+    if (!commaLocale.IsInForce())
         GTEST_SKIP() << "no locale with a decimal comma can be made here (package locales)";
     ASSERT_EQ(std::strtod("0,5", nullptr), 0.5); // the comma locale is in force
 

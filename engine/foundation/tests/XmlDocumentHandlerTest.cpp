@@ -3,13 +3,10 @@
 #include "engine/foundation/ExpatParser.h"
 #include "engine/foundation/Messages.h"
 
+#include "testing/CommaLocale.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cfloat>
 #include <clocale>
@@ -21,8 +18,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 using namespace Vantor;
 
@@ -172,45 +167,10 @@ TEST(XmlDocumentHandler, ValueWarningsNameTheElementAndTheValues)
     EXPECT_EQ(std::string(d.errors.GetWarningText(0)), CMessageText(10159, "value", -5.0, 0.0).GetString());
 }
 
-namespace {
-
-// Compiles a locale whose decimal point is a comma into the folder; the locale's name, or ""
-// when the system has no locale compiler.
-std::string MakeCommaLocale(const std::filesystem::path& folder)
-{
-    const auto source = folder / "comma.src";
-    std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-    const std::string output = (folder / "comma_TEST").string();
-    const std::string sourceText = source.string();
-    const char* argv[] = {"localedef", "-c", "-i", sourceText.c_str(), "-f", "ANSI_X3.4-1968", output.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "localedef", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    return "comma_TEST";
-}
-
-} // namespace
-
 TEST(XmlDocumentHandler, ReadsAndPrintsRealsInTheCLocaleWhateverTheProcessLocale)
 {
-    Testing::CTempFolder folder;
-    struct SRestore {
-        ~SRestore()
-        {
-            std::setlocale(LC_NUMERIC, "C");
-            ::unsetenv("LOCPATH");
-        }
-    } restore;
-    const std::string name = MakeCommaLocale(folder.Path());
-    if (name.empty() || !std::setlocale(LC_NUMERIC, name.c_str()))
+    const Testing::CCommaNumberLocale commaLocale;
+    if (!commaLocale.IsInForce())
         GTEST_SKIP() << "no locale with a decimal comma can be made here (package locales)";
     ASSERT_EQ(std::strtod("0,5", nullptr), 0.5); // the comma locale is in force
 
