@@ -49,34 +49,19 @@ void CProjectPanoramaStitching::ProcessNeighbourPairs(CContext& context)
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& entries = rows[r]->entries;
         for (size_t i = 1; i < entries.size(); ++i)
-            PlaceFlagsBetween(context, *entries[i], entries[i - 1].Get(), r == 0 ? 1 : 5);
+            PlaceFlagsBetween(context, *entries[i], entries[i - 1].Get(),
+                              r == 0 ? kMaskColumnBefore : kMaskColumnBefore | kMaskRowBefore);
     }
 }
 
 void CProjectPanoramaStitching::PlaceFlagsBetween(CContext& context, CImageInfo& image, CImageInfo* neighbour,
                                                   int32_t mask)
 {
-    switch (mask) {
-    case 5:
-        PlaceFlagsBetween(context, image, neighbour, kMaskRowBefore);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnBefore);
+    // A combined mask takes its sides one at a time: the row first, then the columns.
+    if (mask == 5 || mask == 7 || mask == 9 || mask == 11) {
+        for (const int32_t side : {kMaskRowBefore, kMaskRowAfter, kMaskColumnBefore, kMaskColumnAfter})
+            if (mask & side) PlaceFlagsBetween(context, image, neighbour, side);
         return;
-    case 7:
-        PlaceFlagsBetween(context, image, neighbour, kMaskRowBefore);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnBefore);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnAfter);
-        return;
-    case 9:
-        PlaceFlagsBetween(context, image, neighbour, kMaskRowAfter);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnBefore);
-        return;
-    case 11:
-        PlaceFlagsBetween(context, image, neighbour, kMaskRowAfter);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnBefore);
-        PlaceFlagsBetween(context, image, neighbour, kMaskColumnAfter);
-        return;
-    default:
-        break;
     }
     CImageInfo* other = mask == kMaskColumnBefore ? neighbour : FindMaskNeighbour(*this, context, image, mask);
     if (!other) return;
