@@ -99,9 +99,7 @@ bool CBlend::FindSeam(Execution::CContext& context, int32_t direction, int32_t n
 {
     CProject& project = context.GetProject();
     const CImageNumber number = info.GetImageNumber();
-    const CImageNumber neighbourNumber = project.GetNeighbourImageNumber(number, neighbourDirection);
-    if (neighbourNumber.GetKind() == EImageNumberKind::Unknown) return false;
-    Execution::CImageInfo* neighbour = context.FindImageInfo(neighbourNumber);
+    Execution::CImageInfo* neighbour = context.FindNeighbourImageInfo(number, neighbourDirection);
     if (!neighbour) return false;
 
     const double scale = context.GetPlacedResult().GetScale();
@@ -113,7 +111,7 @@ bool CBlend::FindSeam(Execution::CContext& context, int32_t direction, int32_t n
     // Searches at the reduced scale of the first levels report no small overlaps.
     const bool quiet = context.GetLevelScale(0) > context.GetLevelScale(2);
     return search.Search(resultView, warpedView, direction, imageRect, neighbourRect, project.GetImageBlending(),
-                         &context.GetErrors(), number.GetText(), neighbourNumber.GetText(), quiet);
+                         &context.GetErrors(), number.GetText(), neighbour->GetImageNumber().GetText(), quiet);
 }
 
 void CBlend::SetRecords(std::vector<CSeamRecord> records, const CBitmapLevel& level)

@@ -137,6 +137,13 @@ CImageInfo* CContext::FindImageInfo(const CImageNumber& number, bool skipFirst) 
     return nullptr;
 }
 
+CImageInfo* CContext::FindNeighbourImageInfo(const CImageNumber& number, int32_t direction) const
+{
+    const CImageNumber neighbour = m_project->GetNeighbourImageNumber(number, direction);
+    if (neighbour.GetKind() == EImageNumberKind::Unknown) return nullptr;
+    return FindImageInfo(neighbour, false);
+}
+
 CImageInfo* CContext::FindImageInfoBySerial(const CSerialNumber& serial, bool skipFirst) const
 {
     for (const auto& row : m_rows)

@@ -72,6 +72,9 @@ public:
     CImageInfo* FindImageInfo(const CImageNumber& number, bool skipFirst) const;
     CImageInfo* FindImageInfo(const CImageNumber& number) override { return FindImageInfo(number, false); }
     CImageInfo* FindImageInfoBySerial(const CSerialNumber& serial, bool skipFirst = false) const;
+    // The image next to `number` in the grid direction (EGridDirection): null at the grid's edge or
+    // when no entry holds it.
+    CImageInfo* FindNeighbourImageInfo(const CImageNumber& number, int32_t direction) const;
     // The estimated output rectangle at scale 1; cap limits it for panoramas.
     CDoubleRect ComputeRowsBounds(bool cap) const;
     // reducedScale for levels 0 and 1, resultScale for the others.

@@ -113,9 +113,7 @@ void CProjectMosaicStitching::PrepareSearchParameters(CContext& context, const C
     // The reference as the panorama finds it: the image the search direction comes from.
     static constexpr int32_t kReferenceDirection[4] = {kGridDown, kGridUp, kGridRight, kGridLeft};
     if (direction < 0 || direction > 3) return;
-    const CImageNumber number = GetNeighbourImageNumber(image.GetImageNumber(), kReferenceDirection[direction]);
-    if (number.GetKind() == EImageNumberKind::Unknown) return;
-    if (CImageInfo* reference = context.FindImageInfo(number, false))
+    if (CImageInfo* reference = context.FindNeighbourImageInfo(image.GetImageNumber(), kReferenceDirection[direction]))
         parameters.centre = composite.MakeRelativePoint(MiddleOf(reference->GetImagePosition().GetCorners()));
 }
 

@@ -41,13 +41,6 @@ struct SFlagPoints {
     }
 };
 
-CImageInfo* FindNeighbourInfo(CProject& project, CContext& context, const CImageNumber& number, int32_t direction)
-{
-    const CImageNumber neighbour = project.GetNeighbourImageNumber(number, direction);
-    if (neighbour.GetKind() == EImageNumberKind::Unknown) return nullptr;
-    return context.FindImageInfo(neighbour, false);
-}
-
 // The first `wanted` flags the image shares with the reference that can be used.
 void CollectCommonFlags(const CFlagSet& flags, CImageInfo& reference, CImageInfo& image, int32_t wanted,
                         SFlagPoints& points)
@@ -128,8 +121,8 @@ bool CProjectMosaicStitching::PlaceImageFromNeighbours(CContext& context, int32_
         placed = extent;
     } else {
         const uint32_t n = GetEffectiveNumberOfFlagsToUse();
-        CImageInfo* upper = FindNeighbourInfo(*this, context, number, kGridUp);
-        CImageInfo* left = FindNeighbourInfo(*this, context, number, kGridLeft);
+        CImageInfo* upper = context.FindNeighbourImageInfo(number, kGridUp);
+        CImageInfo* left = context.FindNeighbourImageInfo(number, kGridLeft);
         SFlagPoints points;
         int32_t wanted = n == 1 ? 1 : 2;
         if (number.GetRowIndex() == 0) {

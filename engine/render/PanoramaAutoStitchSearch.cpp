@@ -30,12 +30,6 @@ namespace {
 using Execution::CContext;
 using Execution::CImageInfo;
 
-// Grid directions of the project (rows before and after, columns before and after).
-constexpr int32_t kProjectRowBefore = 0;
-constexpr int32_t kProjectRowAfter = 1;
-constexpr int32_t kProjectColumnBefore = 2;
-constexpr int32_t kProjectColumnAfter = 3;
-
 bool Terminated(CContext& context) { return context.GetProject().IsTerminated(); }
 
 // A refinement (levels 1 and 2) that finds nothing leaves the image where it was.
@@ -53,13 +47,6 @@ void AppendPlacementMessages(CError& target, const CError& report, int32_t level
         target.AddWarningText(report.GetErrorIdAt(i), report.GetErrorText(uint32_t(i)));
     for (size_t i = 0; i < report.GetWarningCount(); ++i)
         target.AddWarningText(report.GetWarningIdAt(i), report.GetWarningText(uint32_t(i)));
-}
-
-CImageInfo* FindNeighbour(CProject& project, CContext& context, CImageInfo& image, int32_t projectDirection)
-{
-    const CImageNumber neighbour = project.GetNeighbourImageNumber(image.GetImageNumber(), projectDirection);
-    if (neighbour.GetKind() == EImageNumberKind::Unknown) return nullptr;
-    return context.FindImageInfo(neighbour, false);
 }
 
 // A spherical position's centre, or the mean of a planar one's corners.
@@ -141,10 +128,9 @@ void CProjectPanoramaStitching::PrepareSearchParameters(CContext& context, const
     parameters.rotationRange = GetSearchRotationRange(level);
 
     if (level == 0) {
-        static constexpr int32_t kReferenceDirection[4] = {kProjectRowAfter, kProjectRowBefore, kProjectColumnAfter,
-                                                           kProjectColumnBefore};
+        static constexpr int32_t kReferenceDirection[4] = {kGridDown, kGridUp, kGridRight, kGridLeft};
         if (direction < 0 || direction > 3) return;
-        CImageInfo* reference = FindNeighbour(*this, context, image, kReferenceDirection[direction]);
+        CImageInfo* reference = context.FindNeighbourImageInfo(image.GetImageNumber(), kReferenceDirection[direction]);
         if (!reference) return;
         const CPlacedBitmap thumbnail = reference->GetBWThumbnail(context, nullptr);
         if (Terminated(context) || !thumbnail.GetBitmap()) return;
@@ -192,16 +178,16 @@ void CProjectPanoramaStitching::PrepareSearchParameters(CContext& context, const
 
     double extent = 0;
     if (level == 1) {
-        int32_t directions[2] = {kProjectColumnBefore, -1};
-        if (mask == 4) directions[0] = kProjectRowBefore;
-        else if (mask == 5) directions[0] = kProjectRowBefore, directions[1] = kProjectColumnBefore;
-        else if (mask == 8) directions[0] = kProjectRowAfter;
-        else if (mask == 9) directions[0] = kProjectRowAfter, directions[1] = kProjectColumnBefore;
+        int32_t directions[2] = {kGridLeft, -1};
+        if (mask == kMaskRowBefore) directions[0] = kGridUp;
+        else if (mask == (kMaskRowBefore | kMaskColumnBefore)) directions[0] = kGridUp, directions[1] = kGridLeft;
+        else if (mask == kMaskRowAfter) directions[0] = kGridDown;
+        else if (mask == (kMaskRowAfter | kMaskColumnBefore)) directions[0] = kGridDown, directions[1] = kGridLeft;
         CDoublePoint points[2];
         int32_t count = 0;
         for (int32_t d : directions) {
             if (d < 0) continue;
-            if (CImageInfo* neighbour = FindNeighbour(*this, context, image, d))
+            if (CImageInfo* neighbour = context.FindNeighbourImageInfo(image.GetImageNumber(), d))
                 points[count++] = composite.MakeRelativePoint(PredictPositionFromNeighbour(image, *neighbour));
         }
         if (count == 2) {
