@@ -383,7 +383,9 @@ TEST_F(JpegIccProfile, OnlyCompleteOrderedSegmentsGiveAProfile)
         CError errors;
         auto tag = ReadJpegIccProfile(file, errors);
         EXPECT_EQ(tag != nullptr, c.found);
-        if (tag) EXPECT_EQ(Bytes(tag->GetBytes().begin(), tag->GetBytes().end()), ab);
+        if (tag) {
+            EXPECT_EQ(Bytes(tag->GetBytes().begin(), tag->GetBytes().end()), ab);
+        }
     }
 }
 

@@ -97,7 +97,9 @@ TEST(FlagIDTest, ParsesKeysOfBothFormsAndRefusesOthers)
         EXPECT_EQ(key.GetImageNumber().GetRowIndex(), c.row) << c.text;
         EXPECT_EQ(key.GetImageNumber().GetColumnIndex(), c.column) << c.text;
         EXPECT_EQ(key.GetFlagNumber(), c.flag) << c.text;
-        if (end) EXPECT_STREQ(end, c.rest) << c.text;
+        if (end) {
+            EXPECT_STREQ(end, c.rest) << c.text;
+        }
     }
 }
 

@@ -375,7 +375,9 @@ TEST_F(ProjectExecutionTest, FailuresOfARunBecomeMessagesAndTheWorkerGoesOn)
         ++ends;
         ASSERT_EQ(report.GetErrorCount(), 1u);
         EXPECT_EQ(report.GetErrorId(), c.message);
-        if (!c.text.empty()) EXPECT_EQ(std::string(report.GetErrorText(0)), c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(std::string(report.GetErrorText(0)), c.text);
+        }
         EXPECT_FALSE(handler->crashed);
         EXPECT_FALSE(project->IsExecuting());
         // The failed copy's result is taken over as it stands.

@@ -92,7 +92,9 @@ TEST_F(ColorCorrectionApplier, PixelTakesTheDistanceWeightedMeanOfTheAnchorsWith
         ASSERT_TRUE(ProcessAllTiles(*bitmap, applier));
         const CPixelValues p = Pixel(*bitmap, 4);
         EXPECT_EQ(p.colour[0], c.expected);
-        if (!IsGrayPixelKind(c.kind)) EXPECT_EQ(p.colour[2], c.expected);
+        if (!IsGrayPixelKind(c.kind)) {
+            EXPECT_EQ(p.colour[2], c.expected);
+        }
         EXPECT_EQ(p.alpha, c.alpha);
     }
 }

@@ -170,7 +170,9 @@ TEST_F(LensAndImagePositionOptimizerTest, ScanWindowHoldsTheJunctionsOfLargestFl
                     const CDoublePoint at{100 + side * c.spreads[i - 1] / 4, 75};
                     AddFlag(i - 1, at, i, at);
                 }
-        if (c.spreads[0] > 0) EXPECT_NEAR(ComputeFlagSpread(*context, *images[0], *images[1]), c.spreads[0], 1e-12);
+        if (c.spreads[0] > 0) {
+            EXPECT_NEAR(ComputeFlagSpread(*context, *images[0], *images[1]), c.spreads[0], 1e-12);
+        }
         CLensAndImagePositionOptimizer optimizer(*context, 0xF0F);
         optimizer.SelectScanWindow();
         EXPECT_EQ(optimizer.GetWindowStart(), c.start);

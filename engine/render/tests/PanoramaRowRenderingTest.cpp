@@ -56,7 +56,7 @@ TEST(PanoramaRowRendering, AWrappingRowsClosingCopyIsTiedToTheRowBeforeAcrossThe
     for (uint32_t row = 0; row < 2; ++row)
         for (size_t column = 0; column < 9; ++column) {
             CImagePosition& position = rows[row]->entries[column]->GetImagePosition();
-            position.SetCentre({40.0 * column + 5 * row, row == 0 ? 15 : -15});
+            position.SetCentre({40.0 * column + 5 * row, row == 0 ? 15.0 : -15.0});
             position.SetRoll(row == 0 ? 0 : 2);
         }
     rows[0]->entries.back()->GetImagePosition().SetCentre({360, 15});
