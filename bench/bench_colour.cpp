@@ -5,7 +5,7 @@
 #include "engine/foundation/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/render/ColorCorrectionApplier.h"
+#include "engine/render/colour/ColorCorrectionApplier.h"
 
 #include <benchmark/benchmark.h>
 

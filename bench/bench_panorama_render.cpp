@@ -13,9 +13,9 @@
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/tests/ProjectTestSupport.h"
-#include "engine/render/ExecutionContext.h"
-#include "engine/render/ExecutionStitchingImageInfos.h"
-#include "engine/render/PanoramaStitchingProject.h"
+#include "engine/stitching/ExecutionContext.h"
+#include "engine/stitching/ExecutionStitchingImageInfos.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "platform/rasterfiles/RasterFile.h"
 
 #include <benchmark/benchmark.h>

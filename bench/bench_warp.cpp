@@ -4,13 +4,13 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/PlacedBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/Warp.h"
-#include "engine/render/PlacedBitmap.h"
 
 #include <benchmark/benchmark.h>
 

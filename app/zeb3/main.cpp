@@ -9,10 +9,10 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
-#include "engine/render/BatchCroppingProject.h"
-#include "engine/render/LensWizardProject.h"
-#include "engine/render/MosaicStitchingProject.h"
-#include "engine/render/PanoramaStitchingProject.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
+#include "engine/stitching/lenswizard/LensWizardProject.h"
+#include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <QApplication>
 #include <QScreen>

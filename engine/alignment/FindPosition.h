@@ -22,9 +22,9 @@
 #pragma once
 
 #include "engine/alignment/PositionSearchParameters.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/Quadrilateral.h"
-#include "engine/project/ImageNumber.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "engine/bitmapio/ApplicationServices.h"
 
-#include "engine/project/ImageFileServices.h"
+#include "engine/bitmapio/ImageFileServices.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-// The image file libraries as the application object sees them (engine/project/ImageFileServices.h):
+// The image file libraries as the application object sees them (engine/bitmapio/ImageFileServices.h):
 // the program installs them at start-up, before it makes the application object, and from then on
 // the output formats of the application's templates reach the libraries here.
 //

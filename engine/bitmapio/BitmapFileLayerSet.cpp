@@ -1,11 +1,11 @@
 #include "engine/bitmapio/BitmapFileLayerSet.h"
 
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/LayerGeometry.h"
 #include "engine/bitmapio/LayerPixels.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/project/ImageNumber.h"
 
 namespace Vantor {
 

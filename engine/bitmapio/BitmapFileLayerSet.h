@@ -10,7 +10,7 @@
 #include "engine/foundation/Quadrilateral.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/render/PlacedBitmap.h"
+#include "engine/imagestore/PlacedBitmap.h"
 
 #include <cstdint>
 #include <string>

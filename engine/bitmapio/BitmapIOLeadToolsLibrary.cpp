@@ -3,6 +3,7 @@
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOText.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/JpegIccProfile.h"
 #include "engine/bitmapio/LeadToolsComments.h"
 #include "engine/bitmapio/LeadToolsFormats.h"
@@ -13,7 +14,6 @@
 #include "engine/foundation/PosixFile.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/project/ImageNumber.h"
 
 #include <sys/stat.h>
 

@@ -3,12 +3,12 @@
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOText.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/project/ImageNumber.h"
 
 namespace Vantor::BitmapIOInternal {
 

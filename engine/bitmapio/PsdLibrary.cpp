@@ -4,6 +4,7 @@
 #include "engine/bitmapio/BitmapFileLayerSet.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOText.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/PsdLayers.h"
 #include "engine/bitmapio/PsdMergedImage.h"
 #include "engine/bitmapio/PsdSections.h"
@@ -14,7 +15,6 @@
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
-#include "engine/project/ImageNumber.h"
 
 #include <cerrno>
 #include <cstdio>

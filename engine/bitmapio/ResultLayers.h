@@ -7,8 +7,8 @@
 // IResultLayerImages. Runs on the engine's worker thread.
 #pragma once
 
-#include "engine/render/CropContext.h"
-#include "engine/render/PlacedBitmap.h"
+#include "engine/bitmapio/CropPlacement.h"
+#include "engine/imagestore/PlacedBitmap.h"
 
 #include <cstdint>
 #include <string>

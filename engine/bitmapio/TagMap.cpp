@@ -1,8 +1,8 @@
 #include "engine/bitmapio/TagMap.h"
 
+#include "engine/bitmapio/ColorProfile.h"
 #include "engine/bitmapio/IptcBlock.h"
 #include "engine/bitmapio/TagCatalogue.h"
-#include "engine/render/ColorProfile.h"
 
 #include <algorithm>
 #include <cstring>

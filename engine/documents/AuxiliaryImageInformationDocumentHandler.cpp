@@ -1,7 +1,7 @@
 #include "engine/documents/AuxiliaryImageInformationDocumentHandler.h"
 
-#include "engine/documents/AuxiliaryImageInformation.h"
 #include "engine/foundation/Messages.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 
 #include <cfloat>
 #include <utility>

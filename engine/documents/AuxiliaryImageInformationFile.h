@@ -15,8 +15,8 @@
 // do not stop the reading. Writers add 10590 when the file cannot be made or the writing fails.
 #pragma once
 
-#include "engine/documents/AuxiliaryImageInformation.h"
 #include "engine/foundation/Error.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 
 #include <cstddef>
 #include <cstdint>

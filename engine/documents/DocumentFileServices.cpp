@@ -1,5 +1,7 @@
 #include "engine/documents/DocumentFileServices.h"
 
+#include "engine/documents/AuxiliaryImageInformationFile.h"
+#include "engine/documents/ImageAuxiliaryInformation.h"
 #include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectFileReader.h"
@@ -43,6 +45,24 @@ public:
     }
 
     TemplateFormatList LoadTemplateFormatsFromResource(const std::string&) override { return {}; }
+
+    CSmartPtr<CAuxiliaryImageInformation> ReadImageAuxiliaryInformation(const std::string& imageFile,
+                                                                         const CTagMap& metadata) override
+    {
+        return Vantor::ReadImageAuxiliaryInformation(imageFile, metadata);
+    }
+
+    bool WriteImageAuxiliaryInformation(const std::string& imageFile, const CAuxiliaryImageInformation& information,
+                                        CError& report) override
+    {
+        return WriteAuxiliaryImageInformationFile(GetAuxiliaryImageInformationFileName(imageFile), information,
+                                                  report);
+    }
+
+    bool SetAuxiliaryInformationMakerNote(CTagMap& metadata, const CAuxiliaryImageInformation& information) override
+    {
+        return SetAuxiliaryImageInformationMakerNote(metadata, information);
+    }
 };
 
 } // namespace

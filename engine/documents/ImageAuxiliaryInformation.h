@@ -6,7 +6,7 @@
 // error of the image.
 #pragma once
 
-#include "engine/documents/AuxiliaryImageInformation.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 
 #include <filesystem>
 

@@ -1,4 +1,5 @@
 // The project document made from an older binary project: its elements and synthesised flags.
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LegacyRecords.h"
 #include "engine/documents/ProjectFile.h"
@@ -6,7 +7,6 @@
 #include "engine/foundation/XmlElementWriters.h"
 #include "engine/foundation/XmlText.h"
 #include "engine/project/FlagID.h"
-#include "engine/project/ImageNumber.h"
 
 #include <charconv>
 #include <cstdint>

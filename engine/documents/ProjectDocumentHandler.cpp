@@ -1,12 +1,12 @@
 #include "engine/documents/ProjectDocumentHandler.h"
 
-#include "engine/alignment/AutoStitchOptions.h"
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/documents/ProjectFileReader.h"
 #include "engine/foundation/ClassicLocale.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"

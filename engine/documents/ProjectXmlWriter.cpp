@@ -1,10 +1,10 @@
 // The project document: its elements, their order, write rules and comment prefixes.
-#include "engine/alignment/AutoStitchOptions.h"
 #include "engine/documents/DefaultNumberFormat.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectXmlPrefixes.h"
 #include "engine/foundation/XmlElementWriters.h"
 #include "engine/foundation/XmlText.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Image.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"

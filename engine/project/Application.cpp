@@ -1,9 +1,9 @@
 #include "engine/project/Application.h"
 
+#include "engine/bitmapio/ImageFileServices.h"
 #include "engine/foundation/Task.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/project/ImageFileServices.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectType.h"
 #include "platform/sysinfo/SystemInfo.h"

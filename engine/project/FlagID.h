@@ -6,7 +6,7 @@
 // column) and then by flag number; the serial does not take part.
 #pragma once
 
-#include "engine/project/ImageNumber.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/project/SerialNumber.h"
 
 #include <array>

@@ -5,13 +5,12 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/bitmapio/TagMap.h"
-#include "engine/documents/AuxiliaryImageInformationFile.h"
-#include "engine/documents/ImageAuxiliaryInformation.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectFileServices.h"
 
 #include <cstring>
 
@@ -179,7 +178,7 @@ void CImage::ReadFileInformation()
     // An unreadable file leaves the record empty; the checks before a run report it.
     BitmapIO::TryGetFileInformation(path, state.fileInformation);
     state.auxiliaryInformation.Reset();
-    state.auxiliaryInformation = ReadImageAuxiliaryInformation(path, state.fileInformation.metadata);
+    state.auxiliaryInformation = ReadAuxiliaryInformationOfImage(path, state.fileInformation.metadata);
     state.fileInformationRead = true;
 }
 
@@ -218,7 +217,7 @@ void CImage::SetSaveMetadata()
     metadata.SetStringTag(kTagSoftware, kProductTitle);
     metadata.SetDateTimeTagToNow(kTagDateTime);
     // Fails without changing the metadata when the document cannot be written.
-    if (state.auxiliaryInformation) SetAuxiliaryImageInformationMakerNote(metadata, *state.auxiliaryInformation);
+    if (state.auxiliaryInformation) SetAuxiliaryInformationMakerNote(metadata, *state.auxiliaryInformation);
 }
 
 CSmartPtr<CMultiResolutionBitmap> CImage::GetBitmap(IProgressNotifier2* progress, CError& report,
@@ -364,8 +363,7 @@ bool CImage::SaveBitmap(IProgressNotifier2* progress, CBitmapFileSaveArguments& 
     std::string outputName;
     if (ok) BitmapIO::GetOutputFileName(outputName, arguments);
     if (ok && state.auxiliaryInformation && !std::strstr(arguments.GetFormatName(), "mov"))
-        WriteAuxiliaryImageInformationFile(GetAuxiliaryImageInformationFileName(outputName),
-                                           *state.auxiliaryInformation, report);
+        WriteAuxiliaryInformationOfImage(outputName, *state.auxiliaryInformation, report);
     if (ok && readable) {
         m_path.Set(outputName);
         state.fileInformationRead = false;

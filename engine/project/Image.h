@@ -14,15 +14,15 @@
 #pragma once
 
 #include "engine/bitmapio/BitmapFileInformation.h"
-#include "engine/documents/AuxiliaryImageInformation.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/PathName.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 #include "engine/project/Flag.h"
-#include "engine/project/ImageNumber.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/SerialNumber.h"
 

@@ -3,8 +3,8 @@
 // new image) and, for a new image, its original size (0 when unknown).
 #pragma once
 
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/PathName.h"
-#include "engine/project/ImageNumber.h"
 #include "engine/project/SerialNumber.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // serial numbers of the images, and serial numbers back into images. Every project implements it.
 #pragma once
 
-#include "engine/project/ImageNumber.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/project/SerialNumber.h"
 
 namespace Vantor {

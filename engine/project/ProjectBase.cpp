@@ -1,8 +1,8 @@
 #include "engine/project/ProjectBase.h"
 
-#include "engine/alignment/AutoStitchOptions.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/project/Application.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Lens.h"
 #include "engine/project/LensDistortion.h"
 #include "engine/project/ProjectFileServices.h"

@@ -1,10 +1,10 @@
 // The execution half of IProject: start, cancel, the run body on the worker thread, the finishing
 // steps and the hand-back of a finished run to the owner thread.
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Application.h"
 #include "engine/project/ExecutionLock.h"
-#include "engine/project/ImageNumber.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectExecutionTask.h"

@@ -1,6 +1,7 @@
 #include "engine/project/ProjectFileServices.h"
 
 #include "engine/project/Application.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 #include "engine/project/Lens.h"
 #include "engine/project/Project.h"
 
@@ -75,6 +76,26 @@ TemplateFormatList LoadTemplateFormatsFromResource(const std::string& name)
 {
     IProjectFileServices* services = g_services.load();
     return services ? services->LoadTemplateFormatsFromResource(name) : TemplateFormatList();
+}
+
+CSmartPtr<CAuxiliaryImageInformation> ReadAuxiliaryInformationOfImage(const std::string& imageFile,
+                                                                      const CTagMap& metadata)
+{
+    IProjectFileServices* services = g_services.load();
+    return services ? services->ReadImageAuxiliaryInformation(imageFile, metadata) : nullptr;
+}
+
+bool WriteAuxiliaryInformationOfImage(const std::string& imageFile, const CAuxiliaryImageInformation& information,
+                                      CError& report)
+{
+    IProjectFileServices* services = ServicesFor(imageFile, report);
+    return services && services->WriteImageAuxiliaryInformation(imageFile, information, report);
+}
+
+bool SetAuxiliaryInformationMakerNote(CTagMap& metadata, const CAuxiliaryImageInformation& information)
+{
+    IProjectFileServices* services = g_services.load();
+    return services && services->SetAuxiliaryInformationMakerNote(metadata, information);
 }
 
 } // namespace Vantor

@@ -1,4 +1,5 @@
-// Project, stock lens and template files as the application object and the projects use them.
+// Project, stock lens, template and auxiliary image information files as the application object,
+// the projects and their images use them.
 //
 // The free functions are the entry points. Those that take a lens name resolve it through
 // CApplication::GetStockLensPath, which refuses a name that is not a plain file name, before any
@@ -21,8 +22,10 @@
 namespace Vantor {
 
 class CApplication;
+class CAuxiliaryImageInformation;
 class CBitmapFileFormat;
 class CLens;
+class CTagMap;
 class IProject;
 
 inline constexpr int32_t kMessageFormatNotAvailable = 10742;
@@ -52,6 +55,16 @@ public:
     // The built-in template of that name in the current language resources; none without a message
     // when there is no such resource.
     virtual TemplateFormatList LoadTemplateFormatsFromResource(const std::string& name) = 0;
+    // The auxiliary information of an image file: from the file beside it, else from the maker
+    // note of its metadata; null when it has none or it cannot be read.
+    virtual CSmartPtr<CAuxiliaryImageInformation> ReadImageAuxiliaryInformation(const std::string& imageFile,
+                                                                                 const CTagMap& metadata) = 0;
+    // Writes the information into the file beside the image file.
+    virtual bool WriteImageAuxiliaryInformation(const std::string& imageFile,
+                                                const CAuxiliaryImageInformation& information, CError& report) = 0;
+    // Puts the information into the metadata's maker note; false, the metadata unchanged, when the
+    // document cannot be written.
+    virtual bool SetAuxiliaryInformationMakerNote(CTagMap& metadata, const CAuxiliaryImageInformation& information) = 0;
 
 protected:
     ~IProjectFileServices() = default;
@@ -74,5 +87,12 @@ void DeleteLensFile(const std::string& name, CApplication& application, const IP
 
 TemplateFormatList LoadTemplateFormatsFromFile(const std::string& path, CError& report);
 TemplateFormatList LoadTemplateFormatsFromResource(const std::string& name);
+
+// Without services an image has no auxiliary information and its metadata gets no maker note.
+CSmartPtr<CAuxiliaryImageInformation> ReadAuxiliaryInformationOfImage(const std::string& imageFile,
+                                                                      const CTagMap& metadata);
+bool WriteAuxiliaryInformationOfImage(const std::string& imageFile, const CAuxiliaryImageInformation& information,
+                                      CError& report);
+bool SetAuxiliaryInformationMakerNote(CTagMap& metadata, const CAuxiliaryImageInformation& information);
 
 } // namespace Vantor

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "engine/bitmapio/BitmapFileLayerSet.h"
-#include "engine/documents/AuxiliaryImageInformation.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 
 namespace Vantor {
 

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/WarpBitmapLoop.h"
-#include "engine/render/PlacedBitmap.h"
 
 #include <algorithm>
 #include <cmath>

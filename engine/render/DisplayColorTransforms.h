@@ -10,8 +10,8 @@
 // else none.
 #pragma once
 
+#include "engine/bitmapio/ColorProfile.h"
 #include "engine/foundation/RefCount.h"
-#include "engine/render/ColorProfile.h"
 #include "engine/render/ColorTransform.h"
 
 #include <cstdint>

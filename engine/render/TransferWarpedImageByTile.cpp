@@ -3,7 +3,7 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/render/PlacedBitmap.h"
+#include "engine/imagestore/PlacedBitmap.h"
 
 #include <algorithm>
 #include <cmath>

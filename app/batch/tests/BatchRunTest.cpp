@@ -6,7 +6,7 @@
 #include "app/batch/tests/BatchTesting.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/project/Application.h"
-#include "engine/render/BatchCroppingProject.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

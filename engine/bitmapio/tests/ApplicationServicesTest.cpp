@@ -1,7 +1,7 @@
 #include "engine/bitmapio/ApplicationServices.h"
 
 #include "engine/bitmapio/BitmapFileFormat.h"
-#include "engine/project/ImageFileServices.h"
+#include "engine/bitmapio/ImageFileServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "FakeLibraries.h"
 
 #include "engine/bitmapio/BitmapIO.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/project/ImageNumber.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "engine/bitmapio/BitmapFileLayerSet.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/PsdLibrary.h"
 #include "engine/bitmapio/PsdSections.h"
@@ -13,7 +14,6 @@
 #include "engine/foundation/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/project/ImageNumber.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Saving an area of a tiled bitmap as a TIFF file, in strips of 144 rows, with its metadata.
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/LineTransfer.h"
 #include "engine/bitmapio/TagMap.h"
 #include "engine/bitmapio/tiff/TiffFile.h"
@@ -10,7 +11,6 @@
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/project/ImageNumber.h"
 
 #include <algorithm>
 #include <cerrno>

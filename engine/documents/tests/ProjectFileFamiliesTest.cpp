@@ -74,6 +74,25 @@ TEST_F(ProjectFileReaderTest, ABatchCroppingFileIsReadIntoItsOwnType)
     EXPECT_EQ(locations.size(), 4u);
 }
 
+TEST_F(ProjectFileReaderTest, TheExampleLensCalibrationLoadsAsALensWizardWithItsJunctionFlags)
+{
+    // Two photographs joined by the junction's nine flags.
+    m_ownClassFamilies |= kFamilyLensWizard;
+    const std::string path = (Testing::SourceFolder() / "examples/path-lens/path-lens.xqv").string();
+    CError report;
+    const CSmartPtr<IProject> loaded = ReadProjectFile(path, *m_application, report);
+    EXPECT_FALSE(report.HasErrors()) << report.GetErrorText();
+    EXPECT_EQ(report.GetWarningCount(), 0u) << report.GetWarningText();
+    auto* wizard = dynamic_cast<CProjectLensWizard*>(loaded.Get());
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->GetProjectType(), uint32_t(PT_LENS_WIZARD_1_ROW_2_IMAGES));
+    EXPECT_EQ(wizard->GetImageCount(), 2);
+    EXPECT_EQ(wizard->GetNumberOfFlagsToUse(), 8u);
+    std::vector<CFlagID> keys;
+    wizard->GetFlags().GetAllFlagIDs(keys);
+    EXPECT_EQ(keys.size(), 9u);
+}
+
 TEST_F(ProjectFileReaderTest, ProjectsOfEveryFamilyComeBackFromTheirFiles)
 {
     struct SCase {

@@ -11,10 +11,10 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/tests/ApplicationTestSupport.h"
-#include "engine/render/BatchCroppingProject.h"
-#include "engine/render/LensWizardProject.h"
-#include "engine/render/MosaicStitchingProject.h"
-#include "engine/render/PanoramaStitchingProject.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
+#include "engine/stitching/lenswizard/LensWizardProject.h"
+#include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // expat reader that gives back the texts of a written document.
 #pragma once
 
-#include "engine/alignment/AutoStitchOptions.h"
 #include "engine/documents/ProjectFile.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"

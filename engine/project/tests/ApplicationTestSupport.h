@@ -2,12 +2,12 @@
 // own in a temporary folder, fake projects and fake document and image file services.
 #pragma once
 
+#include "engine/bitmapio/ImageFileServices.h"
 #include "engine/foundation/ModuleVersion.h"
 #include "engine/foundation/PathName.h"
 #include "engine/foundation/RegistryConfiguration.h"
 #include "engine/foundation/ResourceModule.h"
 #include "engine/project/Application.h"
-#include "engine/project/ImageFileServices.h"
 #include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
@@ -145,6 +145,16 @@ public:
         calls.push_back("LoadTemplateFormatsFromResource " + name);
         return {MakeCounted<CFakeTemplateFormat>()};
     }
+    // Images have no auxiliary information here.
+    CSmartPtr<CAuxiliaryImageInformation> ReadImageAuxiliaryInformation(const std::string&, const CTagMap&) override
+    {
+        return nullptr;
+    }
+    bool WriteImageAuxiliaryInformation(const std::string&, const CAuxiliaryImageInformation&, CError&) override
+    {
+        return true;
+    }
+    bool SetAuxiliaryInformationMakerNote(CTagMap&, const CAuxiliaryImageInformation&) override { return false; }
     void SetTemplateFormats(const std::vector<const CBitmapFileFormat*>& formats) override
     {
         published = formats;

@@ -1,4 +1,4 @@
-#include "engine/project/ImageNumber.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/project/SerialNumber.h"
 
 #include "engine/foundation/ResourceModule.h"

@@ -1,7 +1,7 @@
 #include "ProjectTestSupport.h"
 
-#include "engine/alignment/AutoStitchOptions.h"
 #include "engine/foundation/Configuration.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Lens.h"
 #include "engine/project/LensDistortion.h"
 #include "testing/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "WarpTestSupport.h"
 
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/render/PlacedBitmap.h"
+#include "engine/imagestore/PlacedBitmap.h"
 
 #include <gtest/gtest.h>
 

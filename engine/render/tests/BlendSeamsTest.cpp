@@ -1,7 +1,7 @@
 #include "BlendTesting.h"
 
-#include "engine/render/PlacedBitmap.h"
-#include "engine/render/SeamPlacement.h"
+#include "engine/imagestore/PlacedBitmap.h"
+#include "engine/render/seams/SeamPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/imagestore/tests/BitmapTesting.h"
-#include "engine/render/Blend.h"
+#include "engine/render/seams/Blend.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "BlendTesting.h"
 
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/render/BlendAlpha.h"
+#include "engine/render/seams/BlendAlpha.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/render/ColorCorrectionApplier.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/render/colour/ColorCorrectionApplier.h"
 
 #include "ColorCorrectionTestContext.h"
 

@@ -1,7 +1,7 @@
-#include "engine/render/ColorCorrectionMeasurement.h"
-#include "engine/render/BlockScanner.h"
-#include "engine/render/ColorDistributionScanner.h"
-#include "engine/render/DissimilarBlockDetector.h"
+#include "engine/render/colour/BlockScanner.h"
+#include "engine/render/colour/ColorCorrectionMeasurement.h"
+#include "engine/render/colour/ColorDistributionScanner.h"
+#include "engine/render/colour/DissimilarBlockDetector.h"
 
 #include "ColorCorrectionTestContext.h"
 

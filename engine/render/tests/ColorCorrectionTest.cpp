@@ -1,4 +1,4 @@
-#include "engine/render/ColorCorrection.h"
+#include "engine/render/colour/ColorCorrection.h"
 
 #include "CurveTestSupport.h"
 

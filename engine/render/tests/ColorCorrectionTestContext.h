@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/imagestore/tests/BitmapTesting.h"
-#include "engine/render/ColorCorrectionContext.h"
-#include "engine/render/ColorCorrectionMeasurement.h"
+#include "engine/render/colour/ColorCorrectionContext.h"
+#include "engine/render/colour/ColorCorrectionMeasurement.h"
 
 #include <array>
 #include <functional>

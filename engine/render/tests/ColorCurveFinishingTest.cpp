@@ -1,5 +1,5 @@
-#include "engine/render/ColorCorrection.h"
-#include "engine/render/SlopeLimit.h"
+#include "engine/render/colour/ColorCorrection.h"
+#include "engine/render/colour/SlopeLimit.h"
 
 #include "CurveTestSupport.h"
 

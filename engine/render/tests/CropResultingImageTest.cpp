@@ -1,4 +1,4 @@
-#include "engine/render/CropResultingImage.h"
+#include "engine/render/crop/CropResultingImage.h"
 #include "engine/render/tests/CropTesting.h"
 
 #include <gtest/gtest.h>

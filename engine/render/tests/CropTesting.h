@@ -6,9 +6,9 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/PlacedBitmap.h"
 #include "engine/imagestore/tests/BitmapTesting.h"
-#include "engine/render/CropContext.h"
-#include "engine/render/PlacedBitmap.h"
+#include "engine/render/crop/CropContext.h"
 
 #include <cstring>
 #include <string>

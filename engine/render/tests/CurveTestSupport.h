@@ -2,7 +2,7 @@
 // correction tests.
 #pragma once
 
-#include "engine/render/ChannelCurve.h"
+#include "engine/render/colour/ChannelCurve.h"
 
 #include <cmath>
 #include <cstdint>

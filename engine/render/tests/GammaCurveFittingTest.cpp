@@ -1,4 +1,4 @@
-#include "engine/render/GammaCurveFitting.h"
+#include "engine/render/colour/GammaCurveFitting.h"
 
 #include "CurveTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/HistogramMatching.h"
+#include "engine/render/colour/HistogramMatching.h"
 
 #include "CurveTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "engine/render/QuadrilateralExtraction.h"
-#include "engine/project/ImageNumber.h"
+#include "engine/bitmapio/ImageNumber.h"
+#include "engine/render/crop/QuadrilateralExtraction.h"
 #include "engine/render/tests/CropTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/render/SeamCostGrids.h"
+#include "engine/render/seams/SeamCostGrids.h"
 
 #include <gtest/gtest.h>
 

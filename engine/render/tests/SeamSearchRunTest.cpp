@@ -2,7 +2,7 @@
 #include "engine/imagestore/tests/BitmapTesting.h"
 
 #include "engine/render/FFT.h"
-#include "engine/render/SeamSearch.h"
+#include "engine/render/seams/SeamSearch.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "engine/render/SeamSearch.h"
+#include "engine/render/seams/SeamSearch.h"
 
 #include "engine/foundation/Error.h"
 

@@ -3,8 +3,8 @@
 #include "BlendTesting.h"
 
 #include "engine/foundation/Error.h"
+#include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/tests/ProjectTestSupport.h"
-#include "engine/render/PlacedBitmap.h"
 #include "engine/render/TransferWarpedImageByTile.h"
 
 #include <gtest/gtest.h>
