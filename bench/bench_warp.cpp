@@ -7,10 +7,10 @@
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
-#include "engine/project/Warp.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/warps/Warp.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,10 +16,10 @@
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/Matrix.h"
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/project/LensDistortion.h"
-#include "engine/project/LensMisalignment.h"
-#include "engine/project/RawDistortionProj.h"
-#include "engine/project/RawRectilinearProj.h"
+#include "engine/project/lens/LensDistortion.h"
+#include "engine/project/lens/LensMisalignment.h"
+#include "engine/project/warps/RawDistortionProj.h"
+#include "engine/project/warps/RawRectilinearProj.h"
 
 #include <cstdint>
 

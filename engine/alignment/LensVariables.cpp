@@ -1,6 +1,6 @@
 #include "engine/alignment/LensVariables.h"
 
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 namespace Vantor {
 

@@ -1,7 +1,7 @@
 // The program's registry and its libraries.
-#include "engine/bitmapio/LibraryRegistry.h"
-#include "engine/bitmapio/PsdLibrary.h"
 #include "engine/bitmapio/BitmapIOLeadToolsLibrary.h"
+#include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/bitmapio/psd/PsdLibrary.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 
 #include <mutex>

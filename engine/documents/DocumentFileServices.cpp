@@ -5,9 +5,9 @@
 #include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectFileReader.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
+#include "engine/project/lens/Lens.h"
 
 namespace Vantor {
 

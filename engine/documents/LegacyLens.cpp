@@ -3,7 +3,7 @@
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LegacyRecords.h"
 #include "engine/foundation/XmlElementWriters.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <cstdint>
 #include <filesystem>

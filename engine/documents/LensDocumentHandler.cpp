@@ -1,8 +1,8 @@
 #include "engine/documents/LensDocumentHandler.h"
 
-#include "engine/foundation/Messages.h"
 #include "engine/documents/LensFile.h"
-#include "engine/project/Lens.h"
+#include "engine/foundation/Messages.h"
+#include "engine/project/lens/Lens.h"
 
 #include <climits>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "engine/documents/LensDocumentHandler.h"
 #include "engine/documents/LensFile.h"
 #include "engine/foundation/XmlDocumentHandler.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <fstream>
 #include <sstream>

@@ -4,7 +4,7 @@
 #include "engine/foundation/NewFileMode.h"
 #include "engine/foundation/PosixFile.h"
 #include "engine/foundation/XmlElementWriters.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <cerrno>
 #include <ios>

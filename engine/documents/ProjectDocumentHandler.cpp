@@ -10,8 +10,8 @@
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
+#include "engine/project/lens/Lens.h"
 
 #include <cfloat>
 #include <climits>

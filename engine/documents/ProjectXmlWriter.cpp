@@ -6,9 +6,9 @@
 #include "engine/foundation/XmlText.h"
 #include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Image.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 
 #include <charconv>
 #include <ctime>

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/Quadrilateral.h"
-#include "engine/project/LensNotification.h"
+#include "engine/project/lens/LensNotification.h"
 
 #include <cstdint>
 

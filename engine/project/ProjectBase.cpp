@@ -3,9 +3,9 @@
 #include "engine/foundation/Configuration.h"
 #include "engine/project/Application.h"
 #include "engine/project/AutoStitchOptions.h"
-#include "engine/project/Lens.h"
-#include "engine/project/LensDistortion.h"
 #include "engine/project/ProjectFileServices.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/lens/LensDistortion.h"
 
 #include <cmath>
 #include <set>

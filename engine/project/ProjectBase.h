@@ -19,8 +19,8 @@
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
-#include "engine/project/LensAngles.h"
 #include "engine/project/Project.h"
+#include "engine/project/lens/LensAngles.h"
 
 #include <cstdint>
 #include <string>

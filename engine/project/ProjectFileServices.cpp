@@ -2,8 +2,8 @@
 
 #include "engine/project/Application.h"
 #include "engine/project/AuxiliaryImageInformation.h"
-#include "engine/project/Lens.h"
 #include "engine/project/Project.h"
+#include "engine/project/lens/Lens.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,10 +3,10 @@
 #include "engine/project/Application.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/Image.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
-#include "engine/project/Warp.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "engine/project/Flag.h"
 #include "engine/project/Image.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionContext.h"
 
 namespace Vantor::Execution {

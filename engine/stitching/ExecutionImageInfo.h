@@ -18,8 +18,8 @@
 #include "engine/foundation/RefCount.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
 #include "engine/project/SerialNumber.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/render/colour/ColorCorrection.h"
 #include "engine/render/colour/ColorCorrectionContext.h"
 

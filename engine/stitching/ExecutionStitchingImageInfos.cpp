@@ -1,6 +1,6 @@
 #include "engine/stitching/ExecutionStitchingImageInfos.h"
 
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 
 namespace Vantor::Execution {
 

@@ -4,7 +4,7 @@
 #include "engine/alignment/OptimRunContext.h"
 #include "engine/alignment/OptimVariable.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

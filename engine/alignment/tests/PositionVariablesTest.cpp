@@ -2,8 +2,8 @@
 #include "engine/alignment/LensVariables.h"
 #include "engine/alignment/PositionVariables.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

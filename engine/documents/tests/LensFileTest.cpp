@@ -3,7 +3,7 @@
 #include "engine/documents/LensFile.h"
 #include "engine/documents/tests/LegacyArchiveWriter.h"
 #include "engine/documents/tests/ProjectFileTestSupport.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

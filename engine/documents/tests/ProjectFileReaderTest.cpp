@@ -2,7 +2,7 @@
 
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

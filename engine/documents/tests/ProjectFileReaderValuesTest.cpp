@@ -3,7 +3,7 @@
 
 #include "engine/documents/ProjectDocumentHandler.h"
 #include "engine/foundation/Messages.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProjectFileTestSupport.h"
 
 #include "engine/documents/FileScrambler.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

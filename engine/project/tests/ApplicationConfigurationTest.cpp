@@ -1,7 +1,7 @@
 #include "ApplicationTestSupport.h"
 
 #include "engine/project/ApplicationConfiguration.h"
-#include "engine/project/FilmTypeSettings.h"
+#include "engine/project/lens/FilmTypeSettings.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
 

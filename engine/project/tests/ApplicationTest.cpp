@@ -6,7 +6,7 @@
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/project/FrameCloseExceptions.h"
 #include "engine/project/ProjectType.h"
-#include "engine/project/StockLensName.h"
+#include "engine/project/lens/StockLensName.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "engine/foundation/RegistryConfiguration.h"
 #include "engine/foundation/ResourceModule.h"
 #include "engine/project/Application.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
+#include "engine/project/lens/Lens.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/project/DistortionTable.h"
+#include "engine/project/lens/DistortionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/project/EquiRectProjection.h"
+#include "engine/project/warps/EquiRectProjection.h"
 
 #include "SphereTestSupport.h"
 

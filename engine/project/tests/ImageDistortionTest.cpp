@@ -1,4 +1,4 @@
-#include "engine/project/ImageDistortion.h"
+#include "engine/project/lens/ImageDistortion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/project/LensDistortion.h"
-#include "engine/project/LensMisalignment.h"
+#include "engine/project/lens/LensDistortion.h"
+#include "engine/project/lens/LensMisalignment.h"
 
 #include <gtest/gtest.h>
 

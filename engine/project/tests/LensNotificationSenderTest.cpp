@@ -1,4 +1,4 @@
-#include "engine/project/LensNotification.h"
+#include "engine/project/lens/LensNotification.h"
 
 #include <gtest/gtest.h>
 

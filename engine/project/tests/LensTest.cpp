@@ -1,4 +1,4 @@
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/project/LinearInterpolation.h"
+#include "engine/project/warps/LinearInterpolation.h"
 
 #include <gtest/gtest.h>
 

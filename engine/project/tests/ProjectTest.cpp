@@ -2,8 +2,8 @@
 
 #include "engine/foundation/Configuration.h"
 #include "engine/project/AutoStitchOptions.h"
-#include "engine/project/Lens.h"
-#include "engine/project/LensDistortion.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/lens/LensDistortion.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/project/RawDistortionProj.h"
+#include "engine/project/warps/RawDistortionProj.h"
 
 #include <gtest/gtest.h>
 

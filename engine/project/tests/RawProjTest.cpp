@@ -1,4 +1,4 @@
-#include "engine/project/RawRectilinearProj.h"
+#include "engine/project/warps/RawRectilinearProj.h"
 
 #include "SphereTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "WarpTestSupport.h"
 
 #include "engine/imagestore/PixelCloud.h"
-#include "engine/project/EquirectangularWarp.h"
-#include "engine/project/FisheyeToRectilinearWarp.h"
-#include "engine/project/RectilinearWarps.h"
+#include "engine/project/warps/EquirectangularWarp.h"
+#include "engine/project/warps/FisheyeToRectilinearWarp.h"
+#include "engine/project/warps/RectilinearWarps.h"
 
 #include <gtest/gtest.h>
 

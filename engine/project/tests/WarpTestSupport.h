@@ -8,9 +8,9 @@
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectType.h"
-#include "engine/project/Warp.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/warps/Warp.h"
 
 #include <cmath>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "WarpTestSupport.h"
 
 #include "engine/imagestore/PixelCloud.h"
-#include "engine/project/EquirectangularWarp.h"
-#include "engine/project/WarpablePixelCloud.h"
+#include "engine/project/warps/EquirectangularWarp.h"
+#include "engine/project/warps/WarpablePixelCloud.h"
 
 #include <gtest/gtest.h>
 

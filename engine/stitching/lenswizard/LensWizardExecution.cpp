@@ -2,7 +2,7 @@
 // the attitude kept as the project's and the lens's, and the result rendered.
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/positioning/LensAndImagePositionOptimizer.h"

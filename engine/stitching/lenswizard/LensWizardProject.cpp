@@ -4,9 +4,9 @@
 
 #include "engine/bitmapio/ImageNumber.h"
 #include "engine/project/Image.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 
 namespace Vantor {
 

@@ -3,9 +3,9 @@
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 #include "engine/stitching/StitchingOptionNames.h"
 

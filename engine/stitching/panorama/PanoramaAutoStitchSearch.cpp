@@ -14,10 +14,10 @@
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PixelCloud.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/Warp.h"
-#include "engine/project/WarpablePixelCloud.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/warps/Warp.h"
+#include "engine/project/warps/WarpablePixelCloud.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 

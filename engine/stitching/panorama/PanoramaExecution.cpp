@@ -10,7 +10,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/AuxiliaryImageInformation.h"
 #include "engine/project/Image.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/render/crop/CropResultingImage.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/panorama/PanoramaRunMessages.h"

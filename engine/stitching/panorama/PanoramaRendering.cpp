@@ -6,7 +6,7 @@
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/render/TransferWarpedImageByTile.h"
 #include "engine/render/colour/ColorCorrectionApplier.h"
 #include "engine/render/seams/Blend.h"

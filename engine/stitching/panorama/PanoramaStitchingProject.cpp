@@ -3,9 +3,9 @@
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/StitchingOptionNames.h"
 
 #include <algorithm>

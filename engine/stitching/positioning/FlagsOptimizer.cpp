@@ -3,7 +3,7 @@
 #include "engine/alignment/GreatCircle.h"
 #include "engine/alignment/PositionVariables.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 #include "engine/stitching/positioning/FlagCentreCorrection.h"

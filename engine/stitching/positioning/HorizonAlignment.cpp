@@ -2,7 +2,7 @@
 
 #include "engine/alignment/HorizonSearch.h"
 #include "engine/foundation/Error.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 

@@ -6,9 +6,9 @@
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/Warp.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 

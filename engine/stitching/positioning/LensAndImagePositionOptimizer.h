@@ -19,8 +19,8 @@
 
 #include "engine/alignment/LensVariables.h"
 #include "engine/alignment/OptimIntVariableWithGetAndSet.h"
-#include "engine/project/LensDistortion.h"
-#include "engine/project/LensMisalignment.h"
+#include "engine/project/lens/LensDistortion.h"
+#include "engine/project/lens/LensMisalignment.h"
 #include "engine/stitching/positioning/ImagePositionOptimizer.h"
 
 #include <cstdint>

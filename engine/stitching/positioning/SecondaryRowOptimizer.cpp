@@ -7,7 +7,7 @@
 #include "engine/project/FlagSet.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"
 

@@ -6,7 +6,7 @@
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/render/seams/SeamPlacement.h"
 #include "engine/stitching/BlendSeams.h"

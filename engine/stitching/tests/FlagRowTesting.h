@@ -7,7 +7,7 @@
 #include "engine/project/Flag.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImageListEntry.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"

@@ -4,7 +4,7 @@
 #include "engine/alignment/Functor.h"
 #include "engine/alignment/Minimizers.h"
 #include "engine/alignment/PositionVariables.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/positioning/FlagCentreCorrection.h"
 
 #include <cfloat>

@@ -2,9 +2,9 @@
 
 #include "engine/foundation/Error.h"
 #include "engine/project/Application.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ApplicationTestSupport.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "testing/TempFolder.h"

@@ -6,9 +6,9 @@
 #include "engine/foundation/Error.h"
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/AuxiliaryImageInformation.h"
 #include "engine/project/ImagePosition.h"
-#include "engine/project/Lens.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"

@@ -1,6 +1,6 @@
 #include "FlagRowTesting.h"
 #include "engine/project/ProjectType.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 namespace Vantor {

@@ -9,9 +9,9 @@
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "engine/project/Lens.h"
 #include "engine/project/ProjectFactory.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "testing/TempFolder.h"
 

@@ -4,7 +4,7 @@
 #include "SampleTruthTesting.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/Task.h"
-#include "engine/project/Warp.h"
+#include "engine/project/warps/Warp.h"
 
 #include <cfloat>
 #include <random>

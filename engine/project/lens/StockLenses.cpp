@@ -1,0 +1,91 @@
+// The stock lens operations of the application object and the opening of project files, which
+// turns the lens that came with a project into a stock lens or takes the stock lens of its name.
+#include "engine/project/Application.h"
+
+#include "engine/foundation/FileHelpers.h"
+#include "engine/project/Project.h"
+#include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/project/lens/StockLensName.h"
+#include "platform/sysinfo/SystemInfo.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace Vantor {
+
+namespace {
+
+constexpr char kLensExtension[] = ".lens";
+constexpr unsigned kLensExtensionLength = sizeof(kLensExtension) - 1;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace
+
+const std::string& CApplication::GetStockLensFolder(const IProject* project) const
+{
+    return project && project->GetProjectType() == PT_MOSAIC_STITCHING ? m_configuration.GetMosaicLensFolder()
+                                                                        : m_configuration.GetPanoramaLensFolder();
+}
+
+bool CApplication::GetStockLensPath(const std::string& name, const IProject* project, std::string& path,
+                                    CError& report) const
+{
+    path.clear();
+    if (!CheckStockLensName(name, report)) return false;
+    path = GetStockLensFolder(project) + name + kLensExtension;
+    return true;
+}
+
+std::vector<std::string> CApplication::GetStockLensNames(const IProject* project) const
+{
+    std::vector<std::string> names;
+    Platform::FindFiles(names, GetStockLensFolder(project) + "*" + kLensExtension, kLensExtensionLength);
+    std::erase_if(names, [](const std::string& name) { return !IsPlainStockLensName(name); });
+    return names;
+}
+
+bool CApplication::IsStockLensFolderEmpty(const IProject* project) const
+{
+    return GetStockLensNames(project).empty();
+}
+
+bool CApplication::LoadStockLens(const std::string& name, CLens& lens, const IProject* project, CError& report)
+{
+    return LoadLensFile(name, lens, *this, project, report);
+}
+
+bool CApplication::SaveStockLens(const CLens& lens, const IProject* project, CError& report)
+{
+    if (lens.GetName().empty()) return false;
+    SaveLensFile(lens, *this, project, report);
+    return !report.HasErrors();
+}
+
+void CApplication::DeleteStockLens(const std::string& name, const IProject* project, CError& report)
+{
+    DeleteLensFile(name, *this, project, report);
+}
+
+CSmartPtr<IProject> CApplication::OpenProject(const std::string& path, CError& report)
+{
+    CSmartPtr<IProject> project = LoadProjectFile(path, *this, report);
+    if (!project) return nullptr;
+    CLens* lens = project->GetLens();
+    if (!lens) return project;
+    const std::vector<std::string> stock = GetStockLensNames(project);
+    const auto match = std::find_if(stock.begin(), stock.end(),
+                                    [&](const std::string& name) { return EqualIgnoringCase(name, lens->GetName()); });
+    // File names differ by case on this system: the stock lens is loaded by its own name.
+    if (match == stock.end()) SaveStockLens(*lens, project, report);
+    else project->LoadLensByName(*match, report);
+    return project;
+}
+
+} // namespace Vantor
