@@ -4,8 +4,7 @@
 #include "engine/documents/ImageAuxiliaryInformation.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/ProjectFileServices.h"
-#include "engine/project/tests/ProjectTestSupport.h"
-#include "testing/TempFolder.h"
+#include "engine/project/tests/ImageTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +29,15 @@ CSmartPtr<CAuxiliaryImageInformation> Extent(double left, double right)
                                                    kAuxiliaryProjectionEquirectangular);
 }
 
-class ImageTest : public ::testing::Test {
+// With the document services installed while a test runs.
+class ImageTest : public ImageTestFixture {
 protected:
     void SetUp() override
     {
-        RawLibrary();
+        ImageTestFixture::SetUp();
         Documents::InstallDocumentFileServices();
     }
     void TearDown() override { SetProjectFileServices(nullptr); }
-
-    std::string Path(const char* name) { return (temp.Path() / name).string(); }
-
-    CSmartPtr<CImage> ImageOfFile(const std::string& path)
-    {
-        auto image = MakeCounted<CImage>(&project);
-        image->SetImageNumber(CImageNumber(EImageNumberKind::Number, 0, 0));
-        image->SetFileName(path);
-        return image;
-    }
-
-    CTestTileMemory memory;
-    Testing::CTempFolder temp;
-    CTestProject project;
 };
 
 TEST_F(ImageTest, FileInformationIsReadWhenTheFileIsSetAndAgainAfterTheReadMarkIsCleared)

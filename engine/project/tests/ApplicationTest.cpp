@@ -1,9 +1,11 @@
 #include "ApplicationTestSupport.h"
 
+#include "engine/bitmapio/TagMap.h"
 #include "engine/foundation/DesktopFrameServices.h"
 #include "engine/foundation/ScratchDisk.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/TileMemoryManager.h"
+#include "engine/project/AuxiliaryImageInformation.h"
 #include "engine/project/FrameCloseExceptions.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/StockLensName.h"
@@ -163,12 +165,19 @@ TEST_F(ApplicationTest, WithoutDocumentServicesFilesReportTheirFormatNotAvailabl
         {"save project", [&](CError& r) { CFakeProject p(7); app->SaveProject("/photos/a.xqv", p, r); return true; }},
         {"load lens", [&](CError& r) { CLens lens; return !app->LoadStockLens("Wide", lens, nullptr, r); }},
         {"save lens", [&](CError& r) { CLens lens; lens.SetName("Wide"); return !app->SaveStockLens(lens, nullptr, r); }},
+        {"write auxiliary information", [&](CError& r) {
+             const CAuxiliaryImageInformation information(CQuadrilateral::FromRect(0, -10, 90, 10),
+                                                          kAuxiliaryProjectionEquirectangular);
+             return !WriteAuxiliaryInformationOfImage("/photos/a.tif", information, r);
+         }},
     };
     for (const auto& c : cases) {
         CError r;
         EXPECT_TRUE(c.call(r)) << c.what;
         EXPECT_EQ(r.GetErrorId(), kMessageFormatNotAvailable) << c.what;
     }
+    // An image then simply has no auxiliary information.
+    EXPECT_EQ(ReadAuxiliaryInformationOfImage("/photos/a.tif", CTagMap()), nullptr);
 }
 
 TEST_F(ApplicationTest, CreateProjectChecksTheTypeAndGivesTheSettings)

@@ -1,7 +1,6 @@
-#include "ProjectTestSupport.h"
+#include "engine/project/tests/ImageTestFixture.h"
 
 #include "engine/project/ApplicationConfiguration.h"
-#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +9,7 @@ using namespace ProjectTesting;
 
 namespace {
 
-class ImageTest : public ::testing::Test {
-protected:
-    void SetUp() override { RawLibrary(); }
-
-    std::string Path(const char* name) { return (temp.Path() / name).string(); }
-
-    CSmartPtr<CImage> ImageOfFile(const std::string& path)
-    {
-        auto image = MakeCounted<CImage>(&project);
-        image->SetImageNumber(CImageNumber(EImageNumberKind::Number, 0, 0));
-        image->SetFileName(path);
-        return image;
-    }
-
-    CTestTileMemory memory;
-    Testing::CTempFolder temp;
-    CTestProject project;
-};
+using ImageTest = ImageTestFixture;
 
 TEST_F(ImageTest, EveryImageHasItsOwnSerialAndThePreviewNumberGivesThePreviewSerial)
 {
