@@ -75,6 +75,7 @@ TEST_F(OptOutMessageBoxTest, OnlyOkWithTheBoxTickedSwitchesTheMessageOff)
         {"CaseOkTicked", true, true, kOptOutOk, true},
     };
     for (const auto& c : cases) {
+        Vantor::GetConfiguration().DeleteValue(Vantor::kConfigCurrentUser, "OptOut", c.name); // an earlier run's
         SAnswer first{c.tick, c.ok};
         EXPECT_EQ(Ask(c.name, first), c.result) << c.name;
         EXPECT_TRUE(first.shown) << c.name;

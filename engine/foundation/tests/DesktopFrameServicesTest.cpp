@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Vantor;
 
 namespace {
@@ -11,6 +13,8 @@ void CountSave() { ++g_saves; }
 
 TEST(DesktopFrameServices, TileSaveNotificationIsCalledOnlyWhenSet)
 {
+    g_saves = 0;
+    TileSaveNotification = nullptr;
     NotifyTileSaved();
     TileSaveNotification = &CountSave;
     NotifyTileSaved();
@@ -22,11 +26,18 @@ TEST(DesktopFrameServices, TileSaveNotificationIsCalledOnlyWhenSet)
 
 TEST(DesktopFrameServices, MustQuitWithoutMainWindowAndOnceQuittingBegan)
 {
+    SetMainWindowExists(false);
     EXPECT_TRUE(MustQuit());
     SetMainWindowExists(true);
     EXPECT_FALSE(MustQuit());
-    BeginQuit();
-    EXPECT_TRUE(MustQuit());
+    // Quitting cannot be undone within a process: it begins in a child.
+    EXPECT_EXIT(
+        {
+            BeginQuit();
+            const bool quitting = MustQuit();
+            SetMainWindowExists(false);
+            std::exit(quitting && MustQuit() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     SetMainWindowExists(false);
-    EXPECT_TRUE(MustQuit());
 }

@@ -332,7 +332,8 @@ TEST(CrashHandler, HardwareFaultInATaskWritesACrashRecordAndEndsTheProcess)
     // The death test's child is a fresh run of this program that runs this body again: it takes the
     // parent's folder from the environment instead of making its own.
     Testing::CTempFolder folder;
-    ::setenv("QUILVANT_TEST_CRASH_FOLDER", folder.Path().c_str(), 0);
+    const bool child = std::getenv("QUILVANT_TEST_CRASH_FOLDER") != nullptr;
+    if (!child) ::setenv("QUILVANT_TEST_CRASH_FOLDER", folder.Path().c_str(), 1);
     EXPECT_EXIT(
         {
             Platform::SetCrashRecordFolder(std::getenv("QUILVANT_TEST_CRASH_FOLDER"));
@@ -345,6 +346,7 @@ TEST(CrashHandler, HardwareFaultInATaskWritesACrashRecordAndEndsTheProcess)
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGSEGV), "");
+    if (!child) ::unsetenv("QUILVANT_TEST_CRASH_FOLDER"); // a later run in this process makes its own
     std::vector<std::string> records;
     for (const auto& e : std::filesystem::directory_iterator(folder.Path())) records.push_back(e.path().filename());
     ASSERT_EQ(records.size(), 1u);

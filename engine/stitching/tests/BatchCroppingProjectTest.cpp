@@ -327,6 +327,7 @@ TEST_F(BatchCropping, FlagsOnOnePointSkipTheImageWithAWarningAndTheRunGoesOn)
 TEST(BatchCroppingProjectType, IsMadeByTheProjectFactoryOnceRegistered)
 {
     RegisterBuiltInProjectType(PT_BATCH_CROPPING, nullptr);
+    RegisterBuiltInProjectType(PT_MOSAIC_STITCHING, nullptr); // as at start-up, whatever ran before
     EXPECT_EQ(CreateBuiltInProject(PT_BATCH_CROPPING), nullptr);
     RegisterBatchCroppingProjectType();
     const CSmartPtr<IProject> project = CreateBuiltInProject(PT_BATCH_CROPPING);

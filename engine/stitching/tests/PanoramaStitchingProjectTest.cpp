@@ -309,6 +309,7 @@ TEST(PanoramaProjectRun, APanoramaWithoutImagesGivesNoResult)
 
 TEST(PanoramaProjectType, TypesSixToEightAreMadeByTheFactoryOnceRegistered)
 {
+    RegisterBuiltInProjectType(PT_MOSAIC_STITCHING, nullptr); // as at start-up, whatever ran before
     RegisterPanoramaStitchingProjectTypes();
     for (uint32_t type : kPanoramaTypes) {
         const CSmartPtr<IProject> project = CreateBuiltInProject(type);
