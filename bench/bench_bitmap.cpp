@@ -7,7 +7,7 @@
 // size through the same budget, printing MB of source pixels per second and the peak memory.
 // The pixel access benchmark gives the cost of one GetPixelAddressFast on tiles in memory.
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"

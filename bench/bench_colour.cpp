@@ -2,7 +2,7 @@
 // anchors within the radius, in megapixels per second: the cost of its per-pixel loop (a square
 // root per anchor and a table lookup per anchor and channel).
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/render/colour/ColorCorrectionApplier.h"

@@ -1,8 +1,8 @@
 // Cost of writing a batch of 30 tiles of 1 MiB to a scratch file: as overlapped requests awaited
 // together (what the tile saving task does) against one synchronous write after another.
 // The file is an anonymous scratch file on the default scratch disk.
-#include "engine/foundation/AsynchronousIO.h"
-#include "engine/foundation/TemporaryFile.h"
+#include "engine/foundation/files/AsynchronousIO.h"
+#include "engine/foundation/files/TemporaryFile.h"
 
 #include <benchmark/benchmark.h>
 

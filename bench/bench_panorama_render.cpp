@@ -4,7 +4,7 @@
 // resident memory of the process beside the tile budget. Samples: QUILVANT_SAMPLES_DIR, else the
 // shared/samples folder beside the checkout.
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"

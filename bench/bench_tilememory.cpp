@@ -1,7 +1,7 @@
 // Costs of the tile memory manager: locking a tile that is already in memory (the find step under
 // the manager's lock), and cycling a working set four times the slot budget through memory and a
 // scratch file (tiles written, evicted, saved ahead and read back), in MB of tiles per second.
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/tests/TestTileStore.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // into an equirectangular result at full scale, bicubic and nearest. Prints the megapixels of the
 // output (every output pixel is pulled back into the source once) and of the source per second.
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"

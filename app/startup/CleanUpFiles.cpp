@@ -1,6 +1,6 @@
 #include "app/startup/CleanUpFiles.h"
 
-#include "engine/foundation/FolderTree.h"
+#include "engine/foundation/files/FolderTree.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,8 +5,8 @@
 #include "app/startup/CommandLineInfo.h"
 #include "app/startup/ExitStatus.h"
 #include "app/startup/TestHarness.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/LanguageResources.h"
+#include "engine/foundation/files/PathName.h"
 #include "engine/project/Application.h"
 #include "platform/crash/CrashHandler.h"
 

@@ -1,6 +1,6 @@
 #include "app/startup/StartupChecks.h"
 
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "platform/sysinfo/SystemInfo.h"
 

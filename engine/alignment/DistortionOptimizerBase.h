@@ -13,9 +13,9 @@
 #pragma once
 
 #include "engine/alignment/OptimVariable.h"
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Matrix.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Matrix.h"
 #include "engine/project/lens/LensDistortion.h"
 #include "engine/project/lens/LensMisalignment.h"
 #include "engine/project/warps/RawDistortionProj.h"

@@ -11,7 +11,7 @@
 // the number of points added.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 
 #include <cstdint>
 

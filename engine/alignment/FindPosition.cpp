@@ -3,9 +3,9 @@
 
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
-#include "engine/foundation/LinearFunction.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectType.h"
 

@@ -23,8 +23,8 @@
 
 #include "engine/alignment/PositionSearchParameters.h"
 #include "engine/bitmapio/ImageNumber.h"
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 
 #include <cstdint>
 #include <vector>

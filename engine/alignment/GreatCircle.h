@@ -2,7 +2,7 @@
 // Rounding that pushes the cosine outside [-1, 1] is clamped, so two finite points never give NaN.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 namespace Vantor {
 

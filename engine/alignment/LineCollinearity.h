@@ -8,7 +8,7 @@
 // a maximising search towards it.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <span>
 

@@ -8,7 +8,7 @@
 // counts as the centre. Reads through the view's most recently used tile first.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 
 #include <cstdint>

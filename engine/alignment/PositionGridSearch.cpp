@@ -5,8 +5,8 @@
 
 #include "engine/alignment/PixelLuminance.h"
 #include "engine/alignment/SampleStatistics.h"
-#include "engine/foundation/LinearFunction.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PixelCloud.h"

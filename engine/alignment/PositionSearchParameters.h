@@ -9,7 +9,7 @@
 // Everything starts at 0; the caller always sets the start angle.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 namespace Vantor {
 

@@ -11,7 +11,7 @@
 // kSampleRejectSaturated, not saturated); it appends a point with tag 0 at the integer position.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 
 #include <cstdint>
 

@@ -16,8 +16,8 @@
 // point becomes the origin (CPixelCloud::Translate).
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/bitmapio/TagMap.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <string>

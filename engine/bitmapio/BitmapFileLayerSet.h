@@ -7,8 +7,8 @@
 // again. One thread works on a set at a time.
 #pragma once
 
-#include "engine/foundation/Quadrilateral.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/PlacedBitmap.h"
 

@@ -6,8 +6,8 @@
 // thread (loading source images, saving results) alike.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <string>

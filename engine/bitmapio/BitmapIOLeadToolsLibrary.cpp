@@ -11,8 +11,8 @@
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Exception.h"
-#include "engine/foundation/PosixFile.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/files/PosixFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 
 #include <sys/stat.h>

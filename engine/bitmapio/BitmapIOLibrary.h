@@ -11,8 +11,8 @@
 // Libraries keep no per-call state and are used from several threads at once.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <span>

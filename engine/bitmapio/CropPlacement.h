@@ -2,7 +2,7 @@
 // for layered saves.
 #pragma once
 
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 
 #include <cstdint>
 

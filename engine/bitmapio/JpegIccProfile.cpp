@@ -2,7 +2,7 @@
 
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/Error.h"
-#include "engine/foundation/PosixFile.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,8 +8,8 @@
 // its layer map takes a pixel of that box to the layer's own bitmap.
 #pragma once
 
-#include "engine/foundation/LinearFunction.h"
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/LinearFunction.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // exceptions pass through.
 #pragma once
 
-#include "engine/foundation/LinearFunction.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 
 namespace Vantor {
 class CMultiResolutionBitmap;

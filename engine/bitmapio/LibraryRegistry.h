@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/bitmapio/BitmapIOLibrary.h"
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <string>

@@ -15,8 +15,8 @@
 #pragma once
 
 #include "engine/bitmapio/LineLayout.h"
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 
 #include <cstdint>

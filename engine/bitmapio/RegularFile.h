@@ -3,7 +3,7 @@
 // any library reads from it.
 #pragma once
 
-#include "engine/foundation/PosixFile.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <string>
 

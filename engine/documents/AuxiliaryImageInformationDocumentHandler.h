@@ -8,7 +8,7 @@
 // earlier value); other names, and anything deeper, add warning 10589. Values never given stay NaN.
 #pragma once
 
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 
 #include <array>
 #include <cstddef>

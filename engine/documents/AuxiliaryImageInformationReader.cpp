@@ -1,7 +1,7 @@
 // Reading of auxiliary image information documents from a file or from memory.
 #include "engine/documents/AuxiliaryImageInformationDocumentHandler.h"
 #include "engine/documents/AuxiliaryImageInformationFile.h"
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 
 #include <cmath>
 #include <fstream>

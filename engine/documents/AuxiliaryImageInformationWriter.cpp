@@ -1,7 +1,7 @@
 // Writing of auxiliary image information documents to a stream, a file or a byte buffer.
 #include "engine/documents/AuxiliaryImageInformationFile.h"
 #include "engine/documents/DefaultNumberFormat.h"
-#include "engine/foundation/XmlElementWriters.h"
+#include "engine/foundation/xml/XmlElementWriters.h"
 
 #include <fstream>
 #include <ios>

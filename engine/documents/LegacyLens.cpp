@@ -2,7 +2,7 @@
 #include "engine/alignment/FieldOfView.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LegacyRecords.h"
-#include "engine/foundation/XmlElementWriters.h"
+#include "engine/foundation/xml/XmlElementWriters.h"
 #include "engine/project/lens/Lens.h"
 
 #include <cstdint>

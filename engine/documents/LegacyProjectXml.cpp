@@ -4,8 +4,8 @@
 #include "engine/documents/LegacyRecords.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectXmlPrefixes.h"
-#include "engine/foundation/XmlElementWriters.h"
-#include "engine/foundation/XmlText.h"
+#include "engine/foundation/xml/XmlElementWriters.h"
+#include "engine/foundation/xml/XmlText.h"
 #include "engine/project/FlagID.h"
 
 #include <charconv>

@@ -6,7 +6,7 @@
 // and anything deeper, adds warning 10154 (element, lens name) and is not applied.
 #pragma once
 
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/LensDocumentHandler.h"
 #include "engine/documents/LensFile.h"
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 #include "engine/project/lens/Lens.h"
 
 #include <fstream>

@@ -1,9 +1,9 @@
 // Writing stock lens files.
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LensFile.h"
-#include "engine/foundation/NewFileMode.h"
-#include "engine/foundation/PosixFile.h"
-#include "engine/foundation/XmlElementWriters.h"
+#include "engine/foundation/files/NewFileMode.h"
+#include "engine/foundation/files/PosixFile.h"
+#include "engine/foundation/xml/XmlElementWriters.h"
 #include "engine/project/lens/Lens.h"
 
 #include <cerrno>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/foundation/RefCount.h"
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 #include "engine/project/FlagID.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/LegacyFiles.h"
 #include "engine/documents/ProjectDocumentHandler.h"
-#include "engine/foundation/XmlDocumentHandler.h"
+#include "engine/foundation/xml/XmlDocumentHandler.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"
 #include "engine/project/ProjectBase.h"

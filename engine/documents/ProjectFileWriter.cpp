@@ -1,8 +1,8 @@
 // Saving a project file: the form chosen by the name, and the file replaced as a whole.
 #include "engine/documents/FileScrambler.h"
 #include "engine/documents/ProjectFile.h"
-#include "engine/foundation/NewFileMode.h"
-#include "engine/foundation/PosixFile.h"
+#include "engine/foundation/files/NewFileMode.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "engine/foundation/LanguageResources.h"
 
 #include "engine/foundation/ModuleVersion.h"
-#include "engine/foundation/PathName.h"
+#include "engine/foundation/files/PathName.h"
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>

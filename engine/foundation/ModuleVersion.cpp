@@ -1,6 +1,6 @@
 #include "engine/foundation/ModuleVersion.h"
 
-#include "engine/foundation/PathName.h"
+#include "engine/foundation/files/PathName.h"
 
 #include <charconv>
 #include <cstdio>

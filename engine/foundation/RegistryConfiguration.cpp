@@ -1,9 +1,9 @@
 #include "engine/foundation/RegistryConfiguration.h"
 
 #include "engine/foundation/DesktopFrameServices.h"
-#include "engine/foundation/PathName.h"
-#include "engine/foundation/PosixFile.h"
 #include "engine/foundation/Scramble.h"
+#include "engine/foundation/files/PathName.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "engine/foundation/ReportFields.h"
 
-#include "engine/foundation/XmlText.h"
+#include "engine/foundation/xml/XmlText.h"
 
 namespace Vantor {
 

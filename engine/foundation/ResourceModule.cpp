@@ -1,7 +1,7 @@
 #include "engine/foundation/ResourceModule.h"
 
 #include "engine/foundation/BuiltinStrings.h"
-#include "engine/foundation/PosixFile.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The geometry of a tiled bitmap: its tile size, its level table and the bytes of a tile.
-#include "engine/foundation/File.h"
+#include "engine/foundation/files/File.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileHelpers.h"
 

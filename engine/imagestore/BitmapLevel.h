@@ -6,7 +6,7 @@
 // outside the grid; a tile's rectangle is clipped to the level (right and bottom exclusive).
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 

@@ -15,8 +15,8 @@
 // with the store.
 #pragma once
 
-#include "engine/foundation/AsynchronousIO.h"
-#include "engine/foundation/TemporaryFile.h"
+#include "engine/foundation/files/AsynchronousIO.h"
+#include "engine/foundation/files/TemporaryFile.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/TileLockReference.h"
 #include "engine/imagestore/TileMemoryManager.h"

@@ -13,8 +13,8 @@
 // safe from several threads; the propagated marks and the last direction are not.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/BitmapLevel.h"
 #include "engine/imagestore/BitmapTileStore.h"
 #include "engine/imagestore/PixelKind.h"

@@ -18,8 +18,8 @@
 // fingerprint for execution reports. A view keeps its bitmap alive; one thread uses it at a time.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/BicubicSampling.h"
 #include "engine/imagestore/BitmapLevel.h"
 #include "engine/imagestore/PixelKind.h"

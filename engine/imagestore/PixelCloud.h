@@ -11,7 +11,7 @@
 // tiles of the view.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <array>
 #include <cstddef>

@@ -4,8 +4,8 @@
 // bitmap. A plain value record: copying copies the corners and the scale and shares the bitmap.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 
 #include <string>

@@ -10,8 +10,8 @@
 // is destroyed.
 #pragma once
 
-#include "engine/foundation/AsynchronousIO.h"
 #include "engine/foundation/Task.h"
+#include "engine/foundation/files/AsynchronousIO.h"
 #include "engine/imagestore/TileLockReference.h"
 #include "engine/imagestore/TileSlots.h"
 

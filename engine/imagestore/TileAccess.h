@@ -9,9 +9,9 @@
 // inline and make no virtual call.
 #pragma once
 
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/TileLockReference.h"
-#include "engine/foundation/GeometryPoint.h"
 
 #include <atomic>
 #include <cstddef>

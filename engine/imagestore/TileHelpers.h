@@ -6,7 +6,7 @@
 // stride: 724 x 724 pixels of 2 bytes, 512 x 512 of 4 bytes, 360 x 360 of 8 bytes all fit one slot.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 
 #include <cstdint>

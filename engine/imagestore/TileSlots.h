@@ -10,9 +10,9 @@
 // be read without it (they are atomic).
 #pragma once
 
-#include "engine/foundation/AsynchronousIO.h"
-#include "engine/foundation/IOStatus.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/files/AsynchronousIO.h"
+#include "engine/foundation/files/IOStatus.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "engine/project/ApplicationConfiguration.h"
 
-#include "engine/foundation/FolderTree.h"
 #include "engine/foundation/Messages.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/StandardFolders.h"
+#include "engine/foundation/files/FolderTree.h"
+#include "engine/foundation/files/PathName.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/LanguageResources.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 
 #include <cstdint>
 #include <string>

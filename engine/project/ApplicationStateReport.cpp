@@ -2,7 +2,7 @@
 #include "engine/project/Application.h"
 
 #include "engine/foundation/DesktopFrameServices.h"
-#include "engine/foundation/XmlText.h"
+#include "engine/foundation/xml/XmlText.h"
 #include "engine/project/FrameCloseExceptions.h"
 
 namespace Vantor {

@@ -6,8 +6,8 @@
 // and the save that writes it out.
 #pragma once
 
-#include "engine/foundation/Quadrilateral.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 
 #include <cstdint>
 

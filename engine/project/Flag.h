@@ -8,8 +8,8 @@
 // worker thread's private clone.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/FlagID.h"
 #include "engine/project/SerialNumber.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/bitmapio/ImageNumber.h"
-#include "engine/foundation/PathName.h"
+#include "engine/foundation/files/PathName.h"
 #include "engine/project/SerialNumber.h"
 
 #include <cstdint>

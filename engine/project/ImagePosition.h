@@ -8,8 +8,8 @@
 // listeners and announces nothing. A position is used by one thread at a time.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/project/lens/LensNotification.h"
 
 #include <cstdint>

@@ -23,8 +23,8 @@
 #pragma once
 
 #include "engine/foundation/Error.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/Task.h"
+#include "engine/foundation/files/PathName.h"
 #include "engine/project/ImageNumberInformation.h"
 #include "engine/project/Log.h"
 #include "engine/project/ProjectResult.h"

@@ -1,7 +1,7 @@
 #include "engine/render/FFT.h"
 
 #include "engine/foundation/LoadedLibrary.h"
-#include "engine/foundation/PathName.h"
+#include "engine/foundation/files/PathName.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -11,8 +11,8 @@
 // reaches the target through a view with a small tile cache. One thread uses a processor.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/render/BitmapTileProcessor.h"
 

@@ -15,9 +15,9 @@
 #pragma once
 
 #include "engine/bitmapio/ImageNumber.h"
-#include "engine/foundation/DoubleRect.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/SerialNumber.h"

@@ -13,9 +13,9 @@
 #pragma once
 
 #include "engine/bitmapio/ImageNumber.h"
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/SerialNumber.h"

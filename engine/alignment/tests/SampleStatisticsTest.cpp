@@ -1,6 +1,6 @@
 // Correlation and difference statistics of sample lists, and the rotation about a point.
 #include "engine/alignment/SampleStatistics.h"
-#include "engine/foundation/LinearFunction.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 
 #include <gtest/gtest.h>
 

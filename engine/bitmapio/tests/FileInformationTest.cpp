@@ -4,7 +4,7 @@
 #include "engine/bitmapio/ImageNumber.h"
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "testing/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "FakeLibraries.h"
 
 #include "engine/bitmapio/BitmapIOText.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
 #include <gtest/gtest.h>

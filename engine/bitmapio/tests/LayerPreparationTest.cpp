@@ -2,7 +2,7 @@
 #include "engine/bitmapio/LayerGeometry.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
 

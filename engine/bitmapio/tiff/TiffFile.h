@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/foundation/CriticalSection.h"
-#include "engine/foundation/PosixFile.h"
+#include "engine/foundation/files/PosixFile.h"
 
 #include <tiffio.h>
 

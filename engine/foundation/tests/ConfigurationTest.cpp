@@ -1,7 +1,7 @@
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/DesktopFrameServices.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/RegistryConfiguration.h"
+#include "engine/foundation/files/PathName.h"
 #include "platform/registry/RegistryStore.h"
 #include "testing/TempFolder.h"
 

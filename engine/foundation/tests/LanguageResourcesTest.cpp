@@ -2,8 +2,8 @@
 #include "engine/foundation/LanguageResources.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ModuleVersion.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/RegistryConfiguration.h"
+#include "engine/foundation/files/PathName.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

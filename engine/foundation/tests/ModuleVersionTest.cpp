@@ -1,5 +1,5 @@
 #include "engine/foundation/ModuleVersion.h"
-#include "engine/foundation/PathName.h"
+#include "engine/foundation/files/PathName.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "BitmapTesting.h"
 
-#include "engine/foundation/File.h"
+#include "engine/foundation/files/File.h"
 
 #include <gtest/gtest.h>
 

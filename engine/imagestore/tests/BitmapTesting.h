@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"

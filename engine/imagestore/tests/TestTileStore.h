@@ -4,7 +4,7 @@
 // wrong, stale or void is seen at once.
 #pragma once
 
-#include "engine/foundation/TemporaryFile.h"
+#include "engine/foundation/files/TemporaryFile.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "TestTileStore.h"
 
 #include "engine/foundation/DesktopFrameServices.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/TileManagerExceptions.h"
 #include "platform/fileio/FileFaults.h"
 

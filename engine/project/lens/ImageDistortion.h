@@ -9,8 +9,8 @@
 // to the same lens. Used by the one thread that owns it.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/lens/Lens.h"
 #include "engine/project/lens/LensNotification.h"
 #include "engine/project/warps/RawDistortionProj.h"

@@ -15,8 +15,8 @@
 // A lens is used by one thread at a time.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/lens/LensAngles.h"
 #include "engine/project/lens/LensDistortion.h"
 #include "engine/project/lens/LensMisalignment.h"

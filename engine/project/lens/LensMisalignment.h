@@ -5,7 +5,7 @@
 // changed or not. Copies start without listeners. Used by one thread at a time.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/lens/LensNotification.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // turns the lens that came with a project into a stock lens or takes the stock lens of its name.
 #include "engine/project/Application.h"
 
-#include "engine/foundation/FileHelpers.h"
+#include "engine/foundation/files/FileHelpers.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"

@@ -2,7 +2,7 @@
 
 #include "engine/bitmapio/TagMap.h"
 #include "engine/foundation/DesktopFrameServices.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/project/AuxiliaryImageInformation.h"

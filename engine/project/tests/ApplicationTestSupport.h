@@ -4,9 +4,9 @@
 
 #include "engine/bitmapio/ImageFileServices.h"
 #include "engine/foundation/ModuleVersion.h"
-#include "engine/foundation/PathName.h"
 #include "engine/foundation/RegistryConfiguration.h"
 #include "engine/foundation/ResourceModule.h"
+#include "engine/foundation/files/PathName.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"

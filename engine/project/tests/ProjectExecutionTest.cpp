@@ -5,7 +5,7 @@
 
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressNotifier.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/project/ExecutionLock.h"
 #include "engine/project/ProjectExecutionTask.h"
 #include "platform/crash/CrashHandler.h"

@@ -2,7 +2,7 @@
 // camera looking along longitude 0, latitude 0 sees a point of its image plane.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cmath>
 #include <numbers>

@@ -14,8 +14,8 @@
 // set. Used by the one thread that owns it.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/lens/ImageDistortion.h"
 #include "engine/project/warps/RawRectilinearProj.h"

@@ -15,7 +15,7 @@
 // to the optical axis under the affine map.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 #include "engine/project/warps/PlanarWarp.h"
 #include "engine/project/warps/RawDistortionProj.h"
 #include "engine/project/warps/RawRectilinearProj.h"

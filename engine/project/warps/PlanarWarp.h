@@ -9,7 +9,7 @@
 // Without a position nothing is fitted and the bounds are empty.
 #pragma once
 
-#include "engine/foundation/LinearFunction.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/project/lens/LensNotification.h"
 #include "engine/project/warps/Warp.h"
 

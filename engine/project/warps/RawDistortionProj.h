@@ -8,8 +8,8 @@
 // Copies share the tables. Used by the one thread that owns it.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/lens/LensDistortion.h"
 #include "engine/project/warps/LinearInterpolation.h"
 

@@ -11,8 +11,8 @@
 // the one thread that owns them.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 namespace Vantor {
 

@@ -17,9 +17,9 @@
 // scaled again. Warps have no locks: a warp and its clones are used by the thread of the run.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // void when the source cannot show it or it falls outside the level.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PixelKind.h"

@@ -10,7 +10,7 @@
 // source cloud are not owned and must outlive the cloud. One thread uses a cloud at a time.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelCloud.h"
 #include "engine/project/ImagePosition.h"
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "engine/bitmapio/ImageNumber.h"
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/PlacedBitmap.h"
 

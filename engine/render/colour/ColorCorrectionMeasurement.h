@@ -8,9 +8,9 @@
 // looked at after the bitmaps, the warped images and the overlap are obtained.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/Quadrilateral.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/render/colour/ColorCorrection.h"
 #include "engine/render/colour/ColorCorrectionContext.h"
 

@@ -8,8 +8,8 @@
 // maximum, and Luminance its luminance; callers switch on the kind once per block.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/imagestore/TileMemoryManager.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/bitmapio/CropPlacement.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <span>

@@ -3,8 +3,8 @@
 #include "engine/render/crop/CropResultingImage.h"
 
 #include "engine/foundation/Error.h"
-#include "engine/foundation/LineGeometry.h"
-#include "engine/foundation/LinearFunction.h"
+#include "engine/foundation/geometry/LineGeometry.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/project/Project.h"

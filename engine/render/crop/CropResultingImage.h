@@ -11,9 +11,9 @@
 // Runs on the engine's worker thread.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Quadrilateral.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/render/crop/CropContext.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/Error.h"
-#include "engine/foundation/LinearFunction.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 

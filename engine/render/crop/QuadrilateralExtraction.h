@@ -16,7 +16,7 @@
 // pass through.
 #pragma once
 
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 
 namespace Vantor {
 

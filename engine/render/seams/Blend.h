@@ -10,7 +10,7 @@
 // blend; tiles are locked by the caller.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 #include "engine/imagestore/BitmapLevel.h"
 #include "engine/render/BitmapTileProcessor.h"
 #include "engine/render/seams/SeamRecord.h"

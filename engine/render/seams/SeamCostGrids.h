@@ -13,7 +13,7 @@
 //   the width grid and the grown band of the search.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/render/FFT.h"
 #include "engine/render/seams/SeamSearch.h"
 

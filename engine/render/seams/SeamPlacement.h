@@ -8,8 +8,8 @@
 // column 1 it starts one pixel after its centre. Centres are x coordinates in result pixels.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 

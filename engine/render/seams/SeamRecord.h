@@ -8,7 +8,7 @@
 // fades out). Rectangles are inclusive pixel rectangles of the image.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 
 #include <cstdint>
 #include <vector>

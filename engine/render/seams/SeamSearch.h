@@ -12,7 +12,7 @@
 // One record per rendered image, reused for each of its seams; one thread at a time.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
+#include "engine/foundation/geometry/DoubleRect.h"
 
 #include <array>
 #include <cstdint>

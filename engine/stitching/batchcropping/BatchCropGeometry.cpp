@@ -1,5 +1,5 @@
 // The crop rectangle of the batch cropping project and the default places of its corner flags.
-#include "engine/foundation/LineGeometry.h"
+#include "engine/foundation/geometry/LineGeometry.h"
 #include "engine/stitching/batchcropping/BatchCroppingProject.h"
 
 #include <cmath>

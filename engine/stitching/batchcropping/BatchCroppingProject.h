@@ -10,7 +10,7 @@
 // corner flags are skipped without a message. A failure ends the run; files already saved stay.
 #pragma once
 
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/project/ProjectBase.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // translation, a similarity or an affine map, and its quadrilateral becomes the fitted corners of
 // its own frame. The flags are counted before use: too few usable ones end the run with 10173.
 #include "engine/foundation/Error.h"
-#include "engine/foundation/LinearFunction.h"
+#include "engine/foundation/geometry/LinearFunction.h"
 #include "engine/project/Flag.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/Image.h"

@@ -17,8 +17,8 @@
 // three flags. Main thread for settings; the run's slots on the thread executing the project.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
-#include "engine/foundation/Quadrilateral.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
+#include "engine/foundation/geometry/Quadrilateral.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <cstdint>

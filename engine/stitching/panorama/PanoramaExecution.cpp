@@ -2,9 +2,9 @@
 // finishes the rendered result: crop, sharpening, pyramid, and the auxiliary image information
 // that tells which part of the sphere an equirectangular result shows.
 #include "engine/foundation/Error.h"
-#include "engine/foundation/LineGeometry.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
+#include "engine/foundation/geometry/LineGeometry.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/Application.h"

@@ -1,7 +1,7 @@
 // CProjectPanoramaStitching: positions from the flags alone. The main row is laid out image by
 // image from its left neighbour, levelled when the rows are aligned, and every other row is laid
 // out from the row next to it toward the main row.
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/ImagePosition.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"

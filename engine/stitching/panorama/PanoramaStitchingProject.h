@@ -16,8 +16,8 @@
 // copy, like every project.
 #pragma once
 
-#include "engine/foundation/DoubleRect.h"
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/DoubleRect.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Flag.h"
 #include "engine/stitching/StitchingProject.h"

@@ -12,7 +12,7 @@
 // horizontalOnly is set) up to three times, stopping once the offset is shorter than 1e-9.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/Flag.h"
 
 namespace Vantor::Execution {

@@ -4,7 +4,7 @@
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Error.h"
-#include "engine/foundation/ScratchDisk.h"
+#include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"

@@ -4,7 +4,7 @@
 // missing file so that tests can skip.
 #pragma once
 
-#include "engine/foundation/GeometryPoint.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 #include "testing/TempFolder.h"
 
 #include <algorithm>
