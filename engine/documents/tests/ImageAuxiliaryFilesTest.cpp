@@ -62,7 +62,6 @@ TEST_F(ImageTest, FileInformationIsReadWhenTheFileIsSetAndAgainAfterTheReadMarkI
     EXPECT_DOUBLE_EQ(image->GetAuxiliaryInformation()->GetQuadrilateral().topRight.x, 90);
 }
 
-
 TEST_F(ImageTest, SavingATurnedImageWritesTheUnturnedPictureWithSaveMetadataAndFollowsTheFile)
 {
     CSmartPtr<CImage> image = ImageOfFile(WriteRawFile(Path("a.qvr"), *MakeGradient(30, 20)));

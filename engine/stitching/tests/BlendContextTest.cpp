@@ -214,7 +214,8 @@ TEST_F(BlendContextTest, EachSeamOfTheMaskIsSearchedAgainstItsNeighbourInOrder)
     const int32_t width = warped.GetBitmap()->GetWidth(), height = warped.GetBitmap()->GetHeight();
 
     CBlend blend;
-    Execution::ComputeBlendSeams(*context, blend, warped, CBlend::kColumnBefore | CBlend::kRowBefore | CBlend::kRowAfter, added);
+    Execution::ComputeBlendSeams(*context, blend, warped,
+                                 CBlend::kColumnBefore | CBlend::kRowBefore | CBlend::kRowAfter, added);
     const std::vector<CSeamRecord>& records = blend.GetRecords();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].kind, CSeamRecord::kFirstColumn);
