@@ -5,25 +5,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 using namespace Vantor;
 
 namespace {
 
-// The library loads once per process, on the first Transform of any test (seam searches in runs
-// included): every test of this program gets the one from the build tree, whichever runs first.
-class CFFTLibraryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { SetFFTLibraryPath(QUILVANT_FFT2D_LIBRARY); }
-};
-[[maybe_unused]] ::testing::Environment* const kFFTLibrary =
-    ::testing::AddGlobalTestEnvironment(std::make_unique<CFFTLibraryEnvironment>().release()); // gtest owns it
-
 class FFTTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetFFTLibraryPath(QUILVANT_FFT2D_LIBRARY); }
-
     // Fills the patch from f(j1, j2) and transforms it.
     template <class F>
     static void Fill(CFFT& fft, F f)

@@ -9,10 +9,7 @@ using namespace Vantor;
 
 namespace {
 
-class SeamCostGridsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { SetFFTLibraryPath(QUILVANT_FFT2D_LIBRARY); }
-};
+using SeamCostGridsTest = ::testing::Test;
 
 // Tries a regular pattern of points of the cell and keeps those where the added image has data.
 template <class Added>

@@ -1,7 +1,6 @@
 // The seam search over real views: synthetic overlaps whose cheapest seam is known.
 #include "engine/imagestore/tests/BitmapTesting.h"
 
-#include "engine/render/FFT.h"
 #include "engine/render/seams/SeamSearch.h"
 
 #include <functional>
@@ -18,8 +17,6 @@ int32_t Noise(int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 40 : -40; }
 
 class SeamSearchRunTest : public CBitmapTest {
 protected:
-    static void SetUpTestSuite() { SetFFTLibraryPath(QUILVANT_FFT2D_LIBRARY); }
-
     // A 400 x 400 added image at imageRect of a result of the given size, which holds content only
     // inside the neighbour's rectangle: there the added image plus the noise, except in the corridor
     // [from, to) across the seam (added-image pixels), where it equals the added image.
