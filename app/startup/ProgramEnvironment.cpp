@@ -4,6 +4,7 @@
 #include "app/startup/CleanUpFiles.h"
 #include "app/startup/CommandLineInfo.h"
 #include "app/startup/ExitStatus.h"
+#include "app/startup/ServiceRegistration.h"
 #include "app/startup/TestHarness.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/foundation/files/PathName.h"
@@ -60,12 +61,12 @@ std::string CProgramEnvironment::OpenRegistrationConfiguration()
 
 int CProgramEnvironment::RegisterProgram(CError& report)
 {
-    return NotAvailable(report, kMessageRegistrationNotAvailable);
+    return WriteAutomationServiceFile(Vantor::GetExecutablePath(), report) ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::UnregisterProgram(CError& report)
 {
-    return NotAvailable(report, kMessageRegistrationNotAvailable);
+    return RemoveAutomationServiceFile(report) ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::CleanUpFiles(CError& report)
@@ -120,7 +121,8 @@ int CProgramEnvironment::ShowHelpPage(CError& report)
 
 int CProgramEnvironment::RegisterClassObjects(CError& report)
 {
-    return NotAvailable(report, kMessageAutomationNotAvailable);
+    if (!m_hooks.registerClassObjects) return NotAvailable(report, kMessageAutomationNotAvailable);
+    return m_hooks.registerClassObjects(report);
 }
 
 uint32_t CProgramEnvironment::GetImageBufferMB()
@@ -188,6 +190,7 @@ int CProgramEnvironment::MakeQuickTimeVRMovie(std::span<const std::string>, CErr
 int CProgramEnvironment::RunMessageLoop(CError& report)
 {
     const bool automation = CApplication::GetInstance().GetApplicationType() == Vantor::kApplicationOleAutomation;
+    if (automation && m_hooks.runAutomation) return m_hooks.runAutomation(report);
     return NotAvailable(report, automation ? kMessageAutomationNotAvailable : kMessageDesktopNotAvailable);
 }
 

@@ -29,6 +29,10 @@ struct SDesktopHooks {
     std::function<void(bool windows)> prepareUserInterface;
     std::function<uint32_t()> displayBitsPerPixel;
     std::function<int(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name)> optOutMessageBox;
+    // The automation service: claims its name on the session bus (an exit status), then serves
+    // until it is idle (the exit status of the loop).
+    std::function<int(Vantor::CError& report)> registerClassObjects;
+    std::function<int(Vantor::CError& report)> runAutomation;
 };
 
 class CProgramEnvironment : public IStartupEnvironment {

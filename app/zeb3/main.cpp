@@ -1,7 +1,10 @@
 // zeb3: the desktop program, the command-line batch run, the automation service, the registration
 // tool and the movie child, by run mode (app/startup/VantorApp.h). Here only what needs the
 // toolkit: the application object of the windows, made when the run shows windows and a display
-// is there, with the language failure box, the display depth and the opt-out box.
+// is there, with the language failure box, the display depth and the opt-out box; and the
+// automation service of mode 4 on the session bus, with an application object without windows.
+#include "app/automation/AutomationServer.h"
+#include "app/startup/ExitStatus.h"
 #include "app/services/LanguageFailureBox.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/startup/ProgramEnvironment.h"
@@ -15,8 +18,10 @@
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,6 +34,14 @@ bool HasDisplay()
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value) return true;
     return false;
+}
+
+// QUILVANT_AUTOMATION_IDLE_MS shortens the automation service's idle time (for tests).
+std::chrono::milliseconds AutomationIdleTimeout()
+{
+    const char* value = std::getenv("QUILVANT_AUTOMATION_IDLE_MS");
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    return ms > 0 ? std::chrono::milliseconds(ms) : Automation::CAutomationServer::kDefaultIdleTimeout;
 }
 
 } // namespace
@@ -46,6 +59,8 @@ int main(int argc, char** argv)
     Vantor::RegisterMosaicStitchingProjectType();
 
     std::unique_ptr<QApplication> windows;
+    std::unique_ptr<QCoreApplication> service;
+    std::unique_ptr<Automation::CAutomationServer> automation;
     SDesktopHooks hooks;
     hooks.prepareUserInterface = [&](bool showsWindows) {
         if (!showsWindows || !HasDisplay()) return;
@@ -60,6 +75,18 @@ int main(int argc, char** argv)
     hooks.optOutMessageBox = [&](int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name) {
         return windows ? OptOutMessageBox(textId, captionId, okCaptionId, name) : kOptOutSwitchedOff;
     };
+    hooks.registerClassObjects = [&](Vantor::CError& report) {
+        if (!QCoreApplication::instance()) service = std::make_unique<QCoreApplication>(argc, argv);
+        automation = std::make_unique<Automation::CAutomationServer>(QDBusConnection::sessionBus(),
+                                                                     AutomationIdleTimeout());
+        return automation->Start(report) ? kExitSuccess : kExitStartupFailed;
+    };
+    hooks.runAutomation = [&](Vantor::CError&) {
+        QObject::connect(automation.get(), &Automation::CAutomationServer::Idle, [] { QCoreApplication::exit(0); });
+        const int status = QCoreApplication::exec();
+        automation.reset(); // runs still going stop before the engine shuts down
+        return status;
+    };
 
     int status = 0;
     {
@@ -67,6 +94,7 @@ int main(int argc, char** argv)
         CVantorApp application(environment);
         status = application.Main(args);
     }
+    automation.reset();
     Vantor::SetLanguageFailureDisplay(nullptr);
     return status;
 }

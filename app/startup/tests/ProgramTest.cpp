@@ -31,8 +31,6 @@ TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
         int32_t message;
     } cases[] = {
         {{"-MakeQTVR", "a", "b"}, {}, kMessageMovieNotAvailable},
-        {{"-Embedding"}, {}, kMessageAutomationNotAvailable},
-        {{"-RegServer"}, {}, kMessageRegistrationNotAvailable},
         {{"-help"}, {}, kMessageHelpNotAvailable},
         {{}, {}, kMessageDesktopNotAvailable},
         {{"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"}, kMessageDesktopNotAvailable},
@@ -45,6 +43,15 @@ TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
             << shown << ": " << result.errors;
         EXPECT_NE(result.errors.find("not available in this build"), std::string::npos) << result.errors;
     }
+}
+
+// The automation service's own tests run it on a bus of their own (app/automation/tests).
+TEST(Program, AutomationWithoutASessionBusFailsTheStartup)
+{
+    const SResult result = RunProgram({"-Embedding"}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+    EXPECT_EQ(result.status, kExitStartupFailed) << result.errors;
+    EXPECT_NE(result.errors.find("error 10781: "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Quilvant.Application"), std::string::npos) << result.errors;
 }
 
 TEST(Program, RefusesANameThatDoesNotFit)

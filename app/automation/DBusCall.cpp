@@ -1,0 +1,40 @@
+#include "app/automation/DBusCall.h"
+
+#include "app/automation/AutomationNames.h"
+
+namespace Automation {
+
+QString JoinedErrorTexts(const Vantor::CError& report)
+{
+    return report.HasErrors() ? QString::fromUtf8(report.GetErrorText()) : QString();
+}
+
+CDBusCall::CDBusCall(QDBusConnection connection, const QDBusMessage& message)
+    : m_connection(std::move(connection)), m_message(message)
+{
+    m_message.setDelayedReply(true);
+}
+
+void CDBusCall::Reply(const QVariantList& values) const
+{
+    m_connection.send(m_message.createReply(values));
+}
+
+void CDBusCall::Fail(const Vantor::CError& report) const
+{
+    m_connection.send(m_message.createErrorReply(QString::fromLatin1(kErrorFailed), JoinedErrorTexts(report)));
+}
+
+void CDBusCall::FailWith(int32_t messageId) const
+{
+    Vantor::CError report;
+    report.AddError(messageId);
+    Fail(report);
+}
+
+void CDBusCall::InvalidArgs() const
+{
+    m_connection.send(m_message.createErrorReply(QString::fromLatin1(kErrorInvalidArgs), QStringLiteral("A required string is empty.")));
+}
+
+} // namespace Automation

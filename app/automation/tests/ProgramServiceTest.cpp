@@ -1,0 +1,197 @@
+// The program itself as the automation service: registered with -RegServer, started by the bus on
+// the first call, driven by this test as a client over the private bus, and gone again once idle.
+#include "AutomationTesting.h"
+
+#include "app/automation/AutomationNames.h"
+#include "testing/TempFolder.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+using namespace AutomationTesting;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kProgram = QStringLiteral(QUILVANT_ZEB3_PROGRAM);
+
+int RunProgram(const QStringList& arguments)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(kProgram, arguments);
+    if (!program.waitForFinished(60000)) return -1;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+fs::path ServiceFile()
+{
+    return fs::path(std::getenv("XDG_DATA_HOME")) / "dbus-1/services/Quilvant.Application.service";
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
+fs::path Example(const std::string& name)
+{
+    return Testing::SourceFolder() / "examples" / name / (name + ".xqv");
+}
+
+bool ServiceRuns(QDBusConnection& bus)
+{
+    return bus.interface()->isServiceRegistered(kService).value();
+}
+
+// The pixels and the layout of a TIFF file (tags such as the date left out).
+struct STiffImage {
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 0, bits = 0, compression = 0;
+    std::vector<std::vector<uint8_t>> rows;
+    bool operator==(const STiffImage&) const = default;
+};
+
+STiffImage ReadTiff(const fs::path& file)
+{
+    STiffImage image;
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "r"), TIFFClose);
+    if (!tiff) return image;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &image.width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &image.height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &image.samples);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &image.bits);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &image.compression);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        std::vector<uint8_t> row(TIFFScanlineSize(tiff.get()));
+        if (TIFFReadScanline(tiff.get(), row.data(), y) < 0) break;
+        image.rows.push_back(std::move(row));
+    }
+    return image;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}), 0);
+        ASSERT_TRUE(client.isConnected());
+    }
+    void TearDown() override
+    {
+        // The program leaves once no project object is left and it was idle a moment.
+        EXPECT_TRUE(WaitFor([this] { return !ServiceRuns(client); }, 10s));
+        Disconnect(client);
+    }
+
+    QString OpenProject(const fs::path& file)
+    {
+        const QDBusMessage reply = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"),
+                                        {QString::fromStdString(file.string())});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusObjectPath>().path();
+    }
+
+    QDBusConnection client = Connect();
+};
+
+TEST_F(Program, RegistrationLetsTheBusStartTheServiceThatShowsItsMembers)
+{
+    const std::string service = ReadText(ServiceFile());
+    EXPECT_NE(service.find("Name=Quilvant.Application\n"), std::string::npos) << service;
+    EXPECT_NE(service.find("Exec=\"" + kProgram.toStdString() + "\" -Embedding\n"), std::string::npos) << service;
+    EXPECT_FALSE(ServiceRuns(client));
+
+    // The first call starts the program.
+    EXPECT_EQ(Members(client, kApplicationPath, kApplication), QStringList{QStringLiteral("method OpenProject")});
+    EXPECT_TRUE(ServiceRuns(client));
+
+    const QDBusMessage empty = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"), {QString()});
+    EXPECT_EQ(empty.errorName().toStdString(), Automation::kErrorInvalidArgs);
+    const QString missing = QString::fromStdString((Testing::TestRoot() / "missing.xqv").string());
+    const QDBusMessage failed = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"), {missing});
+    EXPECT_EQ(failed.errorName().toStdString(), Automation::kErrorFailed);
+    EXPECT_TRUE(failed.errorMessage().contains(missing)) << failed.errorMessage().toStdString();
+
+    const QString path = OpenProject(Example("path-row"));
+    EXPECT_TRUE(path.startsWith(QStringLiteral("/Project/"))) << path.toStdString();
+    EXPECT_EQ(Property(client, path, QStringLiteral("ProjectType")).toInt(), 7);
+    EXPECT_EQ(Property(client, path, QStringLiteral("ExecutionState")).toInt(), 0);
+    QStringList members = Members(client, path, kProject);
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"method GetExecutionResult", "method Release", "method SaveAs",
+                                    "method SaveResultingImage", "method StartExecution", "method StopExecution",
+                                    "property ExecutionState", "property ProjectType"}));
+    EXPECT_EQ(Members(client, path, QStringLiteral("Quilvant.Progress")),
+              (QStringList{"signal Progress", "signal EndOfExecution"}));
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+
+    EXPECT_EQ(RunProgram({QStringLiteral("-Unregister")}), 0);
+    EXPECT_FALSE(fs::exists(ServiceFile()));
+}
+
+// The -c:80 case (JPEG in TIFF) waits for the TIFF library to write it.
+TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
+{
+    const Testing::CTempFolder temp;
+    // The batch run of the same project and save options, meanwhile.
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    batch.start(kProgram, {QString::fromStdString(Example("path-row").string()),
+                           QString::fromStdString((temp / "batch.tif").string()), QStringLiteral("-f:tif")});
+    const QString path = OpenProject(Example("path-row"));
+    CSignalRecorder recorder(client, path);
+    std::vector<int> states;
+    recorder.onProgress = [&](int) {
+        // A client that reads the state from its handler, and waits for the answer, is answered.
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get.setArguments({kProject, QStringLiteral("ExecutionState")});
+        const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+        states.push_back(reply.arguments().value(0).value<QDBusVariant>().variant().toInt());
+    };
+    ASSERT_EQ(Call(client, path, kProject, QStringLiteral("StartExecution")).type(), QDBusMessage::ReplyMessage);
+    QDBusPendingCall result = Send(client, path, kProject, QStringLiteral("GetExecutionResult"));
+    recorder.Watch(result, QStringLiteral("GetExecutionResult"));
+    ASSERT_TRUE(WaitFor([&] { return recorder.events.contains(QStringLiteral("Reply GetExecutionResult")); }));
+
+    EXPECT_EQ(result.reply().arguments(), (QVariantList{0, QString()}));
+    EXPECT_EQ(recorder.events.mid(recorder.events.size() - 2),
+              (QStringList{QStringLiteral("End "), QStringLiteral("Reply GetExecutionResult")}));
+    ASSERT_GT(recorder.percents.size(), 2u);
+    EXPECT_EQ(*std::max_element(recorder.percents.begin(), recorder.percents.end()), 100);
+    // Every read was answered: 2 while the run went on, 3 once the server had handled its end.
+    ASSERT_EQ(states.size(), recorder.percents.size());
+    EXPECT_EQ(states.front(), 2);
+    EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s == 2 || s == 3; }));
+    EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
+
+    const QString saved = QString::fromStdString((temp / "automation.tif").string());
+    const QDBusMessage save =
+        Call(client, path, kProject, QStringLiteral("SaveResultingImage"), {saved, QStringLiteral("-f:tif")});
+    ASSERT_EQ(save.type(), QDBusMessage::ReplyMessage) << save.errorMessage().toStdString();
+    if (batch.state() != QProcess::NotRunning) batch.waitForFinished(60000);
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 0);
+    const STiffImage automation = ReadTiff(temp / "automation.tif");
+    EXPECT_GT(automation.width, 1000u);
+    EXPECT_TRUE(automation == ReadTiff(temp / "batch.tif"));
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+}
+
+} // namespace
