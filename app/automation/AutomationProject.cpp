@@ -185,6 +185,9 @@ void CAutomationProject::EndRun(bool runEnded)
     run->Detach();
     m_state = kTerminated;
     m_project->TakeOverFinishedRun();
+    // A stop that came after the run had left its copy stays with the project itself: clear it, so
+    // that it stops neither a save nor the next run.
+    m_project->Terminate(Vantor::kNotTerminated);
     m_result = run->Report(); // the worker is done with it
     if (runEnded) emit EndOfExecution(JoinedErrorTexts(m_result));
     for (const CDBusCall& call : std::exchange(m_stopWaiters, {})) call.Reply({true});

@@ -160,15 +160,34 @@ QStringList Members(QDBusConnection& bus, const QString& path, const QString& in
                                     QStringLiteral("Introspect"));
     QXmlStreamReader xml(reply.arguments().value(0).toString());
     QStringList members;
+    QString kind, name, in, out;
     bool inside = false;
+    auto flush = [&] {
+        if (kind == QStringLiteral("method")) members << QStringLiteral("method %1(%2)->(%3)").arg(name, in, out);
+        else if (kind == QStringLiteral("signal")) members << QStringLiteral("signal %1(%2)").arg(name, in + out);
+        kind.clear();
+    };
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement) {
-            const QString element = xml.name().toString();
-            const QString name = xml.attributes().value(QStringLiteral("name")).toString();
-            if (element == QStringLiteral("interface")) inside = name == interface;
-            else if (inside && (element == QStringLiteral("method") || element == QStringLiteral("signal") ||
-                                element == QStringLiteral("property")))
-                members << element + QLatin1Char(' ') + name;
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QString element = xml.name().toString();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (token == QXmlStreamReader::EndElement && (element == QStringLiteral("method") || element == QStringLiteral("signal")))
+            flush();
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (element == QStringLiteral("interface")) {
+            inside = attributes.value(QStringLiteral("name")) == interface;
+        } else if (inside && (element == QStringLiteral("method") || element == QStringLiteral("signal"))) {
+            kind = element;
+            name = attributes.value(QStringLiteral("name")).toString();
+            in.clear();
+            out.clear();
+        } else if (inside && element == QStringLiteral("arg") && !kind.isEmpty()) {
+            (attributes.value(QStringLiteral("direction")) == QStringLiteral("out") ? out : in) +=
+                attributes.value(QStringLiteral("type"));
+        } else if (inside && element == QStringLiteral("property")) {
+            members << QStringLiteral("property %1 %2 %3")
+                           .arg(attributes.value(QStringLiteral("name")), attributes.value(QStringLiteral("type")),
+                                attributes.value(QStringLiteral("access")));
         }
     }
     return members;

@@ -13,7 +13,14 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Test messages show strings as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace AutomationTesting {
 
@@ -38,8 +45,8 @@ QDBusPendingCall Send(QDBusConnection& bus, const QString& path, const QString& 
 QDBusMessage Call(QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
                   const QVariantList& args = {});
 QVariant Property(QDBusConnection& bus, const QString& path, const QString& name);
-// The interface names and member names ("method OpenProject", "property ProjectType", ...) that the
-// object's introspection shows for the interface.
+// The members that the object's introspection shows for the interface, with their signatures:
+// "method OpenProject(s)->(o)", "signal Progress(si)", "property ProjectType i read".
 QStringList Members(QDBusConnection& bus, const QString& path, const QString& interface);
 
 // What a client sees of a project object: its signals and, in order with them, the replies of

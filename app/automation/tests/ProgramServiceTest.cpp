@@ -118,7 +118,7 @@ TEST_F(Program, RegistrationLetsTheBusStartTheServiceThatShowsItsMembers)
     EXPECT_FALSE(ServiceRuns(client));
 
     // The first call starts the program.
-    EXPECT_EQ(Members(client, kApplicationPath, kApplication), QStringList{QStringLiteral("method OpenProject")});
+    EXPECT_EQ(Members(client, kApplicationPath, kApplication), QStringList{QStringLiteral("method OpenProject(s)->(o)")});
     EXPECT_TRUE(ServiceRuns(client));
 
     const QDBusMessage empty = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"), {QString()});
@@ -134,11 +134,12 @@ TEST_F(Program, RegistrationLetsTheBusStartTheServiceThatShowsItsMembers)
     EXPECT_EQ(Property(client, path, QStringLiteral("ExecutionState")).toInt(), 0);
     QStringList members = Members(client, path, kProject);
     members.sort();
-    EXPECT_EQ(members, (QStringList{"method GetExecutionResult", "method Release", "method SaveAs",
-                                    "method SaveResultingImage", "method StartExecution", "method StopExecution",
-                                    "property ExecutionState", "property ProjectType"}));
+    EXPECT_EQ(members, (QStringList{"method GetExecutionResult()->(is)", "method Release()->()",
+                                    "method SaveAs(s)->()", "method SaveResultingImage(ss)->()",
+                                    "method StartExecution()->()", "method StopExecution()->(b)",
+                                    "property ExecutionState i read", "property ProjectType i read"}));
     EXPECT_EQ(Members(client, path, QStringLiteral("Quilvant.Progress")),
-              (QStringList{"signal Progress", "signal EndOfExecution"}));
+              (QStringList{"signal Progress(si)", "signal EndOfExecution(s)"}));
     EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
 
     EXPECT_EQ(RunProgram({QStringLiteral("-Unregister")}), 0);
