@@ -146,7 +146,6 @@ TEST_F(Program, RegistrationLetsTheBusStartTheServiceThatShowsItsMembers)
     EXPECT_FALSE(fs::exists(ServiceFile()));
 }
 
-// The -c:80 case (JPEG in TIFF) waits for the TIFF library to write it.
 TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
 {
     const Testing::CTempFolder temp;

@@ -30,14 +30,16 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-enum class ERun { Quick, UntilStopped, Crash };
+enum class ERun { Quick, UntilStopped, Crash, NoCopy };
 
-// A project whose run reports a little progress and ends, runs until it is stopped, or crashes.
+// A project whose run reports a little progress and ends, runs until it is stopped or crashes; or
+// one that the engine cannot copy for a run.
 class CScriptedProject : public Vantor::CProject {
 public:
     explicit CScriptedProject(ERun run) : CProject(Vantor::PT_PANORAMA_STITCHING_1_ROW), m_run(run) {}
     CSmartPtr<CProject> Clone() const override
     {
+        if (m_run == ERun::NoCopy) return nullptr;
         auto copy = Vantor::MakeCounted<CScriptedProject>(m_run);
         copy->CopyFrom(*this);
         return copy;
@@ -54,6 +56,7 @@ public:
             for (int i = 0; notifier.SetProgress(std::min(i * 0.01, 0.9)); ++i) std::this_thread::sleep_for(2ms);
             break;
         case ERun::Crash: throw 42;
+        case ERun::NoCopy: break;
         }
     }
 
@@ -157,6 +160,16 @@ TEST_F(ProjectObject, SecondStartIsRefusedWhileTheFirstRunGoesOn)
     const QDBusMessage save = Invoke(path, QStringLiteral("SaveResultingImage"), {QStringLiteral("/tmp/x.tif"), QString()});
     EXPECT_EQ(save.errorMessage().toStdString(), Text(Automation::kMessageProjectBusy));
     Invoke(path, QStringLiteral("StopExecution"));
+}
+
+TEST_F(ProjectObject, StartRefusedByTheEngineFailsAndKeepsTheState)
+{
+    const QString path = Open(ERun::NoCopy);
+    const QDBusMessage start = Invoke(path, QStringLiteral("StartExecution"));
+    EXPECT_EQ(start.errorName().toStdString(), Automation::kErrorFailed);
+    EXPECT_FALSE(start.errorMessage().isEmpty());
+    EXPECT_EQ(State(path), 0);
+    EXPECT_EQ(Invoke(path, QStringLiteral("GetExecutionResult")).arguments(), (QVariantList{0, QString()}));
 }
 
 TEST_F(ProjectObject, StopOfARunningRunRepliesAfterTheRunLeftTheWorker)
