@@ -93,6 +93,7 @@ int32_t Open(int fd, std::unique_ptr<CRowDecoder>& decoder, SDecodedHeader& head
     int32_t code = kRasterSuccess;
     const SFormatHandler* handler = Recognise(fd, code);
     if (!handler) return code;
+    header.info.format = handler->format;
     decoder = handler->makeDecoder(fd);
     return decoder->Start(header);
 }
@@ -121,6 +122,7 @@ int32_t ReadRasterInfo(int fd, SRasterInfo& info)
         SDecodedHeader header;
         const int32_t code = Open(fd, decoder, header);
         if (code == kRasterSuccess) info = header.info;
+        else info.format = header.info.format;
         return code;
     });
 }

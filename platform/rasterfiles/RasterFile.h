@@ -121,7 +121,8 @@ struct SRasterSaveOptions {
 // Whether the code writes a TIFF file (any of the TIFF codes above).
 bool IsRasterTiffFormat(int32_t format);
 
-// kRasterUnknownFormat when no format here recognises the content.
+// kRasterUnknownFormat when no format here recognises the content. A file recognised but not read
+// still gets its format's code in info.format (kRasterTiff for any TIFF file).
 int32_t ReadRasterInfo(int fd, SRasterInfo& info);
 
 // Loads the file. bitsPerPixel 0 keeps the file's depth for palette, grey and 16-bit grey files;

@@ -236,7 +236,7 @@ TEST_F(TiffLoad, FileInformationDescribesTheFile)
         {"no resolution", 3, 0, PHOTOMETRIC_RGB, 8, COMPRESSION_LZW, 0, 0, true, 150, "LZW"},
         {"inches", 4, 1, PHOTOMETRIC_RGB, 16, COMPRESSION_PACKBITS, RESUNIT_INCH, 299.6f, true, 300, "packbits"},
         {"jpeg", 3, 0, PHOTOMETRIC_RGB, 8, COMPRESSION_JPEG, 0, 0, false, 0, ""},
-        {"ycbcr without its library", 3, 0, PHOTOMETRIC_YCBCR, 8, COMPRESSION_NONE, 0, 0, false, 0, ""},
+        {"ycbcr, named for the common-formats library", 3, 0, PHOTOMETRIC_YCBCR, 8, COMPRESSION_NONE, 0, 0, true, 150, "none"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +261,7 @@ TEST_F(TiffLoad, FileInformationDescribesTheFile)
         CError errors;
         ASSERT_EQ(GetTiffLibrary()->GetFileInformation(path, information, errors), c.recognised);
         if (!c.recognised) continue;
-        EXPECT_STREQ(information.GetLibraryName(), "LibTiff");
+        EXPECT_STREQ(information.GetLibraryName(), c.photometric == PHOTOMETRIC_YCBCR ? "LeadTools" : "LibTiff");
         EXPECT_STREQ(information.GetFormatName(), "tif");
         EXPECT_STREQ(information.GetCompressionName(), c.compressionName);
         EXPECT_EQ(information.horizontalDpi, c.dpi);
