@@ -99,13 +99,13 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     Vantor::CBitmapFileSaveArguments named;
     save.ApplyTo(named);
     const std::string output = named.fileName;
+    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, base, report);
+        checked != EBatchOutcome::Saved)
+        return checked;
     if (!save.NormalizeCompression() || !IsWritable(save)) {
         report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
         return EBatchOutcome::OutputRefused;
     }
-    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, base, report);
-        checked != EBatchOutcome::Saved)
-        return checked;
     if (progress->StopRequested()) return Cancelled(output, report);
 
     project->RunExecution(report, progress.Get(), Vantor::kRunFull);
