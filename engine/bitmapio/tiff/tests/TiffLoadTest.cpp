@@ -337,3 +337,27 @@ TEST_F(TiffLoad, ProgramRegistryReadsTiffThroughTheLibrary)
     ASSERT_TRUE(bitmap) << errors.GetErrorText();
     EXPECT_EQ(bitmap->GetWidth(), 6);
 }
+
+// A YCbCr file is named for the common-formats library, which loads it through libtiff's RGBA
+// reader: neutral chroma gives grey colours of the luma.
+TEST_F(TiffLoad, AYCbCrFileLoadsThroughTheCommonFormatsLibrary)
+{
+    SFixture fixture;
+    fixture.width = 6;
+    fixture.height = 4;
+    fixture.samplesPerPixel = 3;
+    fixture.photometric = PHOTOMETRIC_YCBCR;
+    fixture.moreFields = [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
+    const std::string path = (folder / "ycbcr.tif").string();
+    ASSERT_TRUE(WriteFixture(path, fixture, [](uint32_t x, uint32_t y, uint32_t c) { return c == 0 ? 40 + x * 30 + y * 5 : 128; }));
+    CError errors;
+    auto bitmap = BitmapIO::LoadBitmap(manager, 0, errors, nullptr, path, nullptr);
+    ASSERT_TRUE(bitmap) << errors.GetErrorText();
+    EXPECT_EQ(bitmap->GetPixelKind(), kPixelRGBA8);
+    auto view = bitmap->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const uint8_t* p = view->GetPixelAddressFast({x, 3 - y}); // bitmap rows count from the bottom
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 40 + x * 30 + y * 5, 2) << x << "," << y;
+        }
+}
