@@ -15,6 +15,8 @@ namespace Platform::RasterInternal {
 namespace {
 
 constexpr uint32_t kRowsPerStrip = 144; // a multiple of every JPEG YCbCr block height
+// The most pixels a strip or a row of tiles may hold (1 GiB of RGBA); larger ones are refused.
+constexpr uint64_t kLargestBand = uint64_t(1) << 28;
 
 const char* CompressionText(uint16_t compression)
 {
@@ -91,13 +93,14 @@ public:
             TIFFGetField(tiff, TIFFTAG_TILELENGTH, &m_bandRows);
             if (m_tileWidth == 0 || m_bandRows == 0 || m_tileWidth > kRasterMaxSide || m_bandRows > kRasterMaxSide)
                 return kRasterLayoutUnsupported;
-            m_tile.resize(size_t(m_tileWidth) * m_bandRows);
         } else {
             m_bandRows = height;
             TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &m_bandRows);
             m_bandRows = std::clamp<uint32_t>(m_bandRows, 1, height);
         }
-        m_band.resize(size_t(width) * m_bandRows);
+        // The buffers are made by the first read.
+        const uint64_t bandWidth = m_tiled ? std::max<uint64_t>(width, m_tileWidth) : width;
+        if (bandWidth * m_bandRows > kLargestBand) return kRasterNoMemory;
         return kRasterSuccess;
     }
 
@@ -128,6 +131,8 @@ private:
     int32_t ReadBand(uint32_t row)
     {
         TIFF* tiff = m_file.Get();
+        m_band.resize(size_t(m_width) * m_bandRows);
+        if (m_tiled) m_tile.resize(size_t(m_tileWidth) * m_bandRows);
         m_bandStart = row - row % m_bandRows;
         m_bandCount = std::min(m_bandRows, m_height - m_bandStart);
         if (!m_tiled) return TIFFReadRGBAStrip(tiff, m_bandStart, m_band.data()) ? kRasterSuccess : Failure();
