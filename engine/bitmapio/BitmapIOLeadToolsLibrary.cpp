@@ -179,7 +179,8 @@ bool CBitmapIOLeadToolsLibrary::GetFileInformation(const std::string& fileName, 
     Platform::SRasterInfo info;
     const int32_t code = Platform::ReadRasterInfo(fd.Get(), info);
     // Another library's file; TIFF files that cannot be read here are the TIFF library's to report.
-    if (code == Platform::kRasterUnknownFormat || (code != Platform::kRasterSuccess && Platform::IsRasterTiffFormat(info.format)))
+    if (code == Platform::kRasterUnknownFormat ||
+        (code != Platform::kRasterSuccess && Platform::IsRasterTiffFormat(info.format)))
         return false;
     if (code != Platform::kRasterSuccess) {
         errors.AddLibraryError(code);

@@ -6,8 +6,8 @@
 // JPEG-compressed and YCbCr TIFF files; flat PSD saves go to the PSD writer (one layer).
 //
 // Files it does not know, and TIFF files that are not JPEG-compressed, are declined without a
-// message, so the next library is asked. Failures inside the row callbacks are recorded as message numbers and raised as
-// CException once the raster layer has returned. Keeps no state between calls.
+// message, so the next library is asked. Failures inside the row callbacks are recorded as message
+// numbers and raised as CException once the raster layer has returned. Keeps no state between calls.
 #pragma once
 
 #include "engine/bitmapio/BitmapIOLibrary.h"

@@ -58,7 +58,8 @@ public:
             if (length < sizeof colours || !m_in.Read(colours, sizeof colours) || !m_in.Skip(length - sizeof colours))
                 return length < sizeof colours ? kRasterBadColourTable : m_in.ShortReadCode(kRasterTruncated);
             for (int i = 0; i < 256; ++i)
-                header.palette[i][2] = colours[i], header.palette[i][1] = colours[256 + i], header.palette[i][0] = colours[512 + i];
+                header.palette[i][2] = colours[i], header.palette[i][1] = colours[256 + i],
+                header.palette[i][0] = colours[512 + i];
         } else if (!m_in.Skip(length)) {
             return m_in.ShortReadCode(kRasterTruncated);
         }
@@ -112,7 +113,8 @@ public:
             header.native = ENative::Index8;
             header.indexBits = 8;
         } else if (mode == kModeGrey) {
-            header.native = depth == 16 ? (alpha ? ENative::GreyAlpha16 : ENative::Grey16) : (alpha ? ENative::GreyAlpha8 : ENative::Grey8);
+            header.native = depth == 16 ? (alpha ? ENative::GreyAlpha16 : ENative::Grey16)
+                                        : (alpha ? ENative::GreyAlpha8 : ENative::Grey8);
         } else {
             header.native = alpha ? ENative::RGBA8 : ENative::RGB8;
         }

@@ -118,12 +118,18 @@ TEST_F(BatchSaveFormats, TiffSavesBeyondTheTiffLibraryAreWrittenAsAsked)
         std::vector<std::string> tags; // lines tiffinfo prints
         const char* bands;
     } cases[] = {
-        {{"-c:80"}, {"Compression Scheme: JPEG", "Photometric Interpretation: YCbCr", "Bits/Sample: 8"}, "3 bands"},
-        {{"-cm:jpeg"}, {"Compression Scheme: JPEG", "Photometric Interpretation: YCbCr", "Samples/Pixel: 3"}, "3 bands"},
-        {{"-b:1"}, {"Compression Scheme: None", "Photometric Interpretation: min-is-black", "Bits/Sample: 1"}, "1 band"},
-        {{"-b:1", "-cm:ccitt4"}, {"Compression Scheme: CCITT Group 4", "Photometric Interpretation: min-is-white", "Bits/Sample: 1"}, "1 band"},
-        {{"-b:8"}, {"Compression Scheme: None", "Photometric Interpretation: palette color", "Bits/Sample: 8"}, "3 bands"},
-        {{"-b:8", "-cm:packbits"}, {"Compression Scheme: PackBits", "Photometric Interpretation: palette color"}, "3 bands"},
+        {{"-c:80"},
+         {"Compression Scheme: JPEG", "Photometric Interpretation: YCbCr", "Bits/Sample: 8"}, "3 bands"},
+        {{"-cm:jpeg"},
+         {"Compression Scheme: JPEG", "Photometric Interpretation: YCbCr", "Samples/Pixel: 3"}, "3 bands"},
+        {{"-b:1"},
+         {"Compression Scheme: None", "Photometric Interpretation: min-is-black", "Bits/Sample: 1"}, "1 band"},
+        {{"-b:1", "-cm:ccitt4"},
+         {"Compression Scheme: CCITT Group 4", "Photometric Interpretation: min-is-white", "Bits/Sample: 1"}, "1 band"},
+        {{"-b:8"},
+         {"Compression Scheme: None", "Photometric Interpretation: palette color", "Bits/Sample: 8"}, "3 bands"},
+        {{"-b:8", "-cm:packbits"},
+         {"Compression Scheme: PackBits", "Photometric Interpretation: palette color"}, "3 bands"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.front() + (c.options.size() > 1 ? " " + c.options[1] : ""));
@@ -135,7 +141,8 @@ TEST_F(BatchSaveFormats, TiffSavesBeyondTheTiffLibraryAreWrittenAsAsked)
         const SToolResult info = RunTool(tiffinfo, {Path("out.tif")});
         EXPECT_EQ(info.status, 0) << info.output;
         EXPECT_NE(info.output.find("Image Width: 24 Image Length: 18"), std::string::npos) << info.output;
-        for (const std::string& tag : c.tags) EXPECT_NE(info.output.find(tag), std::string::npos) << tag << "\n" << info.output;
+        for (const std::string& tag : c.tags)
+            EXPECT_NE(info.output.find(tag), std::string::npos) << tag << "\n" << info.output;
         ExpectVipsReads(Path("out.tif"), c.bands);
     }
 }

@@ -27,7 +27,8 @@ void MakeTiffProject(const fs::path& folder, const char* compression)
     fs::create_directories(folder);
     for (const char* view : {"view01", "view02", "view03", "view04"}) {
         CError errors;
-        auto bitmap = BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, (example / (std::string(view) + ".jpg")).string(), nullptr);
+        const std::string jpeg = (example / (std::string(view) + ".jpg")).string();
+        auto bitmap = BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, jpeg, nullptr);
         ASSERT_TRUE(bitmap) << errors.GetErrorText();
         CBitmapFileSaveArguments arguments;
         arguments.InitFromBitmap(*bitmap);
@@ -78,6 +79,7 @@ TEST(JpegTiffSources, AProjectOnJpegCompressedTiffStitchesLikeItsLzwTwin)
     double difference = 0;
     for (int32_t y = 0; y < results[0]->GetHeight(); ++y)
         for (int32_t x = 0; x < results[0]->GetWidth(); ++x)
-            for (int c = 0; c < 3; ++c) difference += std::abs(a->GetPixelAddress({x, y})[c] - b->GetPixelAddress({x, y})[c]);
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(a->GetPixelAddress({x, y})[c] - b->GetPixelAddress({x, y})[c]);
     EXPECT_LT(difference / (3.0 * results[0]->GetWidth() * results[0]->GetHeight()), 2.0) << "mean difference";
 }

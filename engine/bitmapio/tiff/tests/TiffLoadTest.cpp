@@ -349,7 +349,9 @@ TEST_F(TiffLoad, AYCbCrFileLoadsThroughTheCommonFormatsLibrary)
     fixture.photometric = PHOTOMETRIC_YCBCR;
     fixture.moreFields = [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
     const std::string path = (folder / "ycbcr.tif").string();
-    ASSERT_TRUE(WriteFixture(path, fixture, [](uint32_t x, uint32_t y, uint32_t c) { return c == 0 ? 40 + x * 30 + y * 5 : 128; }));
+    ASSERT_TRUE(WriteFixture(path, fixture, [](uint32_t x, uint32_t y, uint32_t c) {
+        return c == 0 ? 40 + x * 30 + y * 5 : 128;
+    }));
     CError errors;
     auto bitmap = BitmapIO::LoadBitmap(manager, 0, errors, nullptr, path, nullptr);
     ASSERT_TRUE(bitmap) << errors.GetErrorText();
