@@ -3,6 +3,7 @@
 #include "app/batch/BatchProgress.h"
 #include "app/batch/InterruptGuard.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
@@ -49,6 +50,17 @@ EBatchOutcome CheckOutputFile(const std::string& output, const std::string& proj
     return EBatchOutcome::Saved;
 }
 
+// Whether a library writes the format with the save options: the depth given, else true colour
+// (the colour type of most results; grey results go wherever colour ones do).
+bool IsWritable(const Vantor::CStandardBitmapFileSaveArguments& save)
+{
+    Vantor::CBitmapFileSaveArguments probe;
+    probe.colourType = Vantor::kColourTypeTrueColour;
+    save.ApplyTo(probe);
+    std::string name;
+    return Vantor::BitmapIO::GetOutputFileName(name, probe);
+}
+
 // The errors of a stopped run are the stop's consequences: the report keeps its warnings and says
 // that the run was cancelled.
 EBatchOutcome Cancelled(const std::string& output, CError& report)
@@ -87,13 +99,13 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     Vantor::CBitmapFileSaveArguments named;
     save.ApplyTo(named);
     const std::string output = named.fileName;
-    if (!save.NormalizeCompression()) {
-        report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
-        return EBatchOutcome::OutputRefused;
-    }
     if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, base, report);
         checked != EBatchOutcome::Saved)
         return checked;
+    if (!save.NormalizeCompression() || !IsWritable(save)) {
+        report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
+        return EBatchOutcome::OutputRefused;
+    }
     if (progress->StopRequested()) return Cancelled(output, report);
 
     project->RunExecution(report, progress.Get(), Vantor::kRunFull);

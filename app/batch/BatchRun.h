@@ -4,8 +4,10 @@
 // save options. Every way that does not end with the result saved records an error in the report
 // and gives an outcome other than kBatchSaved; warnings alone do not stop the run.
 //
-// The output file is checked before the run: its folder must exist and be writable, and it must
-// not be the project file or one of the project's pictures. An interrupt, termination or hang-up
+// The output format is checked before the run: an extension or -f: format that no library writes
+// (or not with the depth asked) is refused, never written as another format. The output file is
+// checked before the run too: its folder must exist and be writable, and it must not be the
+// project file or one of the project's pictures. An interrupt, termination or hang-up
 // signal during the job stops it (kBatchCancelled) at the next progress report or between steps.
 #pragma once
 

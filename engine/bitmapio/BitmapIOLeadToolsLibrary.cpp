@@ -9,6 +9,9 @@
 #include "engine/bitmapio/LeadToolsFormats.h"
 #include "engine/bitmapio/LineTransfer.h"
 #include "engine/bitmapio/RegularFile.h"
+#include "engine/bitmapio/psd/PsdLibrary.h"
+#include "engine/bitmapio/tiff/TiffFile.h"
+#include "engine/bitmapio/tiff/TiffMetadata.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressInterfaces.h"
@@ -175,7 +178,10 @@ bool CBitmapIOLeadToolsLibrary::GetFileInformation(const std::string& fileName, 
     }
     Platform::SRasterInfo info;
     const int32_t code = Platform::ReadRasterInfo(fd.Get(), info);
-    if (code == Platform::kRasterUnknownFormat) return false; // another library's file
+    // Another library's file; TIFF files that cannot be read here are the TIFF library's to report.
+    if (code == Platform::kRasterUnknownFormat ||
+        (code != Platform::kRasterSuccess && Platform::IsRasterTiffFormat(info.format)))
+        return false;
     if (code != Platform::kRasterSuccess) {
         errors.AddLibraryError(code);
         return false;
@@ -221,6 +227,10 @@ bool CBitmapIOLeadToolsLibrary::GetFileInformation(const std::string& fileName, 
             }
         }
         information.metadata.AddTag(ReadJpegIccProfile(fileName, errors));
+    } else if (Platform::IsRasterTiffFormat(info.format)) {
+        // The tags, EXIF and GPS directories and profile of a (JPEG-compressed) TIFF file.
+        CTiffFile file(fileName, "rCLm");
+        if (file.IsOpen()) ReadTiffMetadata(file, information.metadata);
     }
     return true;
 }
@@ -270,6 +280,7 @@ bool CBitmapIOLeadToolsLibrary::Save(CMultiResolutionBitmapView& view, CError& e
 {
     const SLeadToolsSaveFormat* entry = FindLeadToolsSaveFormat(arguments);
     const int32_t code = entry ? entry->code : 6;
+    if (code == kLeadToolsPsdFormat) return SaveFlatPsd(view, errors, progress, arguments, imageNumber);
     SLeadToolsBitmap bitmap;
     SRasterRows& rows = bitmap.rows;
     rows.width = size.x;

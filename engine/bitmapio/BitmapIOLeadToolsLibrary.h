@@ -1,11 +1,13 @@
 // CBitmapIOLeadToolsLibrary: the image file library of the common raster formats (BMP and OS/2
-// BMP, JPEG, PNG, TGA, PCX, Sun raster) over the raster file layer (platform/rasterfiles). It
-// carries metadata between the tag map and the files' comments, reads JPEG colour profiles and
-// inserts the profile into the JPEG files it writes.
+// BMP, JPEG, PNG, TGA, PCX, Sun raster, flat PSD) over the raster file layer (platform/rasterfiles).
+// It carries metadata between the tag map and the files' comments, reads JPEG colour profiles and
+// inserts the profile into the JPEG files it writes. It writes the TIFF saves that the TIFF library
+// leaves (JPEG-compressed, CCITT group 4, black-and-white and palette pictures) and reads
+// JPEG-compressed and YCbCr TIFF files; flat PSD saves go to the PSD writer (one layer).
 //
-// Files it does not know (TIFF among them) are declined without a message, so the next library is
-// asked. Failures inside the row callbacks are recorded as message numbers and raised as
-// CException once the raster layer has returned. Keeps no state between calls.
+// Files it does not know, and TIFF files that are not JPEG-compressed, are declined without a
+// message, so the next library is asked. Failures inside the row callbacks are recorded as message
+// numbers and raised as CException once the raster layer has returned. Keeps no state between calls.
 #pragma once
 
 #include "engine/bitmapio/BitmapIOLibrary.h"

@@ -19,24 +19,46 @@ constexpr CBitmapFileCompression kJpeg[] = {{"jpeg", 0x18, 0, 0, 0, 1, 1, 10379}
 constexpr CBitmapFileCompression kAnyDefault[] = {{"default", 0x1F, 0, 0, 0, -1, -1, 10381}};
 constexpr CBitmapFileCompression kTgaDefault[] = {{"default", 0x1C, 0, 0, 0, -1, -1, 10381}};
 
-// Photo CD, FlashPix, PICT and flat PSD are not announced: no maintained library reads or
-// writes them here.
+constexpr CBitmapFileCompression kPsdDefault[] = {{"default", kColourTypeGrey | kColourTypeTrueColour, 0, 0, 0, -1, -1, 10381}};
+
+// Photo CD, FlashPix and PICT are not announced: no maintained library reads or writes them here.
+// Flat PSD files are written by the PSD writer (grey or RGB) and read through their merged image.
 constexpr CBitmapFileFormat kBmp = {"bmp", nullptr, 0, -1, -1, kUsageAll, kBmpNone, 1, ".bmp", 10245, 10245, nullptr, 0};
 constexpr CBitmapFileFormat kOs2 = {"os2", nullptr, kFormatNotInOpenFilter, -1, -1, kUsageAll, kOs2None, 1, ".bmp", 10247, 10245, nullptr, 0};
 constexpr CBitmapFileFormat kJpg = {"jpg", "jpeg", 0, 65535, 65535, kUsageAll, kJpeg, 1, ".jpg", 10248, 10249, nullptr, 1};
 constexpr CBitmapFileFormat kPng = {"png", nullptr, 0, -1, -1, kUsageAll, kAnyDefault, 1, ".png", 10252, 10252, nullptr, 0};
 constexpr CBitmapFileFormat kTga = {"tga", nullptr, 0, 20000, 20000, kUsageAll, kTgaDefault, 1, ".tga", 10253, 10254, nullptr, 0};
 constexpr CBitmapFileFormat kPcx = {"pcx", nullptr, 0, 32766, 32766, kUsageAll, kAnyDefault, 1, ".pcx", 10264, 10264, nullptr, 0};
+constexpr CBitmapFileFormat kPsd = {"psd", nullptr, 0, 30000, 30000, kUsageAll, kPsdDefault, 1, ".psd", 10255, 10255, nullptr, 1};
 constexpr CBitmapFileFormat kRas = {"ras", nullptr, 0, 65535, 65535, kUsageAll, kAnyDefault, 1, ".ras", 10257, 10257, nullptr, 0};
 
-constexpr const CBitmapFileFormat* kFormats[] = {&kBmp, &kOs2, &kJpg, &kPng, &kTga, &kPcx, &kRas};
+constexpr const CBitmapFileFormat* kFormats[] = {&kBmp, &kOs2, &kJpg, &kPng, &kTga, &kPcx, &kPsd, &kRas};
 
-// The entries of the formats written here, in the order of the full table.
+constexpr uint32_t kGreyAndColour = kColourTypeGrey | kColourTypeTrueColour;
+
+// The save formats in scan order. Left out, having no writer: PICT (56), Photo CD (57) and FlashPix
+// (83 with JPEG, 80). The TIFF rows are written as TIFF through libtiff (format "ccitt4" too: a
+// black-and-white group 4 TIFF), "psd" by the PSD writer.
 constexpr SLeadToolsSaveFormat kSaveFormats[] = {
-    {6, "bmp", nullptr, kAllTypes},  {74, "os2", nullptr, kAllTypes}, {1, "pcx", nullptr, kAllTypes},
-    {4, "tga", nullptr, kAllTypes},  {55, "ras", nullptr, kAllTypes}, {75, "png", nullptr, kAllTypes},
-    {1, "pcx", nullptr, kAllTypes},  {98, "jpg", nullptr, kAllTypes}, {21, "jpg", nullptr, kColourTypeGrey},
-    {23, "jpg", nullptr, kColourTypeGrey}, {10, "jpg", nullptr, kColourTypeGrey},
+    {6, "bmp", nullptr, kAllTypes},
+    {74, "os2", nullptr, kAllTypes},
+    {1, "pcx", nullptr, kAllTypes},
+    {4, "tga", nullptr, kAllTypes},
+    {29, "ccitt4", nullptr, kAllTypes},
+    {55, "ras", nullptr, kAllTypes},
+    {75, "png", nullptr, kAllTypes},
+    {76, "psd", nullptr, kGreyAndColour},
+    {1, "pcx", nullptr, kAllTypes},
+    {11, "tif", "jpeg", kAllTypes},
+    {24, "tif", "jpeg", kAllTypes},
+    {22, "tif", "jpeg", kAllTypes},
+    {25, "tif", "ccitt4", kColourTypeBlackWhite},
+    {87, "tif", "packbits", kAllTypes},
+    {3, "tif", nullptr, kAllTypes},
+    {98, "jpg", nullptr, kAllTypes},
+    {21, "jpg", nullptr, kColourTypeGrey},
+    {23, "jpg", nullptr, kColourTypeGrey},
+    {10, "jpg", nullptr, kColourTypeGrey},
 };
 constexpr SLeadToolsSaveFormat kJfifFormat = {10, "jpg", nullptr, kAllTypes};
 constexpr SLeadToolsSaveFormat kDefaultFormat = {98, "leadtools", nullptr, kAllTypes};
@@ -96,6 +118,9 @@ bool IsLeadToolsTiffWithoutJpeg(int32_t code, const char* compression)
 
 int32_t GetLeadToolsBitsPerPixel(int32_t colourType, bool alpha, int32_t code)
 {
+    // Group 4 holds black and white only; JPEG holds grey or colour without alpha.
+    if (code == 25 || code == 29) return 1;
+    if (code == 11 || code == 22 || code == 24) return colourType == kColourTypeGrey ? 0 : 24;
     switch (colourType) {
     case kColourTypeBlackWhite: return 1;
     case kColourTypePalette16: return 4;

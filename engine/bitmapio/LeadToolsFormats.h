@@ -38,8 +38,11 @@ const SLeadToolsSaveFormat& FindLeadToolsReadFormat(int32_t code);
 
 bool IsLeadToolsJpegFormat(int32_t code);
 bool IsLeadToolsTiffWithoutJpeg(int32_t code, const char* compression);
+// The flat PSD code (76), written by the PSD writer.
+inline constexpr int32_t kLeadToolsPsdFormat = 76;
 
-// Bits per pixel of a save of the colour type into the format code.
+// Bits per pixel of a save of the colour type into the format code: group 4 codes (25, 29) always
+// 1, the JPEG TIFF codes (11, 22, 24) 0 (grey) for grey and 24 otherwise.
 int32_t GetLeadToolsBitsPerPixel(int32_t colourType, bool alpha, int32_t code);
 // The quality factor (2 best to 255) of a quality of 1 to 255; PNG takes 0.
 int32_t GetLeadToolsQualityFactor(int32_t quality, int32_t code);

@@ -85,8 +85,10 @@ void CStandardBitmapFileSaveArguments::SetOutputFileName(std::string fileName)
 
 bool CStandardBitmapFileSaveArguments::SetFormat(std::string_view name)
 {
+    // An unknown name is kept as given, so that the save is refused under that name rather than
+    // written in another format.
     const CBitmapFileFormat* format = Registry().FindFormat(name);
-    CopyCut(m_formatName, format ? format->name : "bmp");
+    CopyCut(m_formatName, format ? format->name : std::string(name).c_str());
     return format != nullptr;
 }
 

@@ -33,7 +33,8 @@ public:
     void SetOutputFileName(std::string fileName);
     const std::string& GetOutputFileName() const { return m_outputFileName; }
 
-    // The known format's own name, else "bmp"; true when the text named a known format.
+    // The known format's own name, else the text as given (which NormalizeCompression then
+    // refuses); true when the text named a known format. The format is "bmp" until one is set.
     bool SetFormat(std::string_view name);
     const char* GetFormatName() const { return m_formatName; }
     const char* GetCompressionName() const { return m_compressionName; }

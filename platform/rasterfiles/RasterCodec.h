@@ -58,6 +58,7 @@ struct SFormatHandler {
     // Whether the first bytes (at most 32; fewer for a short file) are this format's.
     bool (*recognise)(std::span<const uint8_t> head);
     std::unique_ptr<CRowDecoder> (*makeDecoder)(int fd);
+    // Null for a format read only.
     int32_t (*encode)(int fd, CRowSource& rows, const SRasterSaveOptions& options);
 };
 
@@ -102,5 +103,8 @@ std::unique_ptr<CRowDecoder> MakeJpegDecoder(int fd);
 int32_t EncodeJpeg(int fd, CRowSource& rows, const SRasterSaveOptions& options);
 std::unique_ptr<CRowDecoder> MakePngDecoder(int fd);
 int32_t EncodePng(int fd, CRowSource& rows, const SRasterSaveOptions& options);
+std::unique_ptr<CRowDecoder> MakeTiffDecoder(int fd);
+int32_t EncodeTiff(int fd, CRowSource& rows, const SRasterSaveOptions& options);
+std::unique_ptr<CRowDecoder> MakePsdDecoder(int fd);
 
 } // namespace Platform::RasterInternal

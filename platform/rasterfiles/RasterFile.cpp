@@ -20,6 +20,14 @@ bool StartsWith(std::span<const uint8_t> head, std::initializer_list<uint8_t> ma
 bool IsJpeg(std::span<const uint8_t> head) { return StartsWith(head, {0xFF, 0xD8, 0xFF}); }
 bool IsPng(std::span<const uint8_t> head) { return StartsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); }
 bool IsSunRaster(std::span<const uint8_t> head) { return StartsWith(head, {0x59, 0xA6, 0x6A, 0x95}); }
+bool IsPsd(std::span<const uint8_t> head) { return StartsWith(head, {'8', 'B', 'P', 'S'}); }
+
+// Classic TIFF and BigTIFF, either byte order.
+bool IsTiff(std::span<const uint8_t> head)
+{
+    return StartsWith(head, {'I', 'I', 42, 0}) || StartsWith(head, {'M', 'M', 0, 42}) ||
+           StartsWith(head, {'I', 'I', 43, 0}) || StartsWith(head, {'M', 'M', 0, 43});
+}
 
 bool IsBmp(std::span<const uint8_t> head)
 {
@@ -58,6 +66,8 @@ constexpr SFormatHandler kHandlers[] = {
     {kRasterPng, IsPng, MakePngDecoder, EncodePng},
     {kRasterBmp, IsBmp, MakeBmpDecoder, EncodeBmp},
     {kRasterSunRaster, IsSunRaster, MakeSunRasterDecoder, EncodeSunRaster},
+    {kRasterTiff, IsTiff, MakeTiffDecoder, EncodeTiff},
+    {kRasterPsd, IsPsd, MakePsdDecoder, nullptr},
     {kRasterPcx, IsPcx, MakePcxDecoder, EncodePcx},
     {kRasterTga, IsTga, MakeTgaDecoder, EncodeTga},
 };
@@ -83,6 +93,7 @@ int32_t Open(int fd, std::unique_ptr<CRowDecoder>& decoder, SDecodedHeader& head
     int32_t code = kRasterSuccess;
     const SFormatHandler* handler = Recognise(fd, code);
     if (!handler) return code;
+    header.info.format = handler->format;
     decoder = handler->makeDecoder(fd);
     return decoder->Start(header);
 }
@@ -95,6 +106,15 @@ std::span<const SFormatHandler> GetFormatHandlers() { return kHandlers; }
 
 using namespace RasterInternal;
 
+bool IsRasterTiffFormat(int32_t format)
+{
+    switch (format) {
+    case kRasterTiff: case kRasterTiffJpeg: case kRasterTiffJpeg411: case kRasterTiffJpeg422:
+    case kRasterTiffCcitt4: case kRasterCcitt4: case kRasterTiffPackBits: return true;
+    default: return false;
+    }
+}
+
 int32_t ReadRasterInfo(int fd, SRasterInfo& info)
 {
     return GuardAllocation([&] {
@@ -102,6 +122,7 @@ int32_t ReadRasterInfo(int fd, SRasterInfo& info)
         SDecodedHeader header;
         const int32_t code = Open(fd, decoder, header);
         if (code == kRasterSuccess) info = header.info;
+        else info.format = header.info.format;
         return code;
     });
 }
@@ -134,7 +155,8 @@ int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& 
             const bool jpeg = handler.format == kRasterJpeg &&
                               (options.format == kRasterJpeg || options.format == kRasterExifJpeg);
             const bool bmp = handler.format == kRasterBmp && options.format == kRasterOs2Bmp;
-            if (handler.format != options.format && !jpeg && !bmp) continue;
+            const bool tiff = handler.format == kRasterTiff && IsRasterTiffFormat(options.format);
+            if ((handler.format != options.format && !jpeg && !bmp && !tiff) || !handler.encode) continue;
             CSaveRows rows;
             const int32_t code = rows.Prepare(source, options, callback);
             if (code != kRasterSuccess) return code;

@@ -1,5 +1,7 @@
 // Raster image files: recognising a file and describing it, loading it a group of rows at a time
-// through a callback, and writing one from rows a callback supplies.
+// through a callback, and writing one from rows a callback supplies. Formats: BMP (Windows, OS/2),
+// JPEG, PNG, TGA, PCX, Sun raster, TIFF (every TIFF libtiff's RGBA reader takes: JPEG, old-style
+// JPEG and YCbCr included) and, read only, flat PSD/PSB files.
 //
 // Formats are named by number codes (kRasterJpeg ...). Results are kRasterSuccess or one of the
 // negative kRaster... error codes; a callback's negative answer ends the transfer and is returned
@@ -17,12 +19,20 @@ namespace Platform {
 
 // Format codes.
 inline constexpr int32_t kRasterPcx = 1;
+inline constexpr int32_t kRasterTiff = 3;          // TIFF: uncompressed when written
 inline constexpr int32_t kRasterTga = 4;
 inline constexpr int32_t kRasterBmp = 6;
 inline constexpr int32_t kRasterJpeg = 10;     // JPEG without EXIF data (JFIF)
+inline constexpr int32_t kRasterTiffJpeg = 11;     // TIFF, JPEG-compressed (YCbCr 4:2:0 for colour)
+inline constexpr int32_t kRasterTiffJpeg411 = 22;  // the same, YCbCr 4:1:1
+inline constexpr int32_t kRasterTiffJpeg422 = 24;  // the same, YCbCr 4:2:2
+inline constexpr int32_t kRasterTiffCcitt4 = 25;   // TIFF, black and white, CCITT group 4
+inline constexpr int32_t kRasterCcitt4 = 29;       // CCITT group 4 in a TIFF file, any picture made black and white
 inline constexpr int32_t kRasterSunRaster = 55;
 inline constexpr int32_t kRasterOs2Bmp = 74;
 inline constexpr int32_t kRasterPng = 75;
+inline constexpr int32_t kRasterPsd = 76;         // flat PSD/PSB: read only here (its merged image)
+inline constexpr int32_t kRasterTiffPackBits = 87; // TIFF, PackBits-compressed
 inline constexpr int32_t kRasterExifJpeg = 98; // JPEG with an EXIF segment
 
 // Results.
@@ -64,7 +74,7 @@ struct SRasterInfo {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerPixel = 0;   // of the file's pixels, all channels
-    char compression[16] = {};  // "none", "jpeg", "rle", "deflate"
+    char compression[16] = {};  // "none", "jpeg", "rle", "deflate", "LZW", "ccitt4", "packbits"
     int32_t orientation = kRasterTopDown;
     int32_t colourOrder = kRasterOrderRGB;
     uint32_t flags = 0;
@@ -108,7 +118,11 @@ struct SRasterSaveOptions {
     std::vector<SJpegSegment> segments; // written after the JFIF header of a JPEG file
 };
 
-// kRasterUnknownFormat when no format here recognises the content.
+// Whether the code writes a TIFF file (any of the TIFF codes above).
+bool IsRasterTiffFormat(int32_t format);
+
+// kRasterUnknownFormat when no format here recognises the content. A file recognised but not read
+// still gets its format's code in info.format (kRasterTiff for any TIFF file).
 int32_t ReadRasterInfo(int fd, SRasterInfo& info);
 
 // Loads the file. bitsPerPixel 0 keeps the file's depth for palette, grey and 16-bit grey files;

@@ -57,15 +57,10 @@ TEST_F(BatchProgram, SavesTheCropOfTheProjectWithTheSaveOptions)
     EXPECT_NE(tiff.errors.find("100%\n"), std::string::npos) << "verbose prints the steps: " << tiff.errors;
 }
 
-TEST_F(BatchProgram, UnknownExtensionOrCompressionFallsBackAndSaves)
+TEST_F(BatchProgram, UnknownCompressionFallsBackAndSaves)
 {
-    // An extension that no library knows: the picture is saved as BMP under the name given.
-    const SResult unknownExtension = RunProgram({project.string(), Path("out.xyz")});
-    EXPECT_EQ(unknownExtension.status, kExitSuccess) << unknownExtension.errors;
-    EXPECT_EQ(ReadFile(temp / "out.xyz").substr(0, 2), "BM");
-    EXPECT_EQ(CountWrongPixels(temp / "out.xyz", 24, 18, 3, 8, 6), 0);
-
-    // A compression the format does not list: the format's first one.
+    // A compression the format does not list: the format's first one. (An unknown format is
+    // refused: BatchSaveFormatsTest.)
     const SResult unknownCompression = RunProgram({project.string(), Path("out.png"), "-cm:zzz"});
     EXPECT_EQ(unknownCompression.status, kExitSuccess) << unknownCompression.errors;
     EXPECT_EQ(CountWrongPixels(temp / "out.png", 24, 18, 3, 8, 6), 0);

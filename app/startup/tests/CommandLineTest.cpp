@@ -153,7 +153,7 @@ TEST_F(CommandLineTest, SaveOptionsAndTheOrderOfFormatAndOutputName)
         {{"-f:tif", "in.xqv", "out.jpg"}, "jpg"},   // the output name's extension comes later
         {{"-f:tiff", "in.xqv", "out"}, "tif"},      // no extension: the switch's format stays
         {{"in.xqv", "out"}, "bmp"},
-        {{"in.xqv", "out.xyz"}, "bmp"},             // unknown extension
+        {{"in.xqv", "out.xyz"}, "xyz"},             // unknown extension: kept, to be refused
         {{"-F:JPEG", "in.xqv", "/a.b/out"}, "jpg"}, // a dot in a folder names no format
     };
     for (const auto& c : cases) {

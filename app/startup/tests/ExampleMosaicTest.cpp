@@ -5,6 +5,7 @@
 #include "app/startup/ExitStatus.h"
 #include "app/startup/tests/ProgramRunner.h"
 #include "engine/alignment/tests/PositionSearchTesting.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(ExampleProjects, FlatTilesAreStitchedIntoThePhotographTheyWereCutFrom)
     ASSERT_TRUE(PositionSearchTesting::LoadPicture(output, result));
     const fs::path samples = PositionSearchTesting::SamplesFolder();
     if (!PositionSearchTesting::LoadPicture(samples / "path-source.jpg", photo))
-        GTEST_SKIP() << "no source photograph";
+        QUILVANT_SAMPLES_MISSING("no source photograph");
     // Two tiles of 900 x 700 overlapping by about 280 and 190 pixels, less the turned edges.
     EXPECT_GT(result.width, 1450);
     EXPECT_LT(result.width, 1560);

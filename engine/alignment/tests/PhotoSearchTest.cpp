@@ -7,6 +7,7 @@
 #include "engine/alignment/FindPosition.h"
 #include "engine/alignment/SamplePlacement.h"
 #include "engine/imagestore/PixelCloud.h"
+#include "testing/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ protected:
     {
         CBitmapTest::SetUp();
         folder = SamplesFolder();
-        if (!std::filesystem::exists(folder / "path-row" / "truth.json")) GTEST_SKIP() << "no sample photographs";
+        if (!std::filesystem::exists(folder / "path-row" / "truth.json"))
+            QUILVANT_SAMPLES_MISSING("no sample photographs");
         MakeManager(512);
     }
 

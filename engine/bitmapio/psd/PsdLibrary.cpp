@@ -142,10 +142,22 @@ bool CBitmapIOPsdLibrary::Save(CMultiResolutionBitmapView& view, CError& errors,
                                CIntPoint /*size*/, IProgressNotifier2* progress,
                                const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
 {
+    return SavePsdDocument(view, errors, progress, arguments, imageNumber, false);
+}
+
+bool SaveFlatPsd(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
+                 const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
+{
+    return SavePsdDocument(view, errors, progress, arguments, imageNumber, true);
+}
+
+bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
+                     const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber, bool flat)
+{
     CMultiResolutionBitmap& picture = *view.GetBitmap();
     const int32_t width = picture.GetWidth();
     const int32_t height = picture.GetHeight();
-    const bool psb = arguments.IsFormat("psb-ml");
+    const bool psb = !flat && arguments.IsFormat("psb-ml");
     if (!psb && (width > kPsdLargestSide || height > kPsdLargestSide)) {
         errors.AddErrorFormatted(kMessagePsdTooWide, width, height, kPsdLargestSide);
         return false;
@@ -153,8 +165,8 @@ bool CBitmapIOPsdLibrary::Save(CMultiResolutionBitmapView& view, CError& errors,
 
     // 1. The layers.
     CBitmapFileLayerSet single;
-    const CBitmapFileLayerSet* layers = arguments.layers;
-    if (arguments.layers) {
+    const CBitmapFileLayerSet* layers = flat ? nullptr : arguments.layers;
+    if (layers) {
         const bool quarterTurn = (arguments.usage & (kUsageVerticalEquirectangular | kUsageVerticalEquirectangular360)) != 0;
         if (!arguments.layers->PrepareLayers(errors, progress, quarterTurn)) return false;
     } else {
@@ -177,10 +189,12 @@ bool CBitmapIOPsdLibrary::Save(CMultiResolutionBitmapView& view, CError& errors,
 
     // 4. The stream.
     CPsdStream stream(file.Get(), errors);
-    const bool grey = IsGrayPixelKind(picture.GetPixelKind());
+    // A flat document takes grey from the save's colour type too, and keeps its picture in the
+    // merged image uncompressed.
+    const bool grey = IsGrayPixelKind(picture.GetPixelKind()) || (flat && arguments.colourType == kColourTypeGrey);
     stream.streamKind = arguments.sixteenBits ? (grey ? kPixelGrey16 : kPixelRGBA16) : (grey ? kPixelGrey8 : kPixelRGBA8);
     stream.psb = psb;
-    stream.compression = GetCompressionCode(arguments);
+    stream.compression = flat ? kPsdCompressionNone : GetCompressionCode(arguments);
     stream.mergedAlpha = arguments.sixteenBits;
     stream.metadata = arguments.metadata;
     stream.allMetadata = arguments.allMetadata;

@@ -48,4 +48,15 @@ public:
 
 CSmartPtr<CBitmapIOLibrary> GetPsdLibrary();
 
+// A flat PSD document (the "psd" format of the common-formats library): one layer "Layer 1" and the
+// picture as the merged image, uncompressed; grey when the picture or the save's colour type is
+// grey, 8 or 16 bits by the save's sixteen-bits flag. Layers and compression of the save are not
+// used. Otherwise as CBitmapIOPsdLibrary::Save.
+bool SaveFlatPsd(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
+                 const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber);
+
+// The save of both: the layered document of the arguments, or the flat one.
+bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
+                     const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber, bool flat);
+
 } // namespace Vantor::BitmapIOInternal

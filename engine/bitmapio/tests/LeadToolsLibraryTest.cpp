@@ -8,6 +8,7 @@
 #include "engine/bitmapio/TagMap.h"
 #include "engine/imagestore/tests/BitmapTesting.h"
 #include "platform/rasterfiles/ExifBlock.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -395,7 +396,7 @@ TEST_F(LeadToolsLibrary, SamplePhotosLoadWithTheirSizeAndTopRowOnTop)
     const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
     const std::filesystem::path samples =
         named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
-    if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no sample photographs";
+    if (!std::filesystem::exists(samples)) QUILVANT_SAMPLES_MISSING("no sample photographs");
     struct SSample { const char* file; int32_t width, height; };
     for (const SSample& s : {SSample{"path-row/view01.jpg", 512, 384}, SSample{"path-grid/view04.jpg", 640, 480},
                              SSample{"path-lens/view02.jpg", 800, 600}, SSample{"path-mosaic/tile12.jpg", 900, 700}}) {

@@ -156,7 +156,8 @@ TEST_F(SaveOptionsTest, FormatFromOptionAndFileName)
     EXPECT_TRUE(options.SetFormat("JPEG"));
     EXPECT_STREQ(options.GetFormatName(), "jpg");
     EXPECT_FALSE(options.SetFormat("nosuch"));
-    EXPECT_STREQ(options.GetFormatName(), "bmp");
+    EXPECT_STREQ(options.GetFormatName(), "nosuch");
+    EXPECT_FALSE(options.NormalizeCompression()) << "an unknown format is refused, never written as another";
 
     options.ParseOption("f:tiff");
     EXPECT_STREQ(options.GetFormatName(), "tif");
@@ -166,7 +167,7 @@ TEST_F(SaveOptionsTest, FormatFromOptionAndFileName)
     options.SetOutputFileName("/photos.2024/pano");
     EXPECT_STREQ(options.GetFormatName(), "jpg");
     options.SetOutputFileName("/photos/pano.xyz");
-    EXPECT_STREQ(options.GetFormatName(), "bmp");
+    EXPECT_STREQ(options.GetFormatName(), "xyz");
 }
 
 TEST_F(SaveOptionsTest, ParseOptionsTakesDashAndSlashWords)
@@ -194,7 +195,7 @@ TEST_F(SaveOptionsTest, NormalizeCompression)
         {"-f:tif", true, "none"},
         {"-f:jpg -cm:whatever", true, "default"},
         {"-f:pcd", false, ""},
-        {"-f:nosuch", true, "default"}, // falls back to bmp
+        {"-f:nosuch", false, ""}, // refused, not written as another format
     };
     for (const auto& c : cases) {
         CStandardBitmapFileSaveArguments options(&program.registry);

@@ -114,9 +114,10 @@ bool CBitmapIOTiffLibrary::GetFileInformation(const std::string& fileName, CBitm
 
     const char* libraryName = GetName();
     if (photometric == kPhotometricYCbCr) {
-        // Handed to the common-formats library only when it reads TIFF itself.
+        // YCbCr files are loaded by the common-formats library, which reads them through libtiff's
+        // RGBA reader.
         const CSmartPtr<CBitmapIOLibrary> other = FindLibraryByName("LeadTools");
-        if (!other || !other->FindOwnFormat("tif")) return false;
+        if (!other) return false;
         libraryName = other->GetName();
     }
 

@@ -4,6 +4,7 @@
 #include "SampleTruthTesting.h"
 #include "engine/alignment/GreatCircle.h"
 #include "engine/foundation/ProgressNotifier.h"
+#include "testing/Samples.h"
 
 #include <algorithm>
 #include <array>
@@ -113,7 +114,7 @@ TEST_F(ImagePositionOptimizerTest, RowsMadeFromTheirTruthAreRecovered)
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " noise " + std::to_string(c.noise));
         nextFlag = 0;
-        if (!BuildFromTruth(c.set, 0, c.count, c.noise)) GTEST_SKIP() << "no sample truth";
+        if (!BuildFromTruth(c.set, 0, c.count, c.noise)) QUILVANT_SAMPLES_MISSING("no sample truth");
         CImagePositionOptimizer optimizer(*context, 0xF);
         ASSERT_TRUE(optimizer.Run());
         EXPECT_LT(optimizer.GetBestCost(), c.maxCost);
@@ -148,7 +149,7 @@ TEST_F(ImagePositionOptimizerTest, VariableMaskChangesWhatMoves)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.flags);
         nextFlag = 0;
-        if (!BuildFromTruth("path-grid", 0, 3, 0.5)) GTEST_SKIP() << "no sample truth";
+        if (!BuildFromTruth("path-grid", 0, 3, 0.5)) QUILVANT_SAMPLES_MISSING("no sample truth");
         CImagePositionOptimizer optimizer(*context, c.flags);
         ASSERT_TRUE(optimizer.Run());
         EXPECT_EQ(optimizer.GetPassesDone() > 0, c.searchesAll);
@@ -187,7 +188,7 @@ TEST_F(ImagePositionOptimizerTest, RefusedSearchIsReportedNotTakenForAResult)
 TEST_F(ImagePositionOptimizerTest, StopRequestEndsTheRunAfterTheTiltSearch)
 {
     nextFlag = 0;
-    if (!BuildFromTruth("path-row", 0, 4)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", 0, 4)) QUILVANT_SAMPLES_MISSING("no sample truth");
     CProgressNotifier progress(project.Get(), nullptr, "");
     context = MakeCounted<CRowContext>(*project, errors, &progress, false);
     context->Initialize();

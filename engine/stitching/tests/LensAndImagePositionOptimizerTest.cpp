@@ -5,6 +5,7 @@
 #include "engine/alignment/GreatCircle.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/warps/Warp.h"
+#include "testing/Samples.h"
 
 #include <array>
 #include <cfloat>
@@ -246,7 +247,7 @@ TEST_F(LensAndImagePositionOptimizerTest, LensAndPositionsOfTheTruthAreRecovered
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.set);
-        if (!BuildFromTruth(c.set, c.count)) GTEST_SKIP() << "no sample truth";
+        if (!BuildFromTruth(c.set, c.count)) QUILVANT_SAMPLES_MISSING("no sample truth");
         Lens().GetDistortion().SetK2(-20);
         CLensAndImagePositionOptimizer optimizer(*context, c.flags);
         optimizer.Run(nullptr);
@@ -268,7 +269,7 @@ TEST_F(LensAndImagePositionOptimizerTest, FisheyeSearchStaysWithinItsBounds)
     // A rectilinear truth searched as a fisheye only: the focal length runs into the fisheye range
     // and stops there; K2 leaves the fisheye grid (-12 .. 12) by at most one in each of the two
     // scans around the candidates.
-    if (!BuildFromTruth("path-row", 3)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", 3)) QUILVANT_SAMPLES_MISSING("no sample truth");
     Lens().SetType(ELensType::FullFrameFisheye);
     CLensAndImagePositionOptimizer optimizer(*context, 0x70F);
     optimizer.Run(nullptr);
@@ -283,7 +284,7 @@ TEST_F(LensAndImagePositionOptimizerTest, FisheyeSearchStaysWithinItsBounds)
 
 TEST_F(LensAndImagePositionOptimizerTest, StopDuringTheCoarseScanEndsTheRunWithoutApplyingACandidate)
 {
-    if (!BuildFromTruth("path-row", 4)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", 4)) QUILVANT_SAMPLES_MISSING("no sample truth");
     CLensAndImagePositionOptimizer optimizer(*context, 0xF0F);
     CStopAfter stop(*project, 3);
     optimizer.Run(&stop);

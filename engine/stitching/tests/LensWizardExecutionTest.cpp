@@ -9,6 +9,7 @@
 #include "engine/project/warps/EquiRectProjection.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionImageInfo.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/SampleTruthTesting.h"
@@ -213,7 +214,7 @@ protected:
 
 TEST_F(LensWizardExecutionTest, RunFitsTheTruthLensAndHandsItToTheUsersProject)
 {
-    if (!BuildFromTruth()) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth()) QUILVANT_SAMPLES_MISSING("no sample truth");
     // What a lens without distortion misses at the truth's field of view across the width: the
     // measure below must see the distortion.
     CLens straight;
@@ -265,7 +266,7 @@ TEST_F(LensWizardExecutionTest, RunFitsTheTruthLensAndHandsItToTheUsersProject)
 
 TEST_F(LensWizardExecutionTest, StoppedRunLeavesTheUsersLensAsItWas)
 {
-    if (!BuildFromTruth()) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth()) QUILVANT_SAMPLES_MISSING("no sample truth");
     user->SetProjectRoll(4);
     CLens* before = user->GetLens();
     const double fieldOfView = before->GetFieldOfView();

@@ -10,6 +10,7 @@
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/MosaicTestSupport.h"
@@ -40,7 +41,7 @@ class MosaicAutoStitchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sample.Load(temp.Path())) GTEST_SKIP() << "no sample photographs";
+        if (!sample.Load(temp.Path())) QUILVANT_SAMPLES_MISSING("no sample photographs");
     }
 
     ProjectTesting::CTestTileMemory memory;

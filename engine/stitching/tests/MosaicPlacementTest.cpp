@@ -7,6 +7,7 @@
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/MosaicTestSupport.h"
@@ -164,7 +165,7 @@ class MosaicSamplePlacementTest : public MosaicPlacementTest {
 protected:
     void SetUp() override
     {
-        if (!sample.Load(temp.Path())) GTEST_SKIP() << "no sample photographs";
+        if (!sample.Load(temp.Path())) QUILVANT_SAMPLES_MISSING("no sample photographs");
     }
     Testing::CTempFolder temp;
     MosaicTesting::CMosaicSample sample;

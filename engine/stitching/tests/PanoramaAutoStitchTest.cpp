@@ -20,6 +20,7 @@
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionStitchingImageInfos.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/PanoramaTestContext.h"
@@ -124,7 +125,8 @@ protected:
     void SetUp() override
     {
         folder = SamplesFolder();
-        if (!std::filesystem::exists(folder / "path-row" / "truth.json")) GTEST_SKIP() << "no sample photographs";
+        if (!std::filesystem::exists(folder / "path-row" / "truth.json"))
+            QUILVANT_SAMPLES_MISSING("no sample photographs");
     }
 
     // A panorama of the views (row by row, columns left to right) with the sample's lens, no

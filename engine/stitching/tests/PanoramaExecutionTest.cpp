@@ -11,6 +11,7 @@
 #include "engine/stitching/ExecutionImageInfo.h"
 #include "engine/stitching/panorama/PanoramaRunMessages.h"
 #include "engine/stitching/panorama/PanoramaStitchingContext.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/SampleTruthTesting.h"
@@ -208,7 +209,7 @@ TEST_F(PanoramaExecutionTest, PositionsFromFlagsMatchTheTruth)
         SCOPED_TRACE(c.set);
         nextFlag = 0;
         errors.Clear();
-        if (!BuildFromTruth(c.set, c.type, c.views, 1)) GTEST_SKIP() << "no sample truth";
+        if (!BuildFromTruth(c.set, c.type, c.views, 1)) QUILVANT_SAMPLES_MISSING("no sample truth");
         project->SetOverwriteFirstImagePosition(true);
         project->SetProjectTilt(c.tilt);
         CSmartPtr<CContext> context = MakeContext();
@@ -246,7 +247,8 @@ TEST_F(PanoramaExecutionTest, OptimisedPositionsGetTheHorizonStep)
         SCOPED_TRACE(c.what);
         nextFlag = 0;
         errors.Clear();
-        if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 3)) GTEST_SKIP() << "no sample truth";
+        if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 3))
+            QUILVANT_SAMPLES_MISSING("no sample truth");
         project->SetAlignRowsHorizontally(c.alignRows);
         project->SetOverwriteFirstImagePosition(c.overwriteFirst);
         project->SetProjectTilt(10);
@@ -280,7 +282,8 @@ TEST_F(PanoramaExecutionTest, OptimisedPositionsGetTheHorizonStep)
 
 TEST_F(PanoramaExecutionTest, FullRunFromFlagsKeepsARenderedResult)
 {
-    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1))
+        QUILVANT_SAMPLES_MISSING("no sample truth");
     project->RunExecution(errors, nullptr, kRunFull);
     EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
     ASSERT_NE(project->GetResult().bitmap, nullptr);
@@ -381,7 +384,8 @@ TEST_F(PanoramaExecutionTest, StoppedRunKeepsNoResult)
     // Stopped before the horizon step: the optimiser's positions are not rendered.
     nextFlag = 0;
     errors.Clear();
-    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 3)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 3))
+        QUILVANT_SAMPLES_MISSING("no sample truth");
     CSmartPtr<CContext> context = MakeContext();
     project->Terminate(kTerminatedByUser);
     EXPECT_FALSE(project->FindImagePositions(*context));
@@ -419,7 +423,8 @@ TEST_F(PanoramaExecutionTest, ContextScalesFollowThePreviewSize)
 
 TEST_F(PanoramaExecutionTest, LevelledMainRowEndsLevel)
 {
-    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1)) GTEST_SKIP() << "no sample truth";
+    if (!BuildFromTruth("path-row", PT_PANORAMA_STITCHING_1_ROW, {{0, 1, 2, 3}}, 1))
+        QUILVANT_SAMPLES_MISSING("no sample truth");
     project->SetAlignRowsHorizontally(true);
     CSmartPtr<CContext> context = MakeContext();
     // Tipped by a roll of 3 degrees, the row climbs; levelling turns it back.

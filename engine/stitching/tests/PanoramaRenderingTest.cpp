@@ -17,6 +17,7 @@
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionStitchingImageInfos.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/PanoramaTestContext.h"
@@ -66,7 +67,7 @@ protected:
         samples = PositionSearchTesting::SamplesFolder();
         if (!std::filesystem::exists(samples / "path-row" / "truth.json") ||
             !PositionSearchTesting::LoadPicture(samples / "path-source.jpg", photo))
-            GTEST_SKIP() << "no sample photographs";
+            QUILVANT_SAMPLES_MISSING("no sample photographs");
         const std::string json = PositionSearchTesting::ReadText(samples / "path-row" / "truth.json");
         const double sourceFieldOfView = PositionSearchTesting::TruthNumbers(json, "source", "src_hfov", 1).at(0);
         photoFocal = photo.width / 2.0 / std::tan(sourceFieldOfView / 2 * M_PI / 180);

@@ -5,6 +5,7 @@
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/Task.h"
 #include "engine/project/warps/Warp.h"
+#include "testing/Samples.h"
 
 #include <cfloat>
 #include <random>
@@ -107,7 +108,7 @@ protected:
 
 TEST_F(SecondaryRowOptimizerTest, TruthPlacementGivesNoFlagDistance)
 {
-    if (!BuildGrid()) GTEST_SKIP() << "no sample truth";
+    if (!BuildGrid()) QUILVANT_SAMPLES_MISSING("no sample truth");
     for (size_t k = 0; k < 6; ++k) Place(*images[k], TruthPlacement(k));
     AddGridFlags(0, true);
     CSecondaryRowOptimizer optimizer(*context, Row(1), Row(0), false);
@@ -181,7 +182,7 @@ TEST_F(SecondaryRowOptimizerTest, RowsAboveAndBelowTheirReferenceLandOnTheirTrut
     for (const SCase& c : cases) {
         SCOPED_TRACE("new row " + std::to_string(c.newRow) + " noise " + std::to_string(c.noise));
         nextFlag = 0;
-        if (!BuildGrid()) GTEST_SKIP() << "no sample truth";
+        if (!BuildGrid()) QUILVANT_SAMPLES_MISSING("no sample truth");
         PlaceRoughly(c.newRow);
         AddGridFlags(c.noise, true);
         CSecondaryRowOptimizer optimizer(*context, Row(c.newRow), Row(1 - c.newRow), false);
@@ -244,7 +245,7 @@ TEST_F(SecondaryRowOptimizerTest, WrappingRowClosesOnItsFirstImage)
 
 TEST_F(SecondaryRowOptimizerTest, RowBeyondTheLatitudeLimitIsReportedAndKeepsItsPlacement)
 {
-    if (!BuildGrid()) GTEST_SKIP() << "no sample truth";
+    if (!BuildGrid()) QUILVANT_SAMPLES_MISSING("no sample truth");
     // The whole grid 48 degrees lower: the lower row starts near latitude -60.
     for (size_t k = 0; k < 6; ++k) {
         SPlacement placement = TruthPlacement(k);
@@ -266,7 +267,7 @@ TEST_F(SecondaryRowOptimizerTest, RowBeyondTheLatitudeLimitIsReportedAndKeepsIts
 
 TEST_F(SecondaryRowOptimizerTest, RowWithoutFlagsToItsReferenceIsReported)
 {
-    if (!BuildGrid()) GTEST_SKIP() << "no sample truth";
+    if (!BuildGrid()) QUILVANT_SAMPLES_MISSING("no sample truth");
     PlaceRoughly(1);
     AddGridFlags(0, false);
     CSecondaryRowOptimizer optimizer(*context, Row(1), Row(0), false);
@@ -284,7 +285,7 @@ TEST_F(SecondaryRowOptimizerTest, StopRequestKeepsTheBestPlacementSoFar)
 {
     auto termination = MakeCounted<CStopAtAsk>(5);
     CProgressNotifier progress(termination.Get(), nullptr, "");
-    if (!BuildGrid(&progress)) GTEST_SKIP() << "no sample truth";
+    if (!BuildGrid(&progress)) QUILVANT_SAMPLES_MISSING("no sample truth");
     PlaceRoughly(1);
     AddGridFlags(0, true);
     CSecondaryRowOptimizer optimizer(*context, Row(1), Row(0), false);

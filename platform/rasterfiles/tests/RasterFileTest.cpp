@@ -121,6 +121,9 @@ const SFormatCase kFormats[] = {
     {"tga", kRasterTga, true, true, true, false},    {"pcx", kRasterPcx, true, true, false, true},
     {"ras", kRasterSunRaster, true, true, false, true}, {"png", kRasterPng, true, true, true, true},
     {"jpg", kRasterJpeg, false, false, false, false},
+    // TIFF alpha is written unassociated, which libtiff's RGBA reader hands back premultiplied.
+    {"tif", kRasterTiff, true, true, false, true},   {"tif_packbits", kRasterTiffPackBits, true, true, false, true},
+    {"tif_jpeg", kRasterTiffJpeg, false, false, false, false},
 };
 
 class RasterFormats : public ::testing::TestWithParam<SFormatCase> {
@@ -226,7 +229,7 @@ protected:
 TEST_F(RasterFile, UnknownContentIsNotRecognised)
 {
     const auto file = folder / "text";
-    WriteBytes(file, Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0, 0, 0, 0});
+    WriteBytes(file, Bytes{'I', 'J', 42, 0, 8, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0, 0, 0, 0});
     SPicture loaded;
     EXPECT_EQ(Load(file, 24, loaded), kRasterUnknownFormat);
     WriteBytes(file, Bytes{});

@@ -236,7 +236,7 @@ TEST_F(TiffLoad, FileInformationDescribesTheFile)
         {"no resolution", 3, 0, PHOTOMETRIC_RGB, 8, COMPRESSION_LZW, 0, 0, true, 150, "LZW"},
         {"inches", 4, 1, PHOTOMETRIC_RGB, 16, COMPRESSION_PACKBITS, RESUNIT_INCH, 299.6f, true, 300, "packbits"},
         {"jpeg", 3, 0, PHOTOMETRIC_RGB, 8, COMPRESSION_JPEG, 0, 0, false, 0, ""},
-        {"ycbcr without its library", 3, 0, PHOTOMETRIC_YCBCR, 8, COMPRESSION_NONE, 0, 0, false, 0, ""},
+        {"ycbcr, named for the common-formats library", 3, 0, PHOTOMETRIC_YCBCR, 8, COMPRESSION_NONE, 0, 0, true, 150, "none"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +261,7 @@ TEST_F(TiffLoad, FileInformationDescribesTheFile)
         CError errors;
         ASSERT_EQ(GetTiffLibrary()->GetFileInformation(path, information, errors), c.recognised);
         if (!c.recognised) continue;
-        EXPECT_STREQ(information.GetLibraryName(), "LibTiff");
+        EXPECT_STREQ(information.GetLibraryName(), c.photometric == PHOTOMETRIC_YCBCR ? "LeadTools" : "LibTiff");
         EXPECT_STREQ(information.GetFormatName(), "tif");
         EXPECT_STREQ(information.GetCompressionName(), c.compressionName);
         EXPECT_EQ(information.horizontalDpi, c.dpi);
@@ -336,4 +336,30 @@ TEST_F(TiffLoad, ProgramRegistryReadsTiffThroughTheLibrary)
     auto bitmap = BitmapIO::LoadBitmap(manager, 0, errors, nullptr, path, nullptr);
     ASSERT_TRUE(bitmap) << errors.GetErrorText();
     EXPECT_EQ(bitmap->GetWidth(), 6);
+}
+
+// A YCbCr file is named for the common-formats library, which loads it through libtiff's RGBA
+// reader: neutral chroma gives grey colours of the luma.
+TEST_F(TiffLoad, AYCbCrFileLoadsThroughTheCommonFormatsLibrary)
+{
+    SFixture fixture;
+    fixture.width = 6;
+    fixture.height = 4;
+    fixture.samplesPerPixel = 3;
+    fixture.photometric = PHOTOMETRIC_YCBCR;
+    fixture.moreFields = [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
+    const std::string path = (folder / "ycbcr.tif").string();
+    ASSERT_TRUE(WriteFixture(path, fixture, [](uint32_t x, uint32_t y, uint32_t c) {
+        return c == 0 ? 40 + x * 30 + y * 5 : 128;
+    }));
+    CError errors;
+    auto bitmap = BitmapIO::LoadBitmap(manager, 0, errors, nullptr, path, nullptr);
+    ASSERT_TRUE(bitmap) << errors.GetErrorText();
+    EXPECT_EQ(bitmap->GetPixelKind(), kPixelRGBA8);
+    auto view = bitmap->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const uint8_t* p = view->GetPixelAddressFast({x, 3 - y}); // bitmap rows count from the bottom
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 40 + x * 30 + y * 5, 2) << x << "," << y;
+        }
 }
