@@ -77,10 +77,12 @@ STiffImage ReadTiff(const fs::path& file)
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &image.samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &image.bits);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &image.compression);
+    // Decoded through libtiff's RGBA reader, which takes JPEG-compressed YCbCr files too.
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (pixels.empty() || !TIFFReadRGBAImage(tiff.get(), image.width, image.height, pixels.data(), 0)) return image;
     for (uint32_t y = 0; y < image.height; ++y) {
-        std::vector<uint8_t> row(TIFFScanlineSize(tiff.get()));
-        if (TIFFReadScanline(tiff.get(), row.data(), y) < 0) break;
-        image.rows.push_back(std::move(row));
+        const auto* row = reinterpret_cast<const uint8_t*>(pixels.data() + size_t(y) * image.width);
+        image.rows.emplace_back(row, row + size_t(image.width) * 4);
     }
     return image;
 }
@@ -153,7 +155,8 @@ TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
     QProcess batch;
     batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     batch.start(kProgram, {QString::fromStdString(Example("path-row").string()),
-                           QString::fromStdString((temp / "batch.tif").string()), QStringLiteral("-f:tif")});
+                           QString::fromStdString((temp / "batch.tif").string()), QStringLiteral("-f:tif"),
+                           QStringLiteral("-c:80")});
     const QString path = OpenProject(Example("path-row"));
     CSignalRecorder recorder(client, path);
     std::vector<int> states;
@@ -183,13 +186,14 @@ TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
 
     const QString saved = QString::fromStdString((temp / "automation.tif").string());
     const QDBusMessage save =
-        Call(client, path, kProject, QStringLiteral("SaveResultingImage"), {saved, QStringLiteral("-f:tif")});
+        Call(client, path, kProject, QStringLiteral("SaveResultingImage"), {saved, QStringLiteral("-f:tif -c:80")});
     ASSERT_EQ(save.type(), QDBusMessage::ReplyMessage) << save.errorMessage().toStdString();
     if (batch.state() != QProcess::NotRunning) batch.waitForFinished(60000);
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 0);
     const STiffImage automation = ReadTiff(temp / "automation.tif");
     EXPECT_GT(automation.width, 1000u);
+    EXPECT_EQ(automation.compression, COMPRESSION_JPEG);
     EXPECT_TRUE(automation == ReadTiff(temp / "batch.tif"));
     EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
 }
