@@ -178,6 +178,21 @@ TEST_F(BitmapViewer, ALostGrabDropsTheMarkerWhereItWasDrawn)
     }
 }
 
+TEST_F(BitmapViewer, AfterAScrollTheDraggedMarkerFollowsTheCursorOntoTheNewPart)
+{
+    Show(400, 300, QSize(100, 80));
+    viewer.SetMarkers({MakeMarker(3, {20, 10})}, {{20, 10}});
+    Mouse(QEvent::MouseButtonPress, QPoint(20, 10), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPoint(30, 20), Qt::LeftButton);
+    viewer.ScrollToPosition(QPoint(50, 40));
+    EXPECT_DOUBLE_EQ(viewer.GetMarkerPositions()[0].x, 80);
+    EXPECT_DOUBLE_EQ(viewer.GetMarkerPositions()[0].y, 60);
+    Mouse(QEvent::MouseButtonRelease, QPoint(30, 20), Qt::NoButton);
+    ASSERT_EQ(viewer.drops.size(), 1u);
+    EXPECT_DOUBLE_EQ(viewer.drops[0].position.x, 80);
+    EXPECT_DOUBLE_EQ(viewer.drops[0].position.y, 60);
+}
+
 TEST_F(BitmapViewer, OnlyKindThreeMarkersAreHitAndTheLowerIndexLiesOnTop)
 {
     Show(64, 48, QSize(100, 80));
