@@ -6,6 +6,7 @@
 
 #include "engine/alignment/FindPosition.h"
 #include "engine/alignment/PlacementDoubt.h"
+#include "engine/foundation/ParallelFor.h"
 #include "engine/alignment/SamplePlacement.h"
 #include "engine/imagestore/PixelCloud.h"
 
@@ -168,6 +169,24 @@ TEST_F(PhotoSearchTest, RightPlacementsAreTrustedAndWrongOnesDoubted)
         if (c.right) EXPECT_EQ(doubt, EPlacementDoubt::None) << r.score;
         else EXPECT_TRUE(r.score == -1 || doubt != EPlacementDoubt::None) << r.score;
     }
+}
+
+// The grid is scored on worker threads and the best taken in the single thread's order: the same
+// score, place and turn, to the last bit, with one worker and with eight.
+TEST_F(PhotoSearchTest, OneAndEightWorkersFindTheSame)
+{
+    SResult results[2];
+    const size_t workers[2] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+        SetWorkerCount(workers[i]);
+        results[i] = SearchPanorama("path-grid", {"view01.jpg", "view02.jpg"}, "view04.jpg", 8, 0.07, 0.07, 0.88, -0.30);
+    }
+    SetWorkerCount(0);
+    EXPECT_GT(results[0].score, 0.5);
+    EXPECT_EQ(results[0].score, results[1].score);
+    EXPECT_EQ(results[0].offset.x, results[1].offset.x);
+    EXPECT_EQ(results[0].offset.y, results[1].offset.y);
+    EXPECT_EQ(results[0].angle, results[1].angle);
 }
 
 // The border: a place within 1.5 pixels of an end of the range, or past it, is doubted; a window
