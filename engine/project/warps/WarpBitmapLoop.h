@@ -48,18 +48,18 @@ bool FillWarpedTiles(const SWarpBitmapJob& job, InverseMap&& inverse)
     std::vector<int32_t> tiles;
     for (CTileTraversalOrder order = output.GetTraversalOrder(0, job.direction); !order.IsAtEnd(); order.Next())
         tiles.push_back(order.GetTile());
+    const size_t threads = ParallelThreadCount(tiles.size());
     std::vector<CSmartPtr<CMultiResolutionBitmapView>> views{CSmartPtr<CMultiResolutionBitmapView>(job.view)};
-    for (size_t i = 1, n = ParallelThreadCount(tiles.size()); i < n; ++i) {
-        views.push_back(job.view->GetBitmap()->CreateView(job.view->GetLevelNumber(), job.view->GetCacheSize(),
-                                                          job.view->GetFlags()));
-        if (!views.back()) views.pop_back();
+    for (size_t i = 1; i < threads; ++i) {
+        CSmartPtr<CMultiResolutionBitmapView> own = job.view->GetBitmap()->CreateView(
+            job.view->GetLevelNumber(), job.view->GetCacheSize(), job.view->GetFlags());
+        if (!own) break;
+        views.push_back(own);
     }
     std::atomic<int64_t> done{0}; // output pixels
     std::atomic<bool> stopped{false};
-    ParallelFor(tiles.size(), [&](size_t item, size_t worker) {
+    const auto fillTile = [&](size_t item, size_t worker) {
         if (stopped.load(std::memory_order_relaxed)) return;
-        // A thread without a view of its own (one could not be made) leaves its tiles void.
-        if (worker >= views.size()) return stopped.store(true), void();
         CMultiResolutionBitmapView& view = *views[worker];
         float working[4];
         CTileAccess tile;
@@ -91,7 +91,13 @@ bool FillWarpedTiles(const SWarpBitmapJob& job, InverseMap&& inverse)
             done.fetch_add(tile.width);
         }
         tile.MarkDirty();
-    });
+    };
+    // Without a view for every thread, the calling thread does it all.
+    if (views.size() == threads) {
+        ParallelFor(tiles.size(), fillTile);
+    } else {
+        for (size_t item = 0; item < tiles.size(); ++item) fillTile(item, 0);
+    }
     return !stopped.load();
 }
 
