@@ -5,6 +5,8 @@
 #include "PositionSearchTesting.h"
 
 #include "engine/alignment/FindPosition.h"
+#include "engine/alignment/PlacementDoubt.h"
+#include "engine/foundation/ParallelFor.h"
 #include "engine/alignment/SamplePlacement.h"
 #include "engine/imagestore/PixelCloud.h"
 #include "testing/Samples.h"
@@ -40,6 +42,7 @@ protected:
         CDoublePoint offset, expected, referenceCentre;
         double angle;
         double seconds;
+        CPositionSearchParameters parameters;
     };
 
     // Renders the reference views into a composite and the image into a frame of its own (without
@@ -92,6 +95,7 @@ protected:
         result.offset = {-1, -1};
         result.expected = composite.ToPixel(moving.yaw, moving.pitch);
         result.referenceCentre = parameters.centre;
+        result.parameters = parameters;
         const auto start = std::chrono::steady_clock::now();
         result.score = search.Find(project, report, *compositeView, parameters, cloud, CImageNumber(0, 1), result.offset,
                                    result.angle, nullptr, false);
@@ -142,6 +146,75 @@ TEST_F(PhotoSearchTest, AnImageOfTheUpperRowIsFoundAboveItsReference)
     const SResult down =
         SearchPanorama("path-grid", {"view01.jpg", "view02.jpg"}, "view04.jpg", 8, 0.07, 0.07, -0.30, 0.88);
     EXPECT_TRUE(down.score == -1 || std::hypot(down.offset.x - down.expected.x, down.offset.y - down.expected.y) > 20);
+}
+
+// Searches with a known answer, judged: right neighbours are trusted; a view that is not the
+// neighbour (swapped in from the other end of the row) is doubted, for its weak score or for lying
+// on the border of the range.
+TEST_F(PhotoSearchTest, RightPlacementsAreTrustedAndWrongOnesDoubted)
+{
+    struct Case {
+        const char* set;
+        const char* reference;
+        const char* image;
+        bool right;
+    };
+    for (const Case& c : {Case{"path-row", "view01.jpg", "view02.jpg", true},
+                          Case{"path-row", "view03.jpg", "view04.jpg", true},
+                          Case{"path-grid", "view05.jpg", "view06.jpg", true},
+                          Case{"path-row", "view01.jpg", "view04.jpg", false},
+                          Case{"path-row", "view02.jpg", "view01.jpg", false},
+                          Case{"path-grid", "view01.jpg", "view06.jpg", false}}) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.reference + " -> " + c.image);
+        const SResult r = SearchPanorama(c.set, {c.reference}, c.image, 1, -0.30, 0.88, 0.07, 0.07);
+        const EPlacementDoubt doubt = JudgePlacement(r.parameters, r.offset, r.score);
+        if (c.right) EXPECT_EQ(doubt, EPlacementDoubt::None) << r.score;
+        else EXPECT_TRUE(r.score == -1 || doubt != EPlacementDoubt::None) << r.score;
+    }
+}
+
+// The grid is scored on worker threads and the best taken in the single thread's order: the same
+// score, place and turn, to the last bit, with one worker and with eight.
+TEST_F(PhotoSearchTest, OneAndEightWorkersFindTheSame)
+{
+    SResult results[2];
+    const size_t workers[2] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+        SetWorkerCount(workers[i]);
+        results[i] = SearchPanorama("path-grid", {"view01.jpg", "view02.jpg"}, "view04.jpg", 8, 0.07, 0.07, 0.88, -0.30);
+    }
+    SetWorkerCount(0);
+    EXPECT_GT(results[0].score, 0.5);
+    EXPECT_EQ(results[0].score, results[1].score);
+    EXPECT_EQ(results[0].offset.x, results[1].offset.x);
+    EXPECT_EQ(results[0].offset.y, results[1].offset.y);
+    EXPECT_EQ(results[0].angle, results[1].angle);
+}
+
+// The border: a place within 1.5 pixels of an end of the range, or past it, is doubted; a window
+// too narrow to have an inside is not judged by its border.
+TEST(PlacementDoubt, PlacesOnTheBorderOfTheRangeAreDoubted)
+{
+    CPositionSearchParameters p;
+    p.centre = {100, 50};
+    p.extentXMinus = 20, p.extentXPlus = 30, p.extentYMinus = 10, p.extentYPlus = 10;
+    struct Case {
+        CDoublePoint found;
+        double score;
+        EPlacementDoubt doubt;
+    };
+    for (const Case& c : {Case{{100, 50}, 0.5, EPlacementDoubt::None}, Case{{81.6, 50}, 0.5, EPlacementDoubt::None},
+                          Case{{81.4, 50}, 0.5, EPlacementDoubt::AtRangeEdge},
+                          Case{{129, 50}, 0.5, EPlacementDoubt::AtRangeEdge},
+                          Case{{100, 61}, 0.5, EPlacementDoubt::AtRangeEdge},
+                          Case{{100, 50}, 0.099, EPlacementDoubt::WeakMatch},
+                          Case{{100, 50}, -0.4, EPlacementDoubt::WeakMatch},
+                          Case{{81, 50}, -1, EPlacementDoubt::None}}) {
+        SCOPED_TRACE(testing::Message() << c.found.x << ", " << c.found.y << " score " << c.score);
+        EXPECT_EQ(JudgePlacement(p, c.found, c.score), c.doubt);
+    }
+    p.extentYMinus = -9; // the window is a row: y is not judged
+    EXPECT_EQ(JudgePlacement(p, {100, 59}, 0.5), EPlacementDoubt::None);
 }
 
 TEST_F(PhotoSearchTest, MosaicTilesAreFoundWithTheirTurn)

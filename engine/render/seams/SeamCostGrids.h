@@ -1,6 +1,6 @@
 // The image-reading steps of a seam search, over luminance sources given by the caller so that
 // the loops stay free of virtual calls:
-// - FillSeamCostGrids: per grid cell, the standard deviation D of the luminance differences
+// - FillSeamCostGrids (FillSeamCostCell for one cell): per grid cell, the standard deviation D of the luminance differences
 //   between the composed result and the added image, and the absolute difference M of their mean
 //   luminances, from the sample points the cell sampler keeps (65536 where too few are valid).
 //   sampleCell(cell rectangle, tries, points) appends the kept points of the added image;
@@ -24,51 +24,59 @@
 
 namespace Vantor {
 
+// One cell (row r, column c) of the grids, which must hold kSeamNoData there; points is scratch.
+template <class CellSampler, class AddedLuminance, class ResultLuminance>
+void FillSeamCostCell(const CSeamSearch& search, CDoublePoint resultOffset, int32_t r, int32_t c,
+                      CellSampler&& sampleCell, AddedLuminance&& added, ResultLuminance&& result,
+                      std::vector<CIntPoint>& points, SeamGrid& d, SeamGrid& m)
+{
+    const int32_t samples = search.GetSamplesPerCell();
+    const int32_t half = samples / 2;
+    const CDoubleRect& overlap = search.GetOverlap();
+    const CDoubleRect cell{overlap.left + c * search.GetCellWidth(), overlap.top + r * search.GetCellHeight(),
+                           overlap.left + (c + 1) * search.GetCellWidth(),
+                           overlap.top + (r + 1) * search.GetCellHeight()};
+    points.clear();
+    sampleCell(cell, samples, points);
+    if (int32_t(points.size()) <= half) return;
+    double sumA = 0, sumB = 0, sumDiff = 0, sumDiff2 = 0;
+    int32_t countA = 0, countB = 0, pairs = 0;
+    for (size_t i = 0; i < points.size() && i < size_t(samples); ++i) {
+        const double a = added(points[i]);
+        const double b = result(points[i].x + resultOffset.x, points[i].y + resultOffset.y);
+        if (a != -1) {
+            sumA += a;
+            ++countA;
+        }
+        if (b != -1) {
+            sumB += b;
+            ++countB;
+        }
+        if (a != -1 && b != -1) {
+            sumDiff += b - a;
+            sumDiff2 += (b - a) * (b - a);
+            ++pairs;
+        }
+    }
+    if (pairs > 0 && pairs >= half) {
+        const double mean = sumDiff / pairs;
+        d[r][c] = std::sqrt(std::max(sumDiff2 / pairs - mean * mean, 0.0));
+    }
+    if (countA > 0 && countB > 0 && countA >= half && countB >= half)
+        m[r][c] = std::fabs(sumB / countB - sumA / countA);
+}
+
 template <class CellSampler, class AddedLuminance, class ResultLuminance>
 void FillSeamCostGrids(const CSeamSearch& search, CDoublePoint resultOffset, CellSampler&& sampleCell,
                        AddedLuminance&& added, ResultLuminance&& result, SeamGrid& d, SeamGrid& m)
 {
     for (auto& row : d) row.fill(kSeamNoData);
     for (auto& row : m) row.fill(kSeamNoData);
-    const int32_t samples = search.GetSamplesPerCell();
-    const int32_t half = samples / 2;
-    const CDoubleRect& overlap = search.GetOverlap();
     std::vector<CIntPoint> points;
-    points.reserve(size_t(samples));
+    points.reserve(size_t(search.GetSamplesPerCell()));
     for (int32_t r = 0; r < search.GetRows(); ++r)
-        for (int32_t c = 0; c < search.GetColumns(); ++c) {
-            const CDoubleRect cell{overlap.left + c * search.GetCellWidth(), overlap.top + r * search.GetCellHeight(),
-                                   overlap.left + (c + 1) * search.GetCellWidth(),
-                                   overlap.top + (r + 1) * search.GetCellHeight()};
-            points.clear();
-            sampleCell(cell, samples, points);
-            if (int32_t(points.size()) <= half) continue;
-            double sumA = 0, sumB = 0, sumDiff = 0, sumDiff2 = 0;
-            int32_t countA = 0, countB = 0, pairs = 0;
-            for (size_t i = 0; i < points.size() && i < size_t(samples); ++i) {
-                const double a = added(points[i]);
-                const double b = result(points[i].x + resultOffset.x, points[i].y + resultOffset.y);
-                if (a != -1) {
-                    sumA += a;
-                    ++countA;
-                }
-                if (b != -1) {
-                    sumB += b;
-                    ++countB;
-                }
-                if (a != -1 && b != -1) {
-                    sumDiff += b - a;
-                    sumDiff2 += (b - a) * (b - a);
-                    ++pairs;
-                }
-            }
-            if (pairs > 0 && pairs >= half) {
-                const double mean = sumDiff / pairs;
-                d[r][c] = std::sqrt(std::max(sumDiff2 / pairs - mean * mean, 0.0));
-            }
-            if (countA > 0 && countB > 0 && countA >= half && countB >= half)
-                m[r][c] = std::fabs(sumB / countB - sumA / countA);
-        }
+        for (int32_t c = 0; c < search.GetColumns(); ++c)
+            FillSeamCostCell(search, resultOffset, r, c, sampleCell, added, result, points, d, m);
 }
 
 template <class LuminanceAt>

@@ -61,6 +61,7 @@ bool CProjectPanoramaStitching::AutoStitch(CContext& context)
     const double k = double(context.GetRows().size()) + (AlignsRows() ? 1 : 0);
     CProgressNotifier* progress = context.GetProgress();
     if (progress) progress->RestartById(kMessageAutoStitching);
+    m_weakPlacements = 0;
     CFractionalProgressNotifier mainRow(progress, 0, 1 / k);
     if (!AutoStitchMainRow(context, &mainRow)) return false;
     CFractionalProgressNotifier otherRows(progress, 1 / k, 1);
@@ -98,11 +99,14 @@ bool CProjectPanoramaStitching::AutoStitchMainRow(CContext& context, IProgressNo
     ReportImagePosition(start, std::nullopt);
     CFractionalProgressNotifier startProgress(progress, 0, first);
     if (!AddThumbnailToComposite(*this, context, start, &startProgress)) return false;
+    const int32_t weakBefore = m_weakPlacements;
     for (size_t i = 1; i < entries.size(); ++i) {
         CFractionalProgressNotifier part(progress, first + each * double(i - 1), first + each * double(i));
         if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kGridRight, kMaskColumnBefore, &part))
             return false;
     }
+    if (entries.size() > 1 && size_t(m_weakPlacements - weakBefore) == entries.size() - 1)
+        ReportRowMatchesWeak(context, kMessageMainRowMatchesWeak, start);
     return true;
 }
 
@@ -170,6 +174,8 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
 
     // The first image starts at the reference row's edge, with its roll.
     CImageInfo& first = *entries.front();
+    const int32_t weakBefore = m_weakPlacements;
+    size_t searches = 1;
     SetRollAndTiltOf(first, referenceFirst.GetImagePosition().GetRoll(), after ? R.top : R.bottom);
     CFractionalProgressNotifier search(progress, 0, 6 * f / 7);
     if (SearchThumbnailPosition(context, first, after ? kGridDown : kGridUp, v, &search) == -1)
@@ -200,8 +206,17 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
         if (last < entries.size() && i + 1 == last) mask += kMaskColumnAfter;
         CFractionalProgressNotifier part(progress, double(slot) * f, double(slot + 1) * f);
         if (!AutoStitchPair(context, *entries[i - 1], *entries[i], kGridRight, mask, &part)) return false;
+        ++searches;
     }
+    if (size_t(m_weakPlacements - weakBefore) == searches) ReportRowMatchesWeak(context, kMessageRowMatchesWeak, first);
     return true;
+}
+
+void CProjectPanoramaStitching::ReportRowMatchesWeak(CContext& context, int32_t message, CImageInfo& first)
+{
+    const CImageNumber number = first.GetImageNumber();
+    context.GetErrors().AddWarningFormatted(message, number.GetText());
+    LogMessage(message, number.GetText());
 }
 
 void CProjectPanoramaStitching::ReportImagePosition(CImageInfo& image, std::optional<double> correlation)

@@ -9,6 +9,7 @@
 // Levels 1 and 2 refine a place already found: when they find nothing (too few samples, no
 // candidate) their messages are warnings and the image keeps its place; at level 0 they are errors.
 #include "engine/alignment/FindPosition.h"
+#include "engine/alignment/PlacementDoubt.h"
 #include "engine/alignment/PositionSearchParameters.h"
 #include "engine/alignment/SamplePlacement.h"
 #include "engine/foundation/Error.h"
@@ -22,6 +23,7 @@
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Vantor {
 
@@ -116,6 +118,9 @@ double CProjectPanoramaStitching::SearchImagePosition(CContext& context, CImageI
         if (!SetImageCentreFromPoint(context, composite, image, point, angle)) return -1;
     }
     ReportImagePosition(image, correlation);
+    // The search of level 0 places the image; the refinements stay within a few pixels of it.
+    if (level == 0 && correlation != -1 && !Terminated(context))
+        ReportPlacementDoubt(context, image, JudgePlacement(parameters, point, correlation), correlation);
     return correlation;
 }
 
@@ -242,6 +247,19 @@ bool CProjectPanoramaStitching::FillSamplePoints(CContext& context, CImageInfo& 
     AppendPlacementMessages(errors, placement, level);
     cloud.Scale(scale / levelScale);
     return placed;
+}
+
+void CProjectPanoramaStitching::ReportPlacementDoubt(CContext& context, CImageInfo& image, EPlacementDoubt doubt,
+                                                     double correlation)
+{
+    if (doubt == EPlacementDoubt::None) return;
+    if (doubt == EPlacementDoubt::WeakMatch) ++m_weakPlacements;
+    const int32_t message = doubt == EPlacementDoubt::WeakMatch ? kMessageWeakPlacement : kMessagePlacementAtRangeEdge;
+    char score[32];
+    std::snprintf(score, sizeof score, "%.3f", correlation);
+    const CImageNumber number = image.GetImageNumber();
+    context.GetErrors().AddWarningFormatted(message, number.GetText(), score);
+    LogMessage(message, number.GetText(), score);
 }
 
 bool CProjectPanoramaStitching::SetImageCentreFromPoint(CContext&, const CPlacedBitmap& composite, CImageInfo& image,

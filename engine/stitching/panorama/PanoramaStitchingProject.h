@@ -29,6 +29,7 @@ namespace Vantor {
 
 class CMultiResolutionBitmapView;
 class CPixelCloud;
+enum class EPlacementDoubt;
 class CPlacedBitmap;
 class IProgressNotifier;
 struct CDoubleRect;
@@ -45,6 +46,16 @@ class CImageRow;
 inline constexpr int32_t kMessageJunctionFlagMissing = 10219;
 // Error: "%1" the flag key, "%2" the image: the location belongs to none of the image's junctions.
 inline constexpr int32_t kMessageStrayJunctionFlag = 10220;
+
+// Warnings of automatic positioning, "%1" the image, "%2" the correlation: the image was placed on
+// a weak match; the place found lies on the border of the range searched.
+inline constexpr int32_t kMessageWeakPlacement = 10940;
+inline constexpr int32_t kMessagePlacementAtRangeEdge = 10941;
+// Warnings, "%1" the row's first image: every match of a row after or before the main row was weak
+// (rows lettered the wrong way round, or a pitched row without the project's tilt); every match of
+// the main row was weak (a pitched main row without the project's tilt).
+inline constexpr int32_t kMessageRowMatchesWeak = 10942;
+inline constexpr int32_t kMessageMainRowMatchesWeak = 10943;
 
 // The neighbours an automatic-search step finds placed (mask bits); its directions are grid
 // directions (EGridDirection).
@@ -221,6 +232,12 @@ public:
     // Where the image's centre goes when it keeps its stored offset from the neighbour, turned by
     // the neighbour's change of roll since its position was stored.
     static CDoublePoint PredictPositionFromNeighbour(Execution::CImageInfo& image, Execution::CImageInfo& neighbour);
+    // A doubtful placement of level 0 as a warning of the run and a line of the log; weak ones are
+    // counted, so a row can tell that none of its matches held.
+    void ReportPlacementDoubt(Execution::CContext& context, Execution::CImageInfo& image, EPlacementDoubt doubt,
+                              double correlation);
+    // The warning that every match of the row of its first image was weak, and its log line.
+    void ReportRowMatchesWeak(Execution::CContext& context, int32_t message, Execution::CImageInfo& first);
     // Logs the image's position and, with a correlation, writes it to the run's report.
     void ReportImagePosition(Execution::CImageInfo& image, std::optional<double> correlation);
     static CPlacedBitmap& GetSearchComposite(Execution::CContext& context, int32_t level);
@@ -241,6 +258,7 @@ public:
 
 private:
     CAutoStitchOptions m_autoStitchingOptions;
+    int32_t m_weakPlacements = 0; // weak level-0 placements of the run so far
 };
 
 } // namespace Vantor
