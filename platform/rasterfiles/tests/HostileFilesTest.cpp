@@ -58,6 +58,8 @@ const SHostileCase kHostileFiles[] = {
     {"raster16-slow-unit-f3ac333e179badc9645aea5d3eac87079aa30845", kRasterTruncated},
     // 30000 × 30000 interlaced colour pixels from 69 bytes: more than deflate could give.
     {"png-interlaced-30000x30000.png", kRasterTruncated},
+    // A 16×16 progressive JPEG whose frame header says 60000 × 60000: fewer bytes than blocks.
+    {"jpeg-progressive-60000x60000.jpg", kRasterTruncated},
 };
 
 class HostileFiles : public ::testing::TestWithParam<SHostileCase> {};
