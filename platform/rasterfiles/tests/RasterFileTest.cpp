@@ -250,6 +250,30 @@ TEST_F(RasterFile, HeaderFaultsGiveTheirCodes)
     EXPECT_EQ(Load(file, 24, loaded), kRasterBadSize);
 }
 
+// A header whose height says 60000 rows over the data of four: refused before any row is read.
+TEST_F(RasterFile, FilesClaimingMoreRowsThanTheyHoldFailFromTheirHeader)
+{
+    struct SCase {
+        int32_t format;
+        size_t heightAt;
+        bool bigEndian;
+    };
+    const SCase cases[] = {{kRasterBmp, 22, false}, {kRasterTga, 14, false}, {kRasterPcx, 10, false},
+                           {kRasterSunRaster, 10, true}};
+    const auto file = folder / "tall";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(Save(file, Pattern(4, 4, 3, kAnyValues), c.format, 24), kRasterSuccess);
+        Bytes bytes = ReadBytes(file);
+        bytes[c.heightAt + (c.bigEndian ? 1 : 0)] = 0x60;
+        bytes[c.heightAt + (c.bigEndian ? 0 : 1)] = 0xEA;
+        WriteBytes(file, bytes);
+        CFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        SRasterInfo info;
+        EXPECT_EQ(ReadRasterInfo(fd.Get(), info), kRasterTruncated);
+    }
+}
+
 TEST_F(RasterFile, OwnDepthKeepsOneBitAndPaletteGreyRows)
 {
     const auto file = folder / "bits.png";
