@@ -5,6 +5,7 @@
 
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/TagMap.h"
+#include "engine/bitmapio/tiff/TiffDataBounds.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
 
 #include <cctype>
@@ -162,6 +163,28 @@ INSTANTIATE_TEST_SUITE_P(Directories, TiffDirectoryLimits, ::testing::ValuesIn(k
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 });
+
+// A 30000 × 30000 picture from four bytes of plain data, and from a 64-byte file compressed:
+// refused before its bitmap is made.
+TEST(TiffPictureBounds, APictureTheFileCannotHoldIsRefusedBeforeItsBitmapIsMade)
+{
+    Testing::CTempFolder folder;
+    const std::string path = (folder / "huge.tif").string();
+    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        Bytes bytes = TiffWithExif({kDateEntry});
+        for (size_t at : {18u, 30u}) bytes[at] = 0x30, bytes[at + 1] = 0x75; // ImageWidth, ImageLength 30000
+        bytes[54] = uint8_t(compression), bytes[55] = uint8_t(compression >> 8);
+        WriteFileBytes(path, bytes);
+        CBitmapFileInformation information;
+        CError errors;
+        ASSERT_TRUE(GetTiffLibrary()->GetFileInformation(path, information, errors));
+        EXPECT_EQ(information.width, 30000);
+        EXPECT_FALSE(GetTiffLibrary()->Load(path, {}, nullptr, information, nullptr, 0, errors));
+        EXPECT_EQ(errors.GetErrorId(), kMessageImageDataMissing) << errors.GetErrorText();
+    }
+    EXPECT_EQ(GetTiffMaxCompressionRatio(COMPRESSION_CCITTFAX4), 0u); // no bound: passes
+}
 
 // Files the fuzzer found: their pictures load, their broken directories are warned of.
 struct SFixtureCase {
