@@ -151,7 +151,8 @@ public:
         // Plain rows must all be there; run-length data has no such bound (one "end of picture"
         // code may end any picture).
         const bool plain = compression != kRle8 && compression != kRle4;
-        if (plain && !FileCanHold(m_in.GetSize() - m_dataOffset, m_stride * uint64_t(m_height))) return kRasterTruncated;
+        if (plain && !FileCanHold(m_in.GetSize() - m_dataOffset, m_stride * uint64_t(m_height)))
+            return kRasterTruncated;
         m_packed.resize(size_t(m_stride));
         return kRasterSuccess;
     }

@@ -3,11 +3,12 @@
 //
 // Reading keeps whatever it could read: a sub-directory that cannot be read (a bad offset) leaves
 // the main tags, the other sub-directory and the IPTC block in place; a sub-directory or a field
-// that claims more than the file holds is left out with a warning, and costs no more than the file. Writing runs while a file is
-// written, after the image fields and before the first strip: main tags, then (with all metadata)
-// the pointer tags with a placeholder, the IPTC block, a checkpoint of the main directory, the
-// sub-directories appended and the pointers set to their offsets. The close writes the final
-// directory.
+// that claims more than the file holds is left out with a warning, and costs no more than the file.
+//
+// Writing runs while a file is written, after the image fields and before the first strip: main
+// tags, then (with all metadata) the pointer tags with a placeholder, the IPTC block, a checkpoint
+// of the main directory, the sub-directories appended and the pointers set to their offsets. The
+// close writes the final directory.
 #pragma once
 
 #include "engine/bitmapio/tiff/TiffFieldTables.h"

@@ -116,7 +116,8 @@ ESubDirectoryRead CTiffFile::ReadSubDirectory(uint64_t offset, const CPrivateDat
     if (offset >= fileSize || countSize > fileSize - offset || !ReadBytes(offset, {countBytes, countSize}))
         return ESubDirectoryRead::BeyondFile;
     const uint64_t entries = CByteReader(countBytes, swap).Get(0, countSize);
-    if (entries > kMaxEntries || entries * entrySize > fileSize - offset - countSize) return ESubDirectoryRead::BeyondFile;
+    if (entries > kMaxEntries || entries * entrySize > fileSize - offset - countSize)
+        return ESubDirectoryRead::BeyondFile;
     std::vector<uint8_t> table(size_t(entries * entrySize));
     if (!ReadBytes(offset + countSize, table)) return ESubDirectoryRead::BeyondFile;
 
@@ -133,10 +134,10 @@ ESubDirectoryRead CTiffFile::ReadSubDirectory(uint64_t offset, const CPrivateDat
         if (!info.FindField(tag) || size == 0 || count == 0) continue;
         const size_t valueAt = at + 4 + (big ? 8 : 4);
         const uint64_t where = reader.Get(valueAt, valueSize);
-        // count <= fileSize first, so the product cannot wrap.
+        // count <= fileSize is checked first, so the products cannot wrap.
         const bool inEntry = count <= valueSize && count * size <= valueSize;
-        if (!inEntry && (count > fileSize || count > UINT32_MAX || count * size > std::min(kMaxFieldBytes, budget) || where > fileSize ||
-                         count * size > fileSize - where)) {
+        if (!inEntry && (count > fileSize || count > UINT32_MAX || count * size > std::min(kMaxFieldBytes, budget) ||
+                         where > fileSize || count * size > fileSize - where)) {
             result = ESubDirectoryRead::FieldsBeyondFile;
             continue;
         }

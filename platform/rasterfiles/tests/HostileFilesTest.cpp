@@ -109,10 +109,11 @@ TEST(HostilePng, AnInterlacedPictureTheFileHoldsStillLoadsWhole)
     WriteInterlacedPng(file, 19, 11);
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<uint8_t> grey;
-    const int32_t code = LoadRaster(fd, 8, kRasterOrderRGB, [&](const SRasterRows& rows, const uint8_t* lines, int32_t, int32_t) {
+    const auto keep = [&](const SRasterRows& rows, const uint8_t* lines, int32_t, int32_t) {
         grey.insert(grey.end(), lines, lines + rows.width);
         return kRasterSuccess;
-    });
+    };
+    const int32_t code = LoadRaster(fd, 8, kRasterOrderRGB, keep);
     ::close(fd);
     ASSERT_EQ(code, kRasterSuccess);
     ASSERT_EQ(grey.size(), 19u * 11u);

@@ -27,7 +27,10 @@ struct SEntry {
 };
 
 void Put16(Bytes& out, uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void Put32(Bytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
+void Put32(Bytes& out, uint32_t v)
+{
+    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
 
 void PutEntry(Bytes& out, uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
 {
