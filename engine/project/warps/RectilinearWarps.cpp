@@ -23,7 +23,7 @@ void CRectilinearToRectilinearWithoutDistortionWarp::WarpPointList(const CPixelC
     RefreshTransform();
     destination.AssignPoints(source);
     // About the middle of the source, as the other warps give their points about the optical centre.
-    const CDoublePoint middle{GetSourceWidth() / 2.0, GetSourceHeight() / 2.0};
+    const CDoublePoint middle(GetSourceWidth() / 2.0, GetSourceHeight() / 2.0);
     for (CPixelCloudPoint& point : destination.GetPoints()) point.position = point.position - middle;
 }
 
