@@ -4,8 +4,8 @@
 //
 // libpng reports errors by a long jump back into the function that set it up: every function here
 // that calls libpng sets the jump first and keeps what it changes afterwards in members. Its error
-// and warning texts are never printed: the error handler keeps the text and jumps, warnings are
-// dropped, and each failure surfaces as the call's result code.
+// and warning texts are never printed: the reader keeps them (they tell a refused picture size from
+// damage), the error handler then jumps, and each failure surfaces as the call's result code.
 //
 // Reading a hostile file costs at most what the file holds: no chunk is buffered beyond the file's
 // size, the chunks we never use (texts, profiles, suggested palettes) are skipped unread, and a
@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <png.h>
@@ -41,10 +41,29 @@ void WriteData(png_structp png, png_bytep data, size_t count)
 void FlushData(png_structp) {}
 void Silent(png_structp, png_const_charp) {}
 
-// Keeps libpng's text in the buffer the error pointer names, then jumps back.
+// What libpng said of a file being read, kept without allocating (the handlers run inside libpng).
+// It names a picture size it refuses ("Image width exceeds user limit", "Invalid image height") in
+// a warning or an error, and then fails with "Invalid IHDR data".
+struct SPngMessage {
+    char text[160] = {};
+    bool sizeRefused = false;
+
+    void Keep(png_const_charp said)
+    {
+        std::snprintf(text, sizeof text, "%s", said ? said : "");
+        if (std::strstr(text, "width") || std::strstr(text, "height")) sizeRefused = true;
+    }
+};
+
+void KeepWarning(png_structp png, png_const_charp text)
+{
+    if (auto* kept = static_cast<SPngMessage*>(png_get_error_ptr(png))) kept->Keep(text);
+}
+
+// Keeps libpng's text in the message the error pointer names (if any), then jumps back.
 [[noreturn]] void KeepErrorAndJump(png_structp png, png_const_charp text)
 {
-    if (auto* kept = static_cast<std::string*>(png_get_error_ptr(png))) kept->assign(text ? text : "");
+    KeepWarning(png, text);
     png_longjmp(png, 1);
 }
 
@@ -79,7 +98,7 @@ public:
 
     int32_t Start(SDecodedHeader& header) override
     {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_message, KeepErrorAndJump, Silent);
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_message, KeepErrorAndJump, KeepWarning);
         if (!m_png) return kRasterNoMemory;
         m_info = png_create_info_struct(m_png);
         if (!m_info) return kRasterNoMemory;
@@ -178,9 +197,7 @@ private:
     int32_t Failure() const
     {
         if (m_in.GetError()) return kRasterReadFailed;
-        // libpng names a picture size it refuses "Invalid image width/height" or "... exceeds user limit".
-        if (m_message.find("width") != std::string::npos || m_message.find("height") != std::string::npos)
-            return kRasterBadSize;
+        if (m_message.sizeRefused) return kRasterBadSize;
         return m_in.Remaining() == 0 ? kRasterTruncated : kRasterDamaged;
     }
 
@@ -193,7 +210,7 @@ private:
     int32_t m_row = 0;
     std::unique_ptr<uint8_t[]> m_image;
     std::vector<png_bytep> m_rows;
-    std::string m_message; // libpng's last error text
+    SPngMessage m_message;
 };
 
 class CPngEncoder {
@@ -206,7 +223,7 @@ public:
 
     int32_t Run()
     {
-        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &m_message, KeepErrorAndJump, Silent);
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, KeepErrorAndJump, Silent);
         if (!m_png) return kRasterNoMemory;
         m_info = png_create_info_struct(m_png);
         if (!m_info) return kRasterNoMemory;
@@ -248,7 +265,6 @@ private:
     std::vector<uint8_t> m_line;
     int32_t m_y = 0;
     int32_t m_code = kRasterSuccess;
-    std::string m_message; // libpng's last error text
 };
 
 } // namespace
