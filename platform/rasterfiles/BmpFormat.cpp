@@ -147,8 +147,13 @@ public:
             if (alpha) info.flags |= kRasterFlagAlpha;
         }
         m_stride = (uint64_t(m_width) * bits + 31) / 32 * 4;
-        m_packed.resize(size_t(m_stride));
         if (m_dataOffset > m_in.GetSize()) return kRasterTruncated;
+        // Plain rows must all be there; run-length data has no such bound (one "end of picture"
+        // code may end any picture).
+        const bool plain = compression != kRle8 && compression != kRle4;
+        if (plain && !FileCanHold(m_in.GetSize() - m_dataOffset, m_stride * uint64_t(m_height)))
+            return kRasterTruncated;
+        m_packed.resize(size_t(m_stride));
         return kRasterSuccess;
     }
 

@@ -16,7 +16,9 @@ constexpr size_t kTiffStart = sizeof kExifIdentifier;
 
 class CTiffReader {
 public:
-    CTiffReader(std::span<const uint8_t> tiff, bool bigEndian) : m_tiff(tiff), m_big(bigEndian) {}
+    CTiffReader(std::span<const uint8_t> tiff, bool bigEndian) : m_tiff(tiff), m_big(bigEndian), m_budget(tiff.size())
+    {
+    }
 
     bool U16(uint64_t at, uint16_t& v) const
     {
@@ -35,8 +37,10 @@ public:
     }
 
     // Reads the directory at the offset; the offsets of the EXIF and GPS directories it points to.
+    // The values kept from outside their entries never add up to more than the block: entries
+    // that point at the same bytes over and over are dropped once it is used up.
     void ReadDirectory(uint32_t offset, EExifDirectory directory, std::vector<SExifEntry>& entries,
-                       uint32_t& exifOffset, uint32_t& gpsOffset) const
+                       uint32_t& exifOffset, uint32_t& gpsOffset)
     {
         uint16_t count = 0;
         if (!U16(offset, count)) return;
@@ -57,6 +61,10 @@ public:
                     (entry.tag == kExifPointer ? exifOffset : gpsOffset) = place;
                 continue;
             }
+            if (bytes > 4) {
+                if (bytes > m_budget) continue;
+                m_budget -= bytes;
+            }
             entry.value.assign(m_tiff.begin() + ptrdiff_t(start), m_tiff.begin() + ptrdiff_t(start + bytes));
             // Elements to machine order; rationals as two 32-bit halves.
             const uint32_t swap = size == 8 && entry.type != kExifDouble ? 4 : size;
@@ -70,6 +78,7 @@ public:
 private:
     std::span<const uint8_t> m_tiff;
     bool m_big;
+    uint64_t m_budget; // bytes the entries' values may still take from outside the entries
 };
 
 void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v)
@@ -109,7 +118,7 @@ bool ParseExifBlock(std::span<const uint8_t> data, std::vector<SExifEntry>& entr
     const std::span<const uint8_t> tiff = data.subspan(kTiffStart);
     const bool big = tiff[0] == 'M' && tiff[1] == 'M';
     if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return false;
-    const CTiffReader reader(tiff, big);
+    CTiffReader reader(tiff, big);
     uint16_t magic = 0;
     uint32_t first = 0;
     if (!reader.U16(2, magic) || magic != 42 || !reader.U32(4, first)) return false;

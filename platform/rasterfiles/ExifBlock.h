@@ -4,7 +4,8 @@
 //
 // Parsing bounds every offset and count by the block: entries whose values lie outside it, of an
 // unknown type, or in a directory met a second time are dropped; the thumbnail directory is not
-// read. Values are kept with their elements in machine order.
+// read. All the values kept from outside their entries together take at most the block's size.
+// Values are kept with their elements in machine order.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,12 @@
 // libjpeg reports errors by a long jump back into the function that set it up: every function
 // here that calls libjpeg sets the jump first and keeps what it changes afterwards in members, so
 // nothing with a destructor is skipped and no local is left undefined.
+//
+// A hostile file costs little: a Huffman-coded picture needs at least one bit of the file for each
+// of its 8×8 blocks, so a picture the file's size cannot hold is refused before anything is
+// allocated; libjpeg may take at most kMaxDecoderMemory (a progressive picture keeps all its
+// coefficients); a file of more than kMaxScans scans is refused; and once the file's bytes are used
+// up the decoder stops at its next step instead of decoding the rest of the picture from nothing.
 #include "platform/rasterfiles/RasterCodec.h"
 #include "platform/rasterfiles/RasterOutput.h"
 
@@ -20,6 +26,8 @@ namespace Platform::RasterInternal {
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+constexpr long kMaxDecoderMemory = 2l << 30;
+constexpr int kMaxScans = 500;
 
 struct SErrorManager {
     jpeg_error_mgr base;
@@ -83,6 +91,15 @@ void SkipInput(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) {}
 
+// Called by libjpeg at every step of its work (an iMCU row, a scan): ends a run whose file is used
+// up or that holds too many scans.
+void CheckProgress(j_common_ptr cinfo)
+{
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto* source = reinterpret_cast<const SSource*>(decompress->src);
+    if (source->ranDry || decompress->input_scan_number > kMaxScans) ExitWithJump(cinfo);
+}
+
 class CJpegDecoder final : public CRowDecoder {
 public:
     explicit CJpegDecoder(int fd) : m_in(fd), m_buffer(kChunk)
@@ -110,6 +127,9 @@ public:
         if (setjmp(m_error.jump)) return Failure();
         jpeg_create_decompress(&m_cinfo);
         m_created = true;
+        m_cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+        m_progress.progress_monitor = CheckProgress;
+        m_cinfo.progress = &m_progress;
         m_cinfo.src = &m_source.base;
         jpeg_save_markers(&m_cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&m_cinfo, TRUE);
@@ -122,6 +142,7 @@ public:
         info.width = int32_t(m_cinfo.image_width);
         info.height = int32_t(m_cinfo.image_height);
         if (!IsValidSide(info.width) || !IsValidSide(info.height)) return kRasterBadSize;
+        if (!m_cinfo.arith_code && CountBlocks() / 8 > m_in.GetSize()) return kRasterTruncated;
         std::strcpy(info.compression, "jpeg");
         info.orientation = kRasterTopDown;
         info.colourOrder = kRasterOrderRGB;
@@ -173,6 +194,15 @@ public:
     }
 
 private:
+    // The 8×8 blocks of all the picture's components.
+    uint64_t CountBlocks() const
+    {
+        uint64_t blocks = 0;
+        for (int c = 0; c < m_cinfo.num_components; ++c)
+            blocks += uint64_t(m_cinfo.comp_info[c].width_in_blocks) * m_cinfo.comp_info[c].height_in_blocks;
+        return blocks;
+    }
+
     // The next row into m_row.
     int32_t DecodeRow()
     {
@@ -196,6 +226,7 @@ private:
     std::vector<uint8_t> m_buffer;
     SErrorManager m_error{};
     jpeg_decompress_struct m_cinfo{};
+    jpeg_progress_mgr m_progress{};
     SSource m_source{};
     bool m_created = false;
     bool m_started = false;

@@ -30,6 +30,7 @@ int32_t ReadJpegSegments(int fd, std::vector<SJpegSegment>& segments)
             }
             SJpegSegment segment;
             segment.marker = marker;
+            if (length - 2u > in.Remaining()) return in.ShortReadCode(kRasterTruncated);
             segment.data.resize(length - 2u);
             if (!in.Read(segment.data.data(), segment.data.size())) return in.ShortReadCode(kRasterTruncated);
             segments.push_back(std::move(segment));

@@ -81,7 +81,10 @@ public:
             for (int i = 0; i < 256; ++i) grey = grey && header.palette[i][0] == header.palette[i][1] && header.palette[i][1] == header.palette[i][2];
             if (grey || m_bits * m_planes == 1) info.flags |= kRasterFlagGrey;
         }
-        m_line.resize(size_t(m_planes) * size_t(m_planeBytes));
+        // A run of two bytes gives at most 63.
+        const uint64_t lineBytes = uint64_t(m_planes) * uint64_t(m_planeBytes);
+        if (!FileCanHold(m_in.Remaining(), lineBytes * uint64_t(height), m_rle ? 32 : 1)) return kRasterTruncated;
+        m_line.resize(size_t(lineBytes));
         return kRasterSuccess;
     }
 

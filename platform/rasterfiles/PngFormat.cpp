@@ -3,12 +3,21 @@
 // written are palette pictures of 1, 4 and 8 bits, grey, colour and colour with alpha.
 //
 // libpng reports errors by a long jump back into the function that set it up: every function here
-// that calls libpng sets the jump first and keeps what it changes afterwards in members.
+// that calls libpng sets the jump first and keeps what it changes afterwards in members. Its error
+// and warning texts are never printed: the reader keeps them (they tell a refused picture size from
+// damage), the error handler then jumps, and each failure surfaces as the call's result code.
+//
+// Reading a hostile file costs at most what the file holds: no chunk is buffered beyond the file's
+// size, the chunks we never use (texts, profiles, suggested palettes) are skipped unread, and a
+// picture is refused when its pixels could not be inflated from the file's bytes.
 #include "platform/rasterfiles/RasterCodec.h"
 #include "platform/rasterfiles/RasterOutput.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <png.h>
@@ -32,6 +41,53 @@ void WriteData(png_structp png, png_bytep data, size_t count)
 void FlushData(png_structp) {}
 void Silent(png_structp, png_const_charp) {}
 
+// What libpng said of a file being read, kept without allocating (the handlers run inside libpng).
+// It names a picture size it refuses ("Image width exceeds user limit", "Invalid image height") in
+// a warning or an error, and then fails with "Invalid IHDR data".
+struct SPngMessage {
+    char text[160] = {};
+    bool sizeRefused = false;
+
+    void Keep(png_const_charp said)
+    {
+        std::snprintf(text, sizeof text, "%s", said ? said : "");
+        if (std::strstr(text, "width") || std::strstr(text, "height")) sizeRefused = true;
+    }
+};
+
+void KeepWarning(png_structp png, png_const_charp text)
+{
+    if (auto* kept = static_cast<SPngMessage*>(png_get_error_ptr(png))) kept->Keep(text);
+}
+
+// Keeps libpng's text in the message the error pointer names (if any), then jumps back.
+[[noreturn]] void KeepErrorAndJump(png_structp png, png_const_charp text)
+{
+    KeepWarning(png, text);
+    png_longjmp(png, 1);
+}
+
+// The most one chunk may have libpng allocate, whatever the file's size.
+constexpr png_alloc_size_t kMaxChunkBytes = 16u << 20;
+// The most text, palette suggestion and unknown chunks kept.
+constexpr png_uint_32 kMaxCachedChunks = 256;
+// Deflate cannot inflate one byte to more than 1032: beyond that the file cannot hold the picture.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+// Ancillary chunks the reader has no use for; libpng skips them without buffering their data.
+constexpr png_byte kSkippedChunks[] = {
+    't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0', 'i', 'C', 'C', 'P', '\0',
+    's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0', 'h', 'I', 'S', 'T', '\0', 't', 'I', 'M', 'E', '\0',
+};
+
+// Whether the file's bytes could hold the picture's raw rows once inflated (each row's filter
+// byte left out: the bound only needs to be safe).
+bool FileCanHoldPicture(uint64_t fileSize, png_uint_32 width, png_uint_32 height, int bitsPerPixel)
+{
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(bitsPerPixel) + 7) / 8;
+    return rowBytes * height <= fileSize * kMaxInflateRatio;
+}
+
 class CPngDecoder final : public CRowDecoder {
 public:
     explicit CPngDecoder(int fd) : m_in(fd) {}
@@ -42,18 +98,23 @@ public:
 
     int32_t Start(SDecodedHeader& header) override
     {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_message, KeepErrorAndJump, KeepWarning);
         if (!m_png) return kRasterNoMemory;
         m_info = png_create_info_struct(m_png);
         if (!m_info) return kRasterNoMemory;
         if (setjmp(png_jmpbuf(m_png))) return Failure();
         png_set_read_fn(m_png, &m_in, ReadData);
-        // Sizes are checked against our own limit; chunks of any size the file holds are bounded
-        // by the file.
+        // Sizes are checked against our own limit; no chunk may claim more than the file holds.
         png_set_user_limits(m_png, kRasterMaxSide, kRasterMaxSide);
+        png_set_chunk_malloc_max(m_png, png_alloc_size_t(std::clamp<uint64_t>(m_in.GetSize(), 1, kMaxChunkBytes)));
+        png_set_chunk_cache_max(m_png, kMaxCachedChunks);
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, int(sizeof kSkippedChunks / 5));
         png_read_info(m_png, m_info);
         const png_uint_32 width = png_get_image_width(m_png, m_info), height = png_get_image_height(m_png, m_info);
         const int depth = png_get_bit_depth(m_png, m_info), type = png_get_color_type(m_png, m_info);
+        if (!FileCanHoldPicture(m_in.GetSize(), width, height, depth * png_get_channels(m_png, m_info)))
+            return kRasterTruncated;
         const bool transparency = png_get_valid(m_png, m_info, PNG_INFO_tRNS) != 0;
         SRasterInfo& info = header.info;
         info.format = kRasterPng;
@@ -119,11 +180,12 @@ public:
             png_read_row(m_png, out, nullptr);
             return kRasterSuccess;
         }
-        // Interlaced pictures come whole: every pass touches every row.
-        if (m_image.empty()) {
-            m_image.resize(m_rowBytes * size_t(m_height));
+        // Interlaced pictures come whole: every pass touches every row. The picture is not
+        // zero-filled: libpng writes every byte of it.
+        if (!m_image) {
+            m_image = std::make_unique_for_overwrite<uint8_t[]>(m_rowBytes * size_t(m_height));
             m_rows.resize(size_t(m_height));
-            for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = m_image.data() + m_rowBytes * size_t(y);
+            for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = m_image.get() + m_rowBytes * size_t(y);
             if (setjmp(png_jmpbuf(m_png))) return Failure();
             png_read_image(m_png, m_rows.data());
         }
@@ -135,6 +197,7 @@ private:
     int32_t Failure() const
     {
         if (m_in.GetError()) return kRasterReadFailed;
+        if (m_message.sizeRefused) return kRasterBadSize;
         return m_in.Remaining() == 0 ? kRasterTruncated : kRasterDamaged;
     }
 
@@ -145,8 +208,9 @@ private:
     size_t m_rowBytes = 0;
     int32_t m_height = 0;
     int32_t m_row = 0;
-    std::vector<uint8_t> m_image;
+    std::unique_ptr<uint8_t[]> m_image;
     std::vector<png_bytep> m_rows;
+    SPngMessage m_message;
 };
 
 class CPngEncoder {
@@ -159,7 +223,7 @@ public:
 
     int32_t Run()
     {
-        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, KeepErrorAndJump, Silent);
         if (!m_png) return kRasterNoMemory;
         m_info = png_create_info_struct(m_png);
         if (!m_info) return kRasterNoMemory;

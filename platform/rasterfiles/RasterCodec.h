@@ -79,6 +79,14 @@ void SetGreyPalette(uint8_t (*palette)[4], int32_t count);
 // Checks the size of a picture a file claims.
 inline bool IsValidSide(int64_t side) { return side > 0 && side <= kRasterMaxSide; }
 
+// Whether the bytes a file has left can give the picture's pixel data of the given size when its
+// coding turns each byte into at most maxRatio bytes (1 for plain data). Checked in Start, so a
+// file that claims far more than it holds fails before its picture is asked for.
+inline bool FileCanHold(uint64_t bytesLeft, uint64_t pixelDataBytes, uint64_t maxRatio = 1)
+{
+    return (pixelDataBytes + maxRatio - 1) / maxRatio <= bytesLeft;
+}
+
 // Runs the function, turning an allocation failure into kRasterNoMemory.
 template <class F>
 int32_t GuardAllocation(F&& function)

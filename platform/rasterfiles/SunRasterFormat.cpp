@@ -73,7 +73,10 @@ public:
             for (int i = 0; i < 256; ++i) grey = grey && header.palette[i][0] == header.palette[i][1] && header.palette[i][1] == header.palette[i][2];
             if (grey || m_depth == 1) info.flags |= kRasterFlagGrey;
         }
-        m_line.resize(size_t((uint64_t(m_width) * uint32_t(m_depth) + 15) / 16 * 2));
+        // A run of three bytes gives at most 256.
+        const uint64_t lineBytes = (uint64_t(m_width) * uint32_t(m_depth) + 15) / 16 * 2;
+        if (!FileCanHold(m_in.Remaining(), lineBytes * height, m_rle ? 86 : 1)) return kRasterTruncated;
+        m_line.resize(size_t(lineBytes));
         return kRasterSuccess;
     }
 

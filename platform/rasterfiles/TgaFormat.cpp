@@ -84,6 +84,9 @@ public:
         m_pixelBytes = (m_depth + 7) / 8;
         m_rightToLeft = (descriptor & 0x10) != 0;
         m_native = header.native;
+        // A run packet of at least two bytes gives at most 128 pixels.
+        const uint64_t pixelBytes = uint64_t(m_width) * uint64_t(m_height) * uint64_t(m_pixelBytes);
+        if (!FileCanHold(m_in.Remaining(), pixelBytes, m_rle ? 128 : 1)) return kRasterTruncated;
         m_line.resize(size_t(m_width) * size_t(m_pixelBytes));
         return kRasterSuccess;
     }

@@ -44,6 +44,13 @@ protected:
     ~ITiffFieldFunctor() = default;
 };
 
+// What ReadSubDirectory made of a directory.
+enum class ESubDirectoryRead {
+    Whole,            // every entry of the table's fields went to the functor
+    FieldsBeyondFile, // entries whose values lie beyond the file, or would pass its size, were left out
+    BeyondFile,       // the directory's table lies outside the file (or claims too many entries): nothing read
+};
+
 class CTiffFile {
 public:
     CTiffFile() = default;
@@ -100,9 +107,11 @@ public:
     bool RGBAImageOK();
 
     // Reads the private sub-directory at the offset: each entry the table knows, of a type the tag
-    // map holds, whose values lie inside the file goes to the functor. False when the directory
-    // itself cannot be read (the functor then saw nothing).
-    bool ReadSubDirectory(uint64_t offset, const CPrivateDataSubDirectoryInfo& info, ITiffFieldFunctor& functor);
+    // map holds, whose values lie inside the file goes to the functor. Every count and offset is
+    // checked against the file before anything is allocated, and all the values read together never
+    // exceed the file's size (entries may not make a small file read itself over and over).
+    ESubDirectoryRead ReadSubDirectory(uint64_t offset, const CPrivateDataSubDirectoryInfo& info,
+                                       ITiffFieldFunctor& functor);
     // Appends a sub-directory of the table's entries whose field bits are set, their values asked
     // from the functor; its offset, or 0 when nothing could be written.
     uint64_t WriteSubDirectory(const CPrivateDataSubDirectoryInfo& info, const std::bitset<128>& fieldBits,

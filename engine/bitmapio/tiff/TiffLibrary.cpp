@@ -81,7 +81,7 @@ std::span<const CBitmapFileFormat* const> CBitmapIOTiffLibrary::GetFormats() con
 }
 
 bool CBitmapIOTiffLibrary::GetFileInformation(const std::string& fileName, CBitmapFileInformation& information,
-                                              CError&)
+                                              CError& errors)
 {
     CTiffFile file(fileName, "rCLm");
     if (!file.IsOpen()) return false;
@@ -135,7 +135,7 @@ bool CBitmapIOTiffLibrary::GetFileInformation(const std::string& fileName, CBitm
     information.verticalDpi = int32_t(yResolution + 0.5f);
     information.bottomUp = orientation == kOrientationBottomLeft;
     information.metadata = CTagMap();
-    ReadTiffMetadata(file, information.metadata);
+    ReadTiffMetadata(file, information.metadata, errors);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/LineTransfer.h"
+#include "engine/bitmapio/tiff/TiffDataBounds.h"
 #include "engine/bitmapio/tiff/TiffFile.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 #include "engine/foundation/Error.h"
@@ -200,6 +201,11 @@ CSmartPtr<CMultiResolutionBitmap> CBitmapIOTiffLibrary::Load(const std::string& 
                              fields.samplesPerPixel > 1);
     if (const int32_t refusal = CheckSampleLayout(file, fields, rgbaReader)) {
         errors.AddError(refusal);
+        return nullptr;
+    }
+    const uint32_t planes = fields.planar == PLANARCONFIG_SEPARATE ? fields.samplesPerPixel : 1;
+    if (!TiffFileCanHoldPicture(file, fields.compression, fields.height, planes)) {
+        errors.AddError(kMessageImageDataMissing);
         return nullptr;
     }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace Vantor::BitmapIOInternal {
 
@@ -151,12 +152,13 @@ int CPrivateDataSubDirectoryReader::Call(int tag, CTiffFieldArguments& arguments
     return 1;
 }
 
-bool ReadTiffSubDirectory(CTiffFile& file, uint32_t pointerTag, CTagMap& map)
+ESubDirectoryRead ReadTiffSubDirectory(CTiffFile& file, uint32_t pointerTag, CTagMap& map)
 {
     uint64_t offset = 0;
-    if (!file.FindField(pointerTag) || !file.GetField(pointerTag, &offset) || offset == 0) return true;
+    if (!file.FindField(pointerTag) || !file.GetField(pointerTag, &offset) || offset == 0)
+        return ESubDirectoryRead::Whole;
     CPrivateDataSubDirectoryReader reader(pointerTag, map);
-    if (reader.GetGroup() == 0) return true;
+    if (reader.GetGroup() == 0) return ESubDirectoryRead::Whole;
     return file.ReadSubDirectory(offset, reader, reader);
 }
 
@@ -172,11 +174,13 @@ void ReadTiffIptc(CTiffFile& file, CTagMap& map)
     ParseIptcRecords({static_cast<const uint8_t*>(data), size_t(count) * width}, map);
 }
 
-void ReadTiffMetadata(CTiffFile& file, CTagMap& map)
+void ReadTiffMetadata(CTiffFile& file, CTagMap& map, CError& errors)
 {
     for (uint32_t tag : kTiffMainMetadataTags) ReadTiffTag(file, tag, map);
-    ReadTiffSubDirectory(file, kTiffTagGpsPointer, map);
-    ReadTiffSubDirectory(file, kTiffTagExifPointer, map);
+    const std::pair<uint32_t, const char*> directories[] = {{kTiffTagGpsPointer, "GPS"}, {kTiffTagExifPointer, "EXIF"}};
+    for (const auto& [pointerTag, name] : directories)
+        if (ReadTiffSubDirectory(file, pointerTag, map) != ESubDirectoryRead::Whole)
+            errors.AddWarningFormatted(kMessageTiffDirectoryBeyondFile, file.GetFileName(), name);
     ReadTiffIptc(file, map);
 }
 

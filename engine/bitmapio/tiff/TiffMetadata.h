@@ -2,11 +2,13 @@
 // sub-directories the main directory points to, and the IPTC block of tag 33723.
 //
 // Reading keeps whatever it could read: a sub-directory that cannot be read (a bad offset) leaves
-// the main tags, the other sub-directory and the IPTC block in place. Writing runs while a file is
-// written, after the image fields and before the first strip: main tags, then (with all metadata)
-// the pointer tags with a placeholder, the IPTC block, a checkpoint of the main directory, the
-// sub-directories appended and the pointers set to their offsets. The close writes the final
-// directory.
+// the main tags, the other sub-directory and the IPTC block in place; a sub-directory or a field
+// that claims more than the file holds is left out with a warning, and costs no more than the file.
+//
+// Writing runs while a file is written, after the image fields and before the first strip: main
+// tags, then (with all metadata) the pointer tags with a placeholder, the IPTC block, a checkpoint
+// of the main directory, the sub-directories appended and the pointers set to their offsets. The
+// close writes the final directory.
 #pragma once
 
 #include "engine/bitmapio/tiff/TiffFieldTables.h"
@@ -23,6 +25,13 @@ class CTag;
 class CTagMap;
 } // namespace Vantor
 
+namespace Vantor {
+
+// A sub-directory claims more than the file holds: "%1" the file, "%2" the directory (EXIF, GPS).
+inline constexpr int32_t kMessageTiffDirectoryBeyondFile = 10809;
+
+} // namespace Vantor
+
 namespace Vantor::BitmapIOInternal {
 
 inline constexpr uint32_t kTiffTagIptc = 33723;
@@ -32,8 +41,9 @@ inline constexpr uint32_t kTiffMainMetadataTags[] = {269, 270, 271, 272, 305, 30
 // The tag map's type code of a TIFF type: 2 bytes, 1 text, 3, 4, 5, 7; 0x102 for other types.
 int32_t GetTagTypeOfTiffType(uint32_t tiffType);
 
-// Fills the map from the open file.
-void ReadTiffMetadata(CTiffFile& file, CTagMap& map);
+// Fills the map from the open file; a sub-directory read only in part, or not at all, adds a
+// warning.
+void ReadTiffMetadata(CTiffFile& file, CTagMap& map, CError& errors);
 // Writes the arguments' metadata into the file being written; true without a map. False when
 // libtiff refused a field or a sub-directory could not be written (the save reports it); an IPTC
 // value too long for a dataset only adds a warning.
@@ -42,8 +52,8 @@ bool WriteTiffMetadata(CTiffFile& file, const CBitmapFileSaveArguments& argument
 void ReadTiffTag(CTiffFile& file, uint32_t tag, CTagMap& map);
 // Skips a tag the map lacks or the all-metadata value drops; false when libtiff refused it.
 bool WriteTiffTag(CTiffFile& file, uint32_t tag, const CTagMap& map, int32_t allMetadata);
-// False when the file has the pointer tag but its directory could not be read.
-bool ReadTiffSubDirectory(CTiffFile& file, uint32_t pointerTag, CTagMap& map);
+// Whole also when the file has no such directory.
+ESubDirectoryRead ReadTiffSubDirectory(CTiffFile& file, uint32_t pointerTag, CTagMap& map);
 // The sub-directory's offset, 0 when nothing was written.
 uint64_t WriteTiffSubDirectory(CTiffFile& file, uint32_t pointerTag, const CTagMap& groupMap);
 void ReadTiffIptc(CTiffFile& file, CTagMap& map);

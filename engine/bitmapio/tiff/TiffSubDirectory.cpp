@@ -102,23 +102,28 @@ private:
 
 } // namespace
 
-bool CTiffFile::ReadSubDirectory(uint64_t offset, const CPrivateDataSubDirectoryInfo& info, ITiffFieldFunctor& functor)
+ESubDirectoryRead CTiffFile::ReadSubDirectory(uint64_t offset, const CPrivateDataSubDirectoryInfo& info,
+                                               ITiffFieldFunctor& functor)
 {
     CCallGuard guard(*this);
-    if (!m_tiff || offset == 0) return false;
+    if (!m_tiff || offset == 0) return ESubDirectoryRead::BeyondFile;
     const bool big = TIFFIsBigTIFF(m_tiff);
     const bool swap = bool(TIFFIsBigEndian(m_tiff)) != MachineIsBigEndian();
     const size_t countSize = big ? 8 : 2, entrySize = big ? 20 : 12, valueSize = big ? 8 : 4;
     const uint64_t fileSize = GetFileSize();
 
     uint8_t countBytes[8];
-    if (offset >= fileSize || !ReadBytes(offset, {countBytes, countSize})) return false;
+    if (offset >= fileSize || countSize > fileSize - offset || !ReadBytes(offset, {countBytes, countSize}))
+        return ESubDirectoryRead::BeyondFile;
     const uint64_t entries = CByteReader(countBytes, swap).Get(0, countSize);
-    if (entries == 0 || entries > kMaxEntries || offset + countSize + entries * entrySize > fileSize) return false;
+    if (entries > kMaxEntries || entries * entrySize > fileSize - offset - countSize)
+        return ESubDirectoryRead::BeyondFile;
     std::vector<uint8_t> table(size_t(entries * entrySize));
-    if (!ReadBytes(offset + countSize, table)) return false;
+    if (!ReadBytes(offset + countSize, table)) return ESubDirectoryRead::BeyondFile;
 
     const CByteReader reader(table.data(), swap);
+    ESubDirectoryRead result = ESubDirectoryRead::Whole;
+    uint64_t budget = fileSize; // the values read from outside the table, all entries together
     std::vector<uint8_t> values;
     for (size_t i = 0; i < entries; ++i) {
         const size_t at = i * entrySize;
@@ -127,21 +132,31 @@ bool CTiffFile::ReadSubDirectory(uint64_t offset, const CPrivateDataSubDirectory
         const uint64_t count = reader.Get(at + 4, big ? 8 : 4);
         const uint32_t size = ElementSize(type);
         if (!info.FindField(tag) || size == 0 || count == 0) continue;
-        const uint64_t bytes = count * size;
-        if (count > kMaxFieldBytes || bytes > kMaxFieldBytes || count > UINT32_MAX) continue;
-        values.assign(size_t(bytes), 0);
         const size_t valueAt = at + 4 + (big ? 8 : 4);
-        if (bytes <= valueSize) {
+        const uint64_t where = reader.Get(valueAt, valueSize);
+        // count <= fileSize is checked first, so the products cannot wrap.
+        const bool inEntry = count <= valueSize && count * size <= valueSize;
+        if (!inEntry && (count > fileSize || count > UINT32_MAX || count * size > std::min(kMaxFieldBytes, budget) ||
+                         where > fileSize || count * size > fileSize - where)) {
+            result = ESubDirectoryRead::FieldsBeyondFile;
+            continue;
+        }
+        const uint64_t bytes = count * size;
+        values.resize(size_t(bytes));
+        if (inEntry) {
             std::memcpy(values.data(), table.data() + valueAt, size_t(bytes));
         } else {
-            const uint64_t where = reader.Get(valueAt, valueSize);
-            if (where > fileSize || bytes > fileSize - where || !ReadBytes(where, values)) continue;
+            budget -= bytes;
+            if (!ReadBytes(where, values)) {
+                result = ESubDirectoryRead::FieldsBeyondFile;
+                continue;
+            }
         }
         if (swap) SwapUnits(values.data(), values.size(), SwapUnit(type));
         CTiffFieldArguments arguments{type, uint32_t(count), values.data()};
         functor.Call(int(tag), arguments);
     }
-    return true;
+    return result;
 }
 
 uint64_t CTiffFile::WriteSubDirectory(const CPrivateDataSubDirectoryInfo& info, const std::bitset<128>& fieldBits,

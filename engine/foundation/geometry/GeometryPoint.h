@@ -18,6 +18,9 @@ struct CDoublePoint {
     double x = 0;
     double y = 0;
 
+    constexpr CDoublePoint() = default;
+    constexpr CDoublePoint(double px, double py) : x(px), y(py) {}
+
     CDoublePoint operator+(const CDoublePoint& other) const { return {x + other.x, y + other.y}; }
     CDoublePoint operator-(const CDoublePoint& other) const { return {x - other.x, y - other.y}; }
     bool operator==(const CDoublePoint& other) const

@@ -89,3 +89,27 @@ TEST(PhotoshopIptc, TheIptcResourceRoundTripsAndCutsFail)
 }
 
 } // namespace
+
+namespace {
+
+// 1000 entries whose 1000-byte values all lie at the same place: a small block that would
+// otherwise be copied a thousand times.
+TEST(ExifBlock, ValuesTogetherTakeNoMoreThanTheBlock)
+{
+    Bytes block(kExifIdentifier, kExifIdentifier + 6);
+    const Bytes header = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xE8, 0x03}; // directory at 8 with 1000 entries
+    block.insert(block.end(), header.begin(), header.end());
+    for (int i = 0; i < 1000; ++i) {
+        const Bytes entry = {0x0E, 0x01, kExifUndefined, 0, 0xE8, 0x03, 0, 0, 8, 0, 0, 0}; // 270, 1000 bytes at 8
+        block.insert(block.end(), entry.begin(), entry.end());
+    }
+    block.resize(block.size() + 4, 0);
+    std::vector<SExifEntry> parsed;
+    ASSERT_TRUE(ParseExifBlock(block, parsed));
+    size_t kept = 0;
+    for (const SExifEntry& entry : parsed) kept += entry.value.size();
+    EXPECT_FALSE(parsed.empty());
+    EXPECT_LE(kept, block.size());
+}
+
+} // namespace

@@ -251,6 +251,43 @@ TEST_F(RasterFile, HeaderFaultsGiveTheirCodes)
     ras[4] = 0x7F; // width beyond any limit
     WriteBytes(file, ras);
     EXPECT_EQ(Load(file, 24, loaded), kRasterBadSize);
+
+    ASSERT_EQ(Save(file, Pattern(4, 4, 3, kCubeValues), kRasterPng, 24), kRasterSuccess);
+    Bytes png = ReadBytes(file);
+    png[17] = 0x20; // width 2M, its chunk's checksum made right
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    WriteBytes(file, png);
+    EXPECT_EQ(Load(file, 24, loaded), kRasterBadSize);
+}
+
+// A header whose height says 60000 rows over the data of four: refused before any row is read.
+TEST_F(RasterFile, FilesClaimingMoreRowsThanTheyHoldFailFromTheirHeader)
+{
+    struct SCase {
+        int32_t format;
+        size_t heightAt;
+        bool bigEndian;
+    };
+    const SCase cases[] = {{kRasterBmp, 22, false}, {kRasterTga, 14, false}, {kRasterPcx, 10, false},
+                           {kRasterSunRaster, 10, true}};
+    const auto file = folder / "tall";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(Save(file, Pattern(4, 4, 3, kAnyValues), c.format, 24), kRasterSuccess);
+        Bytes bytes = ReadBytes(file);
+        bytes[c.heightAt + (c.bigEndian ? 1 : 0)] = 0x60;
+        bytes[c.heightAt + (c.bigEndian ? 0 : 1)] = 0xEA;
+        WriteBytes(file, bytes);
+        CFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        SRasterInfo info;
+        EXPECT_EQ(ReadRasterInfo(fd.Get(), info), kRasterTruncated);
+    }
 }
 
 TEST_F(RasterFile, OwnDepthKeepsOneBitAndPaletteGreyRows)
