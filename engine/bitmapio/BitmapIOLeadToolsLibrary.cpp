@@ -230,7 +230,7 @@ bool CBitmapIOLeadToolsLibrary::GetFileInformation(const std::string& fileName, 
     } else if (Platform::IsRasterTiffFormat(info.format)) {
         // The tags, EXIF and GPS directories and profile of a (JPEG-compressed) TIFF file.
         CTiffFile file(fileName, "rCLm");
-        if (file.IsOpen()) ReadTiffMetadata(file, information.metadata);
+        if (file.IsOpen()) ReadTiffMetadata(file, information.metadata, errors);
     }
     return true;
 }

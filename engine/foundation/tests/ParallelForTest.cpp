@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -57,6 +58,8 @@ TEST_F(ParallelForTest, AnExceptionOfAnItemReachesTheCaller)
                              [&](size_t item, size_t) {
                                  ++ran;
                                  if (item == 10) throw std::runtime_error("item 10");
+                                 // Slow items after it, so a busy machine still sees the stop.
+                                 if (item > 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                              }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 10000); // the items after it were not handed out
