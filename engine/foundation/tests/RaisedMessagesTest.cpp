@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,6 +135,63 @@ bool SplitArguments(const std::string& code, size_t open, std::vector<std::strin
     return false;
 }
 
+struct SWord {
+    std::string text;
+    size_t start;
+    size_t end;
+};
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The identifiers and numbers of the code, string and character literals left out.
+std::vector<SWord> Words(const std::string& code)
+{
+    std::vector<SWord> words;
+    for (size_t i = 0; i < code.size();) {
+        const char c = code[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < code.size() && code[i] != c; ++i)
+                if (code[i] == '\\') ++i;
+            ++i;
+        } else if (IsWordCharacter(c)) {
+            const size_t start = i;
+            while (i < code.size() && IsWordCharacter(code[i])) ++i;
+            words.push_back({code.substr(start, i - start), start, i});
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+size_t SkipSpace(const std::string& code, size_t i)
+{
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    return i;
+}
+
+bool IsMessageNumber(const std::string& word)
+{
+    return (word.size() == 5 || word.size() == 6) &&
+           std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+bool IsConstantName(const std::string& word) { return word.size() > 1 && word[0] == 'k'; }
+
+// The number of a definition "kName = NNNNN;" whose name ends at i; -1 when it is none.
+int32_t DefinedNumber(const std::string& code, size_t i)
+{
+    i = SkipSpace(code, i);
+    if (i >= code.size() || code[i] != '=' || (i + 1 < code.size() && code[i + 1] == '=')) return -1;
+    const size_t start = SkipSpace(code, i + 1);
+    size_t end = start;
+    while (end < code.size() && IsWordCharacter(code[end])) ++end;
+    const std::string number = code.substr(start, end - start);
+    const size_t after = SkipSpace(code, end);
+    if (!IsMessageNumber(number) || after >= code.size() || !std::strchr(";,}", code[after])) return -1;
+    return std::stoi(number);
+}
+
 int LineOf(const std::string& code, size_t offset)
 {
     return 1 + static_cast<int>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
@@ -152,13 +210,14 @@ class CRaisedMessages {
 public:
     explicit CRaisedMessages(std::vector<SSource> sources) : m_sources(std::move(sources))
     {
-        const std::regex definition(R"(\b(k\w+)\s*=\s*(\d{5,6})\s*[;,}])");
         for (const SSource& source : m_sources) {
-            for (auto it = std::sregex_iterator(source.code.begin(), source.code.end(), definition);
-                 it != std::sregex_iterator(); ++it) {
-                const int32_t value = std::stoi((*it)[2]);
-                m_local[source.path][(*it)[1]] = value;
-                m_global[(*it)[1]].insert(value);
+            m_words[source.path] = Words(source.code);
+            for (const SWord& word : m_words[source.path]) {
+                if (!IsConstantName(word.text)) continue;
+                const int32_t value = DefinedNumber(source.code, word.end);
+                if (value < 0) continue;
+                m_local[source.path][word.text] = value;
+                m_global[word.text].insert(value);
             }
         }
     }
@@ -211,14 +270,12 @@ private:
     void CheckCalls(const SSource& source)
     {
         const std::string& code = source.code;
-        const std::regex call(R"(\b(\w+)\s*\()");
-        const std::regex token(R"(\b(k\w+|\d{5,6})\b)");
-        for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
-            const std::string name = (*it)[1];
+        for (const SWord& word : m_words[source.path]) {
             const auto raiser = std::find_if(std::begin(kRaisers), std::end(kRaisers),
-                                             [&](const SRaiser& r) { return name == r.name; });
+                                             [&](const SRaiser& r) { return word.text == r.name; });
             if (raiser == std::end(kRaisers)) continue;
-            const size_t open = static_cast<size_t>(it->position(0) + it->length(0) - 1);
+            const size_t open = SkipSpace(code, word.end);
+            if (open >= code.size() || code[open] != '(') continue;
             std::vector<std::string> args;
             std::vector<size_t> starts;
             if (!SplitArguments(code, open, args, starts) || args.size() <= raiser->idIndex) continue;
@@ -226,13 +283,13 @@ private:
             const size_t given = args.size() > raiser->firstArg ? args.size() - raiser->firstArg : 0;
             const size_t idStart = starts[raiser->idIndex];
             m_idSpans[source.path].emplace_back(idStart, idStart + idText.size());
-            const std::string where = source.path + ":" + std::to_string(LineOf(code, idStart)) + " " + name;
-            for (auto t = std::sregex_iterator(idText.begin(), idText.end(), token); t != std::sregex_iterator(); ++t) {
-                const std::string word = (*t)[1];
-                if (std::isdigit(static_cast<unsigned char>(word[0])))
-                    CheckMessage(where, std::stoi(word), given + raiser->givenArgs);
-                else
-                    for (const int32_t id : Resolve(source.path, word)) CheckMessage(where, id, given + raiser->givenArgs);
+            const std::string where = source.path + ":" + std::to_string(LineOf(code, idStart)) + " " + word.text;
+            for (const SWord& part : Words(idText)) {
+                if (IsMessageNumber(part.text))
+                    CheckMessage(where, std::stoi(part.text), given + raiser->givenArgs);
+                else if (IsConstantName(part.text))
+                    for (const int32_t id : Resolve(source.path, part.text))
+                        CheckMessage(where, id, given + raiser->givenArgs);
             }
         }
     }
@@ -241,12 +298,11 @@ private:
     void CheckOtherUses(const SSource& source)
     {
         const std::string& code = source.code;
-        const std::regex use(R"(\b(k\w+)\b(\s*=\s*\d{5,6}\s*[;,}])?)");
         const auto& spans = m_idSpans[source.path];
-        for (auto it = std::sregex_iterator(code.begin(), code.end(), use); it != std::sregex_iterator(); ++it) {
-            if ((*it)[2].matched) continue; // its definition
-            const std::string name = (*it)[1];
-            const size_t at = static_cast<size_t>(it->position(1));
+        for (const SWord& word : m_words[source.path]) {
+            if (!IsConstantName(word.text) || DefinedNumber(code, word.end) >= 0) continue;
+            const std::string& name = word.text;
+            const size_t at = word.start;
             if (std::any_of(spans.begin(), spans.end(), [&](const auto& s) { return at >= s.first && at < s.second; }))
                 continue;
             if (std::any_of(std::begin(kForwarded), std::end(kForwarded),
@@ -262,6 +318,7 @@ private:
     }
 
     std::vector<SSource> m_sources;
+    std::map<std::string, std::vector<SWord>> m_words;
     std::map<std::string, std::map<std::string, int32_t>> m_local;
     std::map<std::string, std::set<int32_t>> m_global;
     std::map<std::string, std::vector<std::pair<size_t, size_t>>> m_idSpans;
