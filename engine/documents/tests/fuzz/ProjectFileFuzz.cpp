@@ -9,11 +9,9 @@
 #include "engine/foundation/LanguageResources.h"
 #include "engine/foundation/RegistryConfiguration.h"
 #include "engine/project/Application.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/stitching/batchcropping/BatchCroppingProject.h"
-#include "engine/stitching/lenswizard/LensWizardProject.h"
-#include "engine/stitching/mosaic/MosaicStitchingProject.h"
-#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "engine/project/ProjectType.h"
 
 #include <string>
 
@@ -21,19 +19,40 @@ using namespace Vantor;
 
 namespace {
 
+// A project of any type that holds what a document gives it and runs nothing.
+class CReadProject : public CProject {
+public:
+    explicit CReadProject(uint32_t type) : CProject(type) { m_options.SetDefaults(static_cast<int32_t>(type)); }
+
+    bool IsTerminationRequested() override { return false; }
+    void Execute(CProgressNotifier&, CError&, int32_t) override {}
+    CSmartPtr<CProject> Clone() const override { return nullptr; }
+    int32_t GetPanoramaSubtype() const override
+    {
+        switch (GetProjectType()) {
+        case PT_MOSAIC_STITCHING:
+        case PT_PANORAMA_STITCHING_N_ROWS: return kSubtypeSeveralRows;
+        case PT_PANORAMA_STITCHING_1_COL: return kSubtypeOneColumn;
+        default: return kSubtypeOneRow;
+        }
+    }
+    CAutoStitchOptions* GetAutoStitchingOptions() override { return &m_options; }
+    std::string GetFileSuffix() const override { return m_suffix; }
+    void SetFileSuffix(const std::string& text) override { m_suffix = text; }
+
+private:
+    CAutoStitchOptions m_options;
+    std::string m_suffix;
+};
+
 CApplication& Application()
 {
     static const std::filesystem::path& folder = FuzzTesting::FuzzFolder();
     static CRegistryConfiguration store("SOFTWARE\\Kelvane\\Quilvant 3 Trial\\", (folder / "language.txt").string(),
                                         true, folder / "user", folder / "machine");
     static CLanguageLibraries languages(folder / "languages");
-    static const CSmartPtr<CApplication> application = [] {
-        RegisterBatchCroppingProjectType();
-        RegisterPanoramaStitchingProjectTypes();
-        RegisterLensWizardProjectTypes();
-        RegisterMosaicStitchingProjectType();
-        return MakeCounted<CApplication>(SApplicationEnvironment{&store, &languages, {}});
-    }();
+    static const CSmartPtr<CApplication> application = MakeCounted<CApplication>(SApplicationEnvironment{
+        &store, &languages, [](uint32_t type) -> CSmartPtr<IProject> { return MakeCounted<CReadProject>(type); }});
     return *application;
 }
 
