@@ -28,11 +28,12 @@ double ZoneWeight(const SSampleZone& zone, double verticalShare)
     }
 }
 
-// Enough points for a search: the points are moved to the offset; else 10132 and false.
-bool FinishPlacement(CError& report, CPixelCloud& cloud, int32_t count, const CDoublePoint& offset)
+// Enough points for a search: the points are moved to the offset; else 10132 for the image and false.
+bool FinishPlacement(CError& report, std::string_view imageText, CPixelCloud& cloud, int32_t count,
+                     const CDoublePoint& offset)
 {
     if (double(cloud.GetCount()) < double(count) * 0.33) {
-        report.AddError(kMessagePositionNotDetermined);
+        report.AddErrorFormatted(kMessagePositionNotDetermined, imageText);
         return false;
     }
     cloud.Translate(offset);
@@ -64,8 +65,8 @@ SZoneShares ComputeZoneShares(int32_t relativePositionType, double verticalShare
 }
 
 bool PlaceSamplesByZoneTemplate(CMultiResolutionBitmapView& view, int32_t relativePositionType, double verticalShare,
-                                CError& report, CPixelCloud& cloud, int32_t count, const CDoublePoint& offset,
-                                uint32_t projectType)
+                                CError& report, std::string_view imageText, CPixelCloud& cloud, int32_t count,
+                                const CDoublePoint& offset, uint32_t projectType)
 {
     const CZoneLayout& layout = GetZoneLayout(relativePositionType, projectType);
     const SZoneShares shares = ComputeZoneShares(relativePositionType, verticalShare, count, projectType);
@@ -77,7 +78,7 @@ bool PlaceSamplesByZoneTemplate(CMultiResolutionBitmapView& view, int32_t relati
         AddSamplesInRectangle(view, rectangle, cloud, random, kSampleRejectSaturated);
         AddFeatureSamples(view, rectangle, cloud, shares.spots[i]);
     }
-    return FinishPlacement(report, cloud, count, offset);
+    return FinishPlacement(report, imageText, cloud, count, offset);
 }
 
 void PlaceSamplesInZones(CMultiResolutionBitmapView& view, int32_t relativePositionType, CPixelCloud& cloud,
@@ -102,7 +103,8 @@ void PlaceSamplesInZones(CMultiResolutionBitmapView& view, int32_t relativePosit
 }
 
 bool PlaceSamplesInOverlap(CMultiResolutionBitmapView& view, int32_t relativePositionType, double verticalShare,
-                           CError& report, CPixelCloud& cloud, int32_t count, const CDoublePoint& offset)
+                           CError& report, std::string_view imageText, CPixelCloud& cloud, int32_t count,
+                           const CDoublePoint& offset)
 {
     CDoubleRect band;
     if (relativePositionType == 5) {
@@ -113,7 +115,7 @@ bool PlaceSamplesInOverlap(CMultiResolutionBitmapView& view, int32_t relativePos
     } else {
         PlaceSamplesInZones(view, relativePositionType, cloud, count, band);
     }
-    return FinishPlacement(report, cloud, count, offset);
+    return FinishPlacement(report, imageText, cloud, count, offset);
 }
 
 CDoublePoint RotateImagePoint(const CDoublePoint& point, int32_t width, int32_t height, int32_t angle)

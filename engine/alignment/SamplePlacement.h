@@ -11,7 +11,7 @@
 // middle otherwise) and returns the band. PlaceSamplesInOverlap places them by that band, for
 // type 5 a rounded verticalShare of them in the top band and the rest in the left band.
 //
-// Both placements fail, with error 10132, when the cloud holds fewer than 0.33 × count points;
+// Both placements fail, with error 10132 naming the image (imageText), when the cloud holds fewer than 0.33 × count points;
 // the points stay where they were placed. On success every point is moved so that the offset
 // point becomes the origin (CPixelCloud::Translate).
 #pragma once
@@ -20,6 +20,7 @@
 #include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Vantor {
 
@@ -35,14 +36,15 @@ struct SZoneShares {
 SZoneShares ComputeZoneShares(int32_t relativePositionType, double verticalShare, int32_t count, uint32_t projectType);
 
 bool PlaceSamplesByZoneTemplate(CMultiResolutionBitmapView& view, int32_t relativePositionType, double verticalShare,
-                                CError& report, CPixelCloud& cloud, int32_t count, const CDoublePoint& offset,
-                                uint32_t projectType);
+                                CError& report, std::string_view imageText, CPixelCloud& cloud, int32_t count,
+                                const CDoublePoint& offset, uint32_t projectType);
 
 void PlaceSamplesInZones(CMultiResolutionBitmapView& view, int32_t relativePositionType, CPixelCloud& cloud,
                          int32_t count, CDoubleRect& band);
 
 bool PlaceSamplesInOverlap(CMultiResolutionBitmapView& view, int32_t relativePositionType, double verticalShare,
-                           CError& report, CPixelCloud& cloud, int32_t count, const CDoublePoint& offset);
+                           CError& report, std::string_view imageText, CPixelCloud& cloud, int32_t count,
+                           const CDoublePoint& offset);
 
 // The position of an image pixel after the image is turned by 90, 180 or 270 degrees; any other
 // angle leaves it: 90 gives (h − 1 − y, x), 180 (w − 1 − x, h − 1 − y), 270 (y, w − 1 − x).

@@ -1,8 +1,11 @@
 #include "engine/bitmapio/BitmapIO.h"
 
+#include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+
+#include <algorithm>
 
 namespace Vantor::BitmapIO {
 
@@ -17,6 +20,16 @@ bool TryGetFileInformation(const std::string& fileName, CBitmapFileInformation& 
 {
     CError dropped;
     return GetRegistry().GetFileInformation(fileName, information, dropped);
+}
+
+std::string GetFileInformationFailure(const std::string& fileName)
+{
+    CBitmapFileInformation information;
+    CError errors;
+    if (GetRegistry().GetFileInformation(fileName, information, errors)) return std::string();
+    std::string text = errors.GetErrorText();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 const CBitmapFileFormat* FindFormat(std::string_view name)

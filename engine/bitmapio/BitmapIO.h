@@ -33,6 +33,9 @@ namespace Vantor::BitmapIO {
 bool GetFileInformation(const std::string& fileName, CBitmapFileInformation& information, CError& errors);
 // The same, its messages dropped.
 bool TryGetFileInformation(const std::string& fileName, CBitmapFileInformation& information);
+// Why a file gives no file information: the messages of GetFileInformation on one line; "" when
+// it gives some.
+std::string GetFileInformationFailure(const std::string& fileName);
 
 const CBitmapFileFormat* FindFormat(std::string_view name);
 std::vector<const CBitmapFileFormat*> GetFormats();

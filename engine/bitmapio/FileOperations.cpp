@@ -18,7 +18,12 @@ bool CBitmapIOLibraryRegistry::GetFileInformation(const std::string& fileName, C
     // A FIFO or a device must not reach a library: its reads could wait for ever.
     int systemError = 0;
     const EFileKind kind = GetFileKind(fileName, &systemError);
-    if (kind == EFileKind::Missing) AddSystemError(errors, systemError);
+    if (kind == EFileKind::Missing) {
+        information.Reset();
+        AddSystemError(errors, systemError);
+        errors.AddErrorFormatted(kMessagePictureNotOpened, fileName);
+        return false;
+    }
     if (kind == EFileKind::Other) errors.AddErrorFormatted(kMessageNotRegularFile, fileName);
     if (kind == EFileKind::Regular) {
         for (const auto& library : m_libraries) {

@@ -4,7 +4,6 @@
 #include "engine/documents/FileScrambler.h"
 
 #include <array>
-#include <iterator>
 
 namespace Vantor::Documents {
 
@@ -23,12 +22,20 @@ uint32_t ReadFormMark(std::istream& file)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-std::string ReadUnscrambledText(std::istream& file)
+CUnscrambledStream::CUnscrambledStream(std::istream& scrambled) : std::istream(nullptr), m_buffer(scrambled)
 {
-    const std::string scrambled{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::string text;
-    CFileScrambler().Transform(scrambled, text);
-    return text;
+    rdbuf(&m_buffer);
+}
+
+CUnscrambledStream::CBuffer::int_type CUnscrambledStream::CBuffer::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    m_source.read(m_block, sizeof m_block);
+    const std::streamsize count = m_source.gcount();
+    if (count <= 0) return traits_type::eof();
+    for (std::streamsize i = 0; i < count; ++i) m_block[i] = static_cast<char>(m_block[i] ^ (m_scrambler.Next() & 0xFF));
+    setg(m_block, m_block, m_block + count);
+    return traits_type::to_int_type(m_block[0]);
 }
 
 } // namespace Vantor::Documents

@@ -3,6 +3,8 @@
 // little-endian word pick its form, and the scrambled form's remaining bytes give the plain text.
 #pragma once
 
+#include "engine/documents/FileScrambler.h"
+
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -19,7 +21,26 @@ bool OpenDocumentFile(const std::string& path, std::ifstream& file);
 // The little-endian word of the next four bytes, or 0 when the stream holds fewer.
 uint32_t ReadFormMark(std::istream& file);
 
-// The rest of the stream (the bytes after a scrambled file's mark), unscrambled.
-std::string ReadUnscrambledText(std::istream& file);
+// The rest of a stream (the bytes after a scrambled file's mark), unscrambled as it is read, so a
+// document of any size takes one block of memory. The source must outlive it.
+class CUnscrambledStream : public std::istream {
+public:
+    explicit CUnscrambledStream(std::istream& scrambled);
+
+private:
+    class CBuffer : public std::streambuf {
+    public:
+        explicit CBuffer(std::istream& source) : m_source(source) {}
+
+    protected:
+        int_type underflow() override;
+
+    private:
+        std::istream& m_source;
+        CFileScrambler m_scrambler;
+        char m_block[64 * 1024];
+    };
+    CBuffer m_buffer;
+};
 
 } // namespace Vantor::Documents

@@ -37,6 +37,8 @@ void CheckProject(const CLegacyProject& project)
     }
 }
 
+constexpr uint32_t kMaxLegacyImages = 0xFFFF;
+
 } // namespace
 
 void CLegacyImage::Serialize(CArchiveReader& archive)
@@ -56,6 +58,8 @@ void CLegacyImage::Serialize(CArchiveReader& archive)
 void CLegacyProject::SerializeImages(CArchiveReader& archive)
 {
     const uint32_t count = archive.ReadArrayCount();
+    // Image numbers are words: more entries than that are no project, only a costly list of nothing.
+    if (count > kMaxLegacyImages) throw CArchiveError("more images than a project can number");
     images.clear();
     for (uint32_t i = 0; i < count; ++i) {
         if (archive.ReadObjectTag(CLegacyImage::kClassName, CLegacyImage::kSchema) ==

@@ -46,8 +46,8 @@ bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens,
         file.seekg(0);
         ParseLensXml(file, name, lens, error);
     } else if (mark == kScrambledFileMark) {
-        const std::string text = Documents::ReadUnscrambledText(file);
-        ParseText(text, name, lens, error);
+        Documents::CUnscrambledStream stream(file);
+        ParseLensXml(stream, name, lens, error);
     } else if (mark == 2 || mark == 3) {
         file.close();
         std::ostringstream text;

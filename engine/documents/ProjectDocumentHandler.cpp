@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdlib.h>
 #include <utility>
 
@@ -31,6 +32,8 @@ constexpr int32_t kElementBeforeType = 10169;
 constexpr int32_t kSecondType = 10170;
 constexpr int32_t kWrongRootElement = 10171;
 constexpr int32_t kImageNotFound = 10315;
+// An image file that is there but gives no picture: "%1" the file, "%2" why.
+constexpr int32_t kImageNotReadable = 10945;
 
 constexpr const char* kRoot = "vantorProject";
 constexpr const char* kUserCustomTags = "userCustomTags";
@@ -360,7 +363,14 @@ void ProjectDocumentHandler::ResolveImageFileName(CImage& image, bool warn)
         image.SetFileName(candidate);
         m_project->SetModifiedWhileLoading(true);
     } else if (warn) {
-        GetErrors().AddWarningFormatted(kImageNotFound, text);
+        // "Not found" only for a file that is in neither place; one that is there says why it
+        // gives no picture.
+        std::error_code error;
+        const std::string present = std::filesystem::exists(mapped, error)      ? mapped
+                                    : std::filesystem::exists(candidate, error) ? candidate
+                                                                                : std::string();
+        if (present.empty()) GetErrors().AddWarningFormatted(kImageNotFound, text);
+        else GetErrors().AddWarningFormatted(kImageNotReadable, present, BitmapIO::GetFileInformationFailure(present));
     }
 }
 

@@ -73,8 +73,7 @@ CSmartPtr<IProject> ReadProjectFile(const std::string& path, CApplication& appli
         return ParseProjectXml(file, path, application, error);
     }
     if (mark == kScrambledFileMark) {
-        const std::string text = Documents::ReadUnscrambledText(file);
-        std::istringstream stream(text);
+        Documents::CUnscrambledStream stream(file);
         return ParseProjectXml(stream, path, application, error);
     }
     if (IsLegacyProjectMark(mark)) {

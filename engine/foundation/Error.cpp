@@ -4,9 +4,29 @@
 
 namespace Vantor {
 
-void CError::CList::Add(int32_t id, std::string text, bool hasText)
+namespace {
+
+// "<error text> The system's reason: <reason>."
+constexpr int32_t kMessageErrorWithReason = 10941;
+
+} // namespace
+
+void CError::CList::Add(int32_t id, std::string text, bool hasText, bool reason)
 {
-    push_back(SEntry{id, std::move(text), hasText});
+    m_joined.clear();
+    if (id != 0 && !reason && !empty() && back().reason) {
+        if (!hasText) LoadMessage(text, id);
+        std::string joined;
+        FormatMessageText(joined, kMessageErrorWithReason, text, back().text);
+        back() = SEntry{id, std::move(joined), true, false};
+        return;
+    }
+    push_back(SEntry{id, std::move(text), hasText, reason});
+}
+
+void CError::CList::Copy(const SEntry& entry)
+{
+    push_back(entry);
     m_joined.clear();
 }
 
@@ -40,8 +60,8 @@ void CError::Clear()
 
 void CError::Append(const CError& other)
 {
-    for (const SEntry& e : other.m_errors) m_errors.Add(e.id, e.text, e.hasText);
-    for (const SEntry& e : other.m_warnings) m_warnings.Add(e.id, e.text, e.hasText);
+    for (const SEntry& e : other.m_errors) m_errors.Copy(e);
+    for (const SEntry& e : other.m_warnings) m_warnings.Copy(e);
 }
 
 namespace {
@@ -76,7 +96,7 @@ void CError::AddLibraryError(int32_t code)
     }
     char buf[256];
     const char* text = strerror_r(code, buf, sizeof buf); // GNU form: returns the text
-    AddErrorText(0, text ? text : "");
+    AddErrorReason(text ? text : "");
 }
 
 std::string GetSystemErrorText(int32_t code)
@@ -87,7 +107,7 @@ std::string GetSystemErrorText(int32_t code)
 
 void AddSystemError(CError& report, int32_t code)
 {
-    report.AddErrorText(0, GetSystemErrorText(code));
+    report.AddErrorReason(GetSystemErrorText(code));
 }
 
 void AddUnexpectedError(CError& report, const char* context)

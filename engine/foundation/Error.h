@@ -3,6 +3,10 @@
 // An entry's text is set when it is added (formatted messages, system texts) or loaded from the
 // message table when first asked for. Message number 0 means the text stands alone, so "has an
 // error" is HasErrors(), never GetErrorId() != 0. Not thread-safe: one owner at a time.
+//
+// A system reason (AddSystemError, or a run-time library code without a message of its own) is
+// the cause of the error added next: that error takes it into its text (message 10941) and the
+// two are one entry with the error's number. A reason that nothing follows stays an entry alone.
 #pragma once
 
 #include "engine/foundation/Messages.h"
@@ -41,6 +45,8 @@ public:
     void AddWarning(int32_t id) { m_warnings.Add(id, std::string(), false); }
     void AddErrorText(int32_t id, std::string text) { m_errors.Add(id, std::move(text), true); }
     void AddWarningText(int32_t id, std::string text) { m_warnings.Add(id, std::move(text), true); }
+    // A system's text that explains the error added next (see above).
+    void AddErrorReason(std::string text) { m_errors.Add(0, std::move(text), true, true); }
 
     template <class... A>
     void AddErrorFormatted(int32_t id, const A&... args)
@@ -68,10 +74,12 @@ private:
         int32_t id;
         mutable std::string text;
         mutable bool hasText;
+        bool reason; // waits for the error it explains
     };
     class CList : public std::vector<SEntry> {
     public:
-        void Add(int32_t id, std::string text, bool hasText);
+        void Add(int32_t id, std::string text, bool hasText, bool reason = false);
+        void Copy(const SEntry& entry);
         const char* Text(uint32_t index) const;
         void Reset() { clear(); m_joined.clear(); }
         void Invalidate() { m_joined.clear(); }
@@ -87,7 +95,8 @@ private:
 // The system's text for an error number (errno); "unknown system error N" when it has none.
 std::string GetSystemErrorText(int32_t code);
 
-// Appends an error of number 0 with GetSystemErrorText(code).
+// Adds GetSystemErrorText(code) as the reason of the error added next (an error of number 0
+// when none follows).
 void AddSystemError(CError& report, int32_t code);
 
 // Appends 10173 with the context text as argument 1, or 10109 without one.

@@ -119,10 +119,11 @@ public:
     bool SaveStockLens(const CLens& lens, const IProject* project, CError& report);
     void DeleteStockLens(const std::string& name, const IProject* project, CError& report);
 
-    // Reads a project file. A lens that came with the project and is not a stock lens yet is saved
-    // as one; when a stock lens of its name (in any case) exists, that stock lens replaces the
-    // project's lens data. The project is returned even when that step failed (its messages are in
-    // the report).
+    // Reads a project file; null when it could not be loaded, which is also when reading it added
+    // an error (a damaged document leaves only part of a project). A lens that came with the project
+    // and is not a stock lens yet is saved as one; when a stock lens of its name (in any case)
+    // exists, that stock lens replaces the project's lens data. The project is returned even when
+    // that step failed (its messages are in the report).
     CSmartPtr<IProject> OpenProject(const std::string& path, CError& report);
     void SaveProject(const std::string& path, IProject& project, CError& report);
 

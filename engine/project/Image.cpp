@@ -18,6 +18,9 @@ namespace Vantor {
 
 namespace {
 
+// After the libraries' messages of a failed load: "%1" the image, "%2" its file.
+constexpr int32_t kMessageImageNotLoaded = 10944;
+
 int32_t NormaliseAngle(int32_t degrees)
 {
     return ((degrees % 360) + 360) % 360;
@@ -230,9 +233,13 @@ CSmartPtr<CMultiResolutionBitmap> CImage::GetBitmap(IProgressNotifier2* progress
 
     if (!state.bitmap) {
         state.bitmapRotation = 0;
+        const size_t errors = report.GetErrorCount();
         CSmartPtr<CMultiResolutionBitmap> loaded =
             BitmapIO::LoadBitmap(nullptr, 0, report, progress, m_path.GetFullPath(), &m_number,
                                  {state.originalWidth, state.originalHeight});
+        // The libraries' messages say what is wrong; this one says with which image and file.
+        if (!loaded && report.GetErrorCount() > errors)
+            report.AddErrorFormatted(kMessageImageNotLoaded, m_number.GetText(), m_path.GetFullPath());
         state.SetBitmap(loaded.Get());
     }
     if (state.bitmap && state.bitmapRotation != wanted) {

@@ -1,6 +1,7 @@
 // The checks of CProject before a run, and the base check of flag locations.
 #include "engine/project/ProjectBase.h"
 
+#include "engine/bitmapio/BitmapIO.h"
 #include "engine/project/ProjectType.h"
 
 namespace Vantor {
@@ -10,6 +11,8 @@ namespace {
 constexpr int32_t kMessageNoImages = 10027;
 constexpr int32_t kMessageCannotWrap = 10061;
 constexpr int32_t kMessageNoBitsPerPixel = 10096;
+// The text of 10096: "%1" the image, "%2" its file, "%3" why the file could not be read.
+constexpr int32_t kMessageImageUnreadable = 10943;
 constexpr int32_t kMessageImagesDiffer = 10028;
 // Warning: "%1" the flag, "%2" the image.
 constexpr int32_t kMessageFlagMovedInside = 10221;
@@ -33,6 +36,15 @@ double MovedInside(double x, int32_t size)
     return x;
 }
 
+// 10096, naming the image, its file and why the file gives no picture.
+void AddUnreadableImage(CError& report, CImage& image)
+{
+    const std::string path = image.GetFilePath();
+    report.AddErrorText(kMessageNoBitsPerPixel, CMessageText(kMessageImageUnreadable, image.GetImageNumber().GetText(),
+                                                             path, BitmapIO::GetFileInformationFailure(path))
+                                                    .GetString());
+}
+
 } // namespace
 
 void CProject::Validate(CError& report)
@@ -52,13 +64,13 @@ void CProject::CheckBeforeExecution(CError& report)
     if (m_images.size() < 2) return;
     const CBitmapFileInformation first = m_images.front()->GetFileInformation();
     if (first.bitsPerPixel == 0) {
-        report.AddError(kMessageNoBitsPerPixel);
+        AddUnreadableImage(report, *m_images.front());
         return;
     }
     for (size_t i = 1; i < m_images.size(); ++i) {
         const CBitmapFileInformation information = m_images[i]->GetFileInformation();
         if (information.bitsPerPixel == 0) {
-            report.AddError(kMessageNoBitsPerPixel);
+            AddUnreadableImage(report, *m_images[i]);
             return;
         }
         if (information.bitsPerPixel != first.bitsPerPixel || information.grey != first.grey) {

@@ -81,6 +81,16 @@ TEST_F(BatchProgram, EveryFailureExitsWithItsStatusAndItsMessage)
 {
     std::ofstream(temp / "file") << "x";
     const std::string kept = ReadFile(project);
+    std::ofstream(temp / "truncated.xqv") << kept.substr(0, kept.size() / 2);
+    std::ofstream bomb(temp / "bomb.xqv");
+    bomb << "<?xml version=\"1.0\"?>\n<!DOCTYPE vantorProject [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char level = 'b'; level <= 'j'; ++level) {
+        bomb << "<!ENTITY " << level << " \"";
+        for (int i = 0; i < 10; ++i) bomb << '&' << char(level - 1) << ';';
+        bomb << "\">\n";
+    }
+    bomb << "]>\n<vantorProject><projectType>9</projectType><fileSuffix>&j;</fileSuffix></vantorProject>\n";
+    bomb.close();
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -88,6 +98,8 @@ TEST_F(BatchProgram, EveryFailureExitsWithItsStatusAndItsMessage)
         int32_t message;
     } cases[] = {
         {"missing project", {Path("missing.xqv"), Path("out.png")}, kExitBatchLoadFailed, kMessageProjectNotLoaded},
+        {"truncated project", {Path("truncated.xqv"), Path("out.png")}, kExitBatchLoadFailed, 10162},
+        {"entity bomb", {Path("bomb.xqv"), Path("out.png")}, kExitBatchLoadFailed, 10162},
         {"missing output folder", {project.string(), Path("none/out.png")}, kExitBatchOutputRefused,
          kMessageOutputFolderUnusable},
         {"output folder is a file", {project.string(), Path("file/out.png")}, kExitBatchOutputRefused,

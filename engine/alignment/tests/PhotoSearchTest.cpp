@@ -74,7 +74,7 @@ protected:
 
         CPixelCloud cloud;
         CError report;
-        EXPECT_TRUE(PlaceSamplesByZoneTemplate(*imageView, zoneType, 0.5, report, cloud, kSamples,
+        EXPECT_TRUE(PlaceSamplesByZoneTemplate(*imageView, zoneType, 0.5, report, "7", cloud, kSamples,
                                                own.ToPixel(moving.yaw, moving.pitch), PT_PANORAMA_STITCHING_N_ROWS))
             << report.GetErrorText();
 
@@ -254,7 +254,7 @@ TEST_F(PhotoSearchTest, MosaicTilesAreFoundWithTheirTurn)
     auto leftView = leftBitmap->CreateView(0, 0xFFFF, 0);
     CPixelCloud cloud;
     CError report;
-    ASSERT_TRUE(PlaceSamplesByZoneTemplate(*rightView, 1, 0.5, report, cloud, 105 * 1 + 420, centre, PT_MOSAIC_STITCHING));
+    ASSERT_TRUE(PlaceSamplesByZoneTemplate(*rightView, 1, 0.5, report, "7", cloud, 105 * 1 + 420, centre, PT_MOSAIC_STITCHING));
     CPositionSearchParameters parameters;
     parameters.centre = {std::floor(expected.x) + 7, std::floor(expected.y) - 5};
     parameters.extentXMinus = parameters.extentXPlus = parameters.extentYPlus = parameters.extentYMinus = 20;

@@ -124,7 +124,7 @@ TEST_F(SamplePlacementTest, ZonePlacementFillsTheOverlapWithoutDuplicatesAndMove
     for (const int32_t type : {1, 2, 4, 5, 7, 8, 9, 11}) {
         CPixelCloud cloud;
         CError report;
-        ASSERT_TRUE(PlaceSamplesByZoneTemplate(*view, type, 0.5, report, cloud, 525, {160, 120}, 6)) << type;
+        ASSERT_TRUE(PlaceSamplesByZoneTemplate(*view, type, 0.5, report, "7", cloud, 525, {160, 120}, 6)) << type;
         EXPECT_GE(cloud.GetCount(), 500u) << type;
         EXPECT_EQ(PositionsOf(cloud).size(), cloud.GetCount()) << type << ": a position twice";
         const CZoneLayout& layout = GetZoneLayout(type, 6);
@@ -145,12 +145,13 @@ TEST_F(SamplePlacementTest, TooFewSamplesFailWithTheMessageAndStayUnmoved)
     CPixelCloud cloud;
     cloud.Add({0, 1000, {5, 5}});
     CError report;
-    EXPECT_FALSE(PlaceSamplesByZoneTemplate(*view, 4, 0.5, report, cloud, 525, {160, 120}, 6));
+    EXPECT_FALSE(PlaceSamplesByZoneTemplate(*view, 4, 0.5, report, "7", cloud, 525, {160, 120}, 6));
     EXPECT_EQ(report.GetErrorId(), kMessagePositionNotDetermined);
+    EXPECT_NE(std::string(report.GetErrorText()).find("image 7 "), std::string::npos) << report.GetErrorText();
     EXPECT_EQ(cloud.GetPoints()[0].position, (CDoublePoint{5, 5}));
 
     CError overlapReport;
-    EXPECT_FALSE(PlaceSamplesInOverlap(*view, 5, 0.67, overlapReport, cloud, 840, {160, 120}));
+    EXPECT_FALSE(PlaceSamplesInOverlap(*view, 5, 0.67, overlapReport, "7", cloud, 840, {160, 120}));
     EXPECT_EQ(overlapReport.GetErrorId(), kMessagePositionNotDetermined);
 }
 
@@ -180,7 +181,7 @@ TEST_F(SamplePlacementTest, BandsOfTheOverlapPlacement)
     auto view = Textured(320, 240);
     CPixelCloud cloud;
     CError report;
-    ASSERT_TRUE(PlaceSamplesInOverlap(*view, 5, 0.67, report, cloud, 300, {0, 0}));
+    ASSERT_TRUE(PlaceSamplesInOverlap(*view, 5, 0.67, report, "7", cloud, 300, {0, 0}));
     size_t inTop = 0;
     for (const CPixelCloudPoint& point : cloud.GetPoints()) inTop += point.position.y >= int32_t(0.89 * 240);
     EXPECT_GE(inTop, 150u); // 0.67 x 300 rounded is asked of the top band

@@ -142,9 +142,12 @@ TEST_F(FileInformationTest, FoldersAndMissingFilesAreRefused)
 
     CError missing;
     EXPECT_FALSE(program.registry.GetFileInformation((folder / "missing.tif").string(), information, missing));
-    ASSERT_EQ(missing.GetErrorCount(), 2u);
-    EXPECT_EQ(std::string(missing.GetErrorText(0)), GetSystemErrorText(ENOENT));
-    EXPECT_EQ(missing.GetErrorIdAt(1), kMessageFileNotRecognised);
+    ASSERT_EQ(missing.GetErrorCount(), 1u);
+    EXPECT_EQ(missing.GetErrorId(), kMessagePictureNotOpened);
+    EXPECT_NE(std::string(missing.GetErrorText(0)).find("missing.tif\" could not be opened. The system's reason: " +
+                                                        GetSystemErrorText(ENOENT)),
+              std::string::npos)
+        << missing.GetErrorText(0);
     EXPECT_TRUE(log.empty());
 
     CError openErrors;
@@ -182,7 +185,7 @@ TEST_F(FileInformationTest, LoadAndSaveWithoutALibraryReport10092)
 
     CError unknown;
     EXPECT_FALSE(program.registry.LoadBitmap(nullptr, 0, unknown, nullptr, (folder / "none").string(), nullptr, {}));
-    EXPECT_EQ(unknown.GetErrorIdAt(1), kMessageFileNotRecognised);
+    EXPECT_EQ(unknown.GetErrorId(), kMessagePictureNotOpened);
 
     SetScratchDisks({});
     const auto manager = MakeCounted<CTileMemoryManager>(4);

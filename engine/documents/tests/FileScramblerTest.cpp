@@ -1,5 +1,7 @@
 #include "engine/documents/FileScrambler.h"
 
+#include "engine/documents/DocumentFileForm.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -59,4 +61,20 @@ TEST(FileScrambler, EmptyInputGivesEmptyOutput)
     CFileScrambler scrambler;
     scrambler.Transform(input, output);
     EXPECT_EQ(output.str(), "");
+}
+
+TEST(FileScrambler, AScrambledFileIsReadBackBlockByBlock)
+{
+    // Longer than one block of the stream, and not a whole number of blocks.
+    std::string text;
+    for (int i = 0; text.size() < 150000; ++i) text += "<line number=\"" + std::to_string(i) + "\"/>\n";
+    for (const std::string& plain : {text, std::string()}) {
+        std::istringstream file(MakeScrambledFile(plain));
+        ASSERT_EQ(Documents::ReadFormMark(file), kScrambledFileMark);
+        Documents::CUnscrambledStream stream(file);
+        std::ostringstream read;
+        if (!plain.empty()) read << stream.rdbuf();
+        EXPECT_EQ(read.str(), plain);
+        EXPECT_EQ(stream.get(), std::char_traits<char>::eof());
+    }
 }

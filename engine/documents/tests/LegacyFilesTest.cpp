@@ -304,6 +304,11 @@ TEST_F(LegacyFilesTest, UnreadableProjectsFailWithTheConversionError)
     CArchiveWriter tail;
     tail.Word(0xFFFF).Int(0x7FFFFFFF);
     hugeCount += tail.bytes;
+    // Every entry there (no object: two bytes each), but more than image numbers can tell apart.
+    std::string numberless = base.substr(0, arrayAt);
+    CArchiveWriter manyEmpty;
+    manyEmpty.Word(0xFFFF).Int(0x10000);
+    numberless += manyEmpty.bytes + std::string(2 * 0x10000, '\0');
     std::string objectReference = base.substr(0, arrayAt);
     objectReference += std::string("\x01\x00\x01\x00", 4);
 
@@ -316,6 +321,7 @@ TEST_F(LegacyFilesTest, UnreadableProjectsFailWithTheConversionError)
         {"version 3000", version3000.bytes},
         {"unknown class", unknownClass},
         {"huge array count", hugeCount},
+        {"more images than numbers", numberless},
         {"reference to an earlier object", objectReference},
     };
     ASSERT_EQ(base.substr(arrayAt, 4), std::string("\x01\x00\xFF\xFF", 4));

@@ -146,14 +146,40 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     ASSERT_EQ(project.GetImageCount(), 2);
     EXPECT_EQ(project.GetImage(0)->GetFilePath(), "/dev/zero");
     EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/photos/pipe.jpg"); // a Windows path mapped
-    EXPECT_TRUE(HasWarning(error, 10315));
-    EXPECT_TRUE(HasWarning(error, 10038)); // the sizes of files that cannot be read are 0 by 0
+    // Both files are there: each is named with why it gives no picture, never as not found.
+    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10945, 10038, 10945, 10038})) << error.GetWarningText();
+    EXPECT_NE(std::string(error.GetWarningText(0)).find("\"/dev/zero\" is not a regular file"), std::string::npos)
+        << error.GetWarningText(0);
+    EXPECT_NE(std::string(error.GetWarningText(2)).find("\"" + fifo + "\" is there"), std::string::npos)
+        << error.GetWarningText(2);
     EXPECT_EQ(project.GetImage(0)->GetOriginalSize().x, 0);
     FlagLocationList locations;
     project.GetFlags().GetFlagsOfImage(project.GetImage(0)->GetSerialNumber(), locations);
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(locations[0].location->GetX(), 10.5);
     EXPECT_EQ(locations[0].location->GetY(), -20); // counted from the bottom of a 0-pixel image
+}
+
+TEST_F(ProjectFileReaderTest, AnImageFileIsNamedWithWhyItGivesNoPicture)
+{
+    LegacyTesting::WriteFile(m_folder / "damaged.jpg", "\xFF\xD8\xFF garbage");
+    const struct {
+        const char* name;
+        int32_t warning;
+        std::string text; // in the warning
+    } cases[] = {
+        {"damaged.jpg", 10945, (m_folder / "damaged.jpg").string() + "\" is there but gives no picture: The "},
+        {"missing.jpg", 10315, "\"missing.jpg\" was found neither"},
+    };
+    for (const auto& c : cases) {
+        CError error;
+        const std::string body = std::string("\t<projectType>7</projectType>\n\t<image>\n\t\t<imageNumber>1</imageNumber>\n"
+                                             "\t\t<filename>") +
+                                 c.name + "</filename>\n\t</image>\n";
+        ASSERT_TRUE(Read(Document(body), error)) << c.name;
+        ASSERT_EQ(WarningIds(error), (std::vector<int32_t>{c.warning, 10038})) << c.name;
+        EXPECT_NE(std::string(error.GetWarningText(0)).find(c.text), std::string::npos) << error.GetWarningText(0);
+    }
 }
 
 TEST_F(ProjectFileReaderTest, FlagsOfATurnedPanoramaComeBackWhereTheyWere)

@@ -211,6 +211,37 @@ TEST(Error, SystemErrorTexts)
     EXPECT_STREQ(report.GetErrorText(0), strerror(ENOSPC));
 }
 
+TEST(Error, ASystemReasonBecomesPartOfTheErrorItExplains)
+{
+    std::string written;
+    LoadMessage(written, 10088);
+    CError report;
+    AddSystemError(report, EISDIR);
+    report.AddError(10088);
+    report.AddLibraryError(ENOSPC);
+    report.AddErrorFormatted(10173, "image 3");
+    ASSERT_EQ(report.GetErrorCount(), 2u);
+    EXPECT_EQ(report.GetErrorId(), 10088);
+    EXPECT_EQ(std::string(report.GetErrorText(0)), written + " The system's reason: " + strerror(EISDIR) + ".");
+    EXPECT_EQ(report.GetErrorIdAt(1), 10173);
+    EXPECT_NE(std::string(report.GetErrorText(1)).find(std::string("image 3 The system's reason: ") + strerror(ENOSPC) + "."),
+              std::string::npos)
+        << report.GetErrorText(1);
+
+    // A warning explains nothing: a reason that no error follows stays alone. Appended to a
+    // caller's report, it explains the caller's next error.
+    AddSystemError(report, ENOENT);
+    report.AddWarning(10038);
+    ASSERT_EQ(report.GetErrorCount(), 3u);
+    EXPECT_EQ(report.GetErrorIdAt(2), 0);
+    EXPECT_STREQ(report.GetErrorText(2), strerror(ENOENT));
+    CError caller;
+    caller.Append(report);
+    caller.AddError(10088);
+    ASSERT_EQ(caller.GetErrorCount(), 3u);
+    EXPECT_EQ(std::string(caller.GetErrorText(2)), written + " The system's reason: " + strerror(ENOENT) + ".");
+}
+
 TEST(Error, CopyKeepsEntriesAndStartsUncounted)
 {
     CSmartPtr<CError> report(new CError);

@@ -1,6 +1,7 @@
 #include "engine/foundation/xml/ExpatParser.h"
 
 #include "engine/foundation/Error.h"
+#include "engine/foundation/Messages.h"
 #include "engine/foundation/xml/SaxAttributeList.h"
 
 #include <expat.h>
@@ -29,6 +30,9 @@ DummyHandler& TheDummyHandler()
 
 constexpr size_t kBlockSize = 64 * 1024;
 
+// The parse error's text when a document declares an entity.
+constexpr int32_t kMessageEntityDeclared = 10940;
+
 int32_t ToInt32(XML_Size value)
 {
     return static_cast<int32_t>(std::min<XML_Size>(value, INT32_MAX));
@@ -53,6 +57,8 @@ private:
     static void XMLCALL OnCharacters(void* user, const XML_Char* data, int length);
     static void XMLCALL OnStartElement(void* user, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL OnEndElement(void* user, const XML_Char* name);
+    static void XMLCALL OnEntityDeclaration(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                            const XML_Char*, const XML_Char*, const XML_Char*);
 
     // Runs one handler call from inside expat. An exception must not cross the C library: it is
     // kept, the parser is stopped, and parse throws it again once XML_Parse has returned. Calls
@@ -68,6 +74,7 @@ private:
     SAX::basic_ErrorHandler<char>* m_errorHandler;
     XML_Parser m_parser;
     std::exception_ptr m_pending;
+    bool m_entityDeclared = false;
 };
 
 expat_impl::expat_impl()
@@ -79,6 +86,8 @@ expat_impl::expat_impl()
     XML_SetUserData(m_parser, this);
     XML_SetCharacterDataHandler(m_parser, &OnCharacters);
     XML_SetElementHandler(m_parser, &OnStartElement, &OnEndElement);
+    // No document of ours declares entities; refusing them stops expansion bombs at their first line.
+    XML_SetEntityDeclHandler(m_parser, &OnEntityDeclaration);
 }
 
 expat_impl::~expat_impl()
@@ -123,9 +132,19 @@ void XMLCALL expat_impl::OnEndElement(void* user, const XML_Char* name)
     Dispatch(user, [&](expat_impl& self) { self.m_documentHandler->endElement(name); });
 }
 
+void XMLCALL expat_impl::OnEntityDeclaration(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                              const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    auto* self = static_cast<expat_impl*>(user);
+    self->m_entityDeclared = true;
+    XML_StopParser(self->m_parser, XML_FALSE);
+}
+
 void expat_impl::ReportParseError(const SAX::basic_InputSource<char>& source)
 {
-    const Exception exception(XML_ErrorString(XML_GetErrorCode(m_parser)), source.getPublicId(),
+    const std::string text = m_entityDeclared ? Vantor::CMessageText(kMessageEntityDeclared).GetString()
+                                              : std::string(XML_ErrorString(XML_GetErrorCode(m_parser)));
+    const Exception exception(text, source.getPublicId(),
                               source.getSystemId(), ToInt32(XML_GetCurrentLineNumber(m_parser)),
                               ToInt32(XML_GetCurrentColumnNumber(m_parser)));
     m_errorHandler->fatalError(exception);

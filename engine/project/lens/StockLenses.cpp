@@ -75,8 +75,9 @@ void CApplication::DeleteStockLens(const std::string& name, const IProject* proj
 
 CSmartPtr<IProject> CApplication::OpenProject(const std::string& path, CError& report)
 {
+    const size_t errors = report.GetErrorCount();
     CSmartPtr<IProject> project = LoadProjectFile(path, *this, report);
-    if (!project) return nullptr;
+    if (!project || report.GetErrorCount() > errors) return nullptr;
     CLens* lens = project->GetLens();
     if (!lens) return project;
     const std::vector<std::string> stock = GetStockLensNames(project);

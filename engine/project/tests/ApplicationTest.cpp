@@ -382,6 +382,15 @@ TEST_F(ApplicationTest, OpeningAProjectSharesItsLensWithTheStockLenses)
 
     services.projectToLoad = nullptr;
     EXPECT_FALSE(app->OpenProject("/photos/missing.xqv", report));
+
+    // A document read only in part: the project read so far is not opened, nor its lens shared.
+    services.projectToLoad = MakeCounted<CFakeProject>(PT_PANORAMA_STITCHING_1_ROW, "Partial").Get();
+    services.loadError = 10162;
+    services.calls.clear();
+    CError partial;
+    EXPECT_FALSE(app->OpenProject("/photos/damaged.xqv", partial));
+    EXPECT_EQ(partial.GetErrorId(), 10162);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"LoadProjectFile /photos/damaged.xqv"});
     fs::remove_all(app->GetConfiguration().GetDataFolder());
 }
 

@@ -116,9 +116,10 @@ public:
         SetImageFileServices(nullptr);
     }
 
-    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication&, CError&) override
+    CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication&, CError& report) override
     {
         calls.push_back("LoadProjectFile " + path);
+        if (loadError) report.AddError(loadError);
         return projectToLoad;
     }
     void SaveProjectFile(const std::string& path, IProject&, CError&) override
@@ -164,6 +165,7 @@ public:
     std::vector<std::string> calls;
     std::vector<const CBitmapFileFormat*> published;
     CSmartPtr<IProject> projectToLoad;
+    int32_t loadError = 0; // added by LoadProjectFile when not 0
     bool failWrite = false;
 };
 

@@ -29,7 +29,13 @@ TEST_F(ImageTest, AnUnreadableFileLeavesTheInformationEmpty)
     EXPECT_EQ(image->GetFileInformation().bitsPerPixel, 0);
     CError report;
     EXPECT_EQ(image->GetBitmap(nullptr, report), nullptr);
-    EXPECT_TRUE(report.HasErrors());
+    // The libraries' reasons, then which image and file they are about.
+    ASSERT_GE(report.GetErrorCount(), 2u);
+    const uint32_t last = uint32_t(report.GetErrorCount() - 1);
+    EXPECT_EQ(report.GetErrorIdAt(last), 10944);
+    EXPECT_NE(std::string(report.GetErrorText(last)).find(" could not be read from the file \"" + Path("notes.txt") + "\""),
+              std::string::npos)
+        << report.GetErrorText(last);
 }
 
 TEST_F(ImageTest, BitmapIsTurnedByTheProjectRotationAndTurnedAgainForAnExtraRotation)

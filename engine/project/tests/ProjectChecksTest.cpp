@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ TEST_F(ProjectChecksTest, CheckBeforeExecutionReportsProjectsThatCannotRun)
         project.CheckBeforeExecution(report);
         EXPECT_EQ(Errors(report), c.errors);
         EXPECT_FALSE(report.HasWarnings());
+        if (c.errors == std::vector<int32_t>{10096}) {
+            // The image, its file and why the file gives no picture.
+            const size_t unreadable = size_t(std::find(c.kinds.begin(), c.kinds.end(), 0) - c.kinds.begin());
+            const std::string text = report.GetErrorText(0);
+            EXPECT_EQ(text.rfind("Image " + std::to_string(unreadable + 1) + " cannot be used: its picture \"" +
+                                     paths[unreadable] + "\" could not be read. The picture",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("could not be opened. The system's reason: "), std::string::npos) << text;
+        }
     }
 }
 

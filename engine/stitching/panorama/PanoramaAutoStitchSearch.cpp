@@ -227,7 +227,7 @@ bool CProjectPanoramaStitching::FillSamplePoints(CContext& context, CImageInfo& 
         CSmartPtr<CMultiResolutionBitmapView> view = bitmap->CreateView(0, 4, 0);
         if (!view) return false;
         CError placement;
-        const bool placed = PlaceSamplesByZoneTemplate(*view, mask, 0.5, placement, cloud, count, centre,
+        const bool placed = PlaceSamplesByZoneTemplate(*view, mask, 0.5, placement, image.GetImageNumber().GetText(), cloud, count, centre,
                                                        GetProjectType());
         AppendPlacementMessages(errors, placement, level);
         return placed;
@@ -242,7 +242,7 @@ bool CProjectPanoramaStitching::FillSamplePoints(CContext& context, CImageInfo& 
     const double levelScale = view->GetScale();
     const CDoublePoint distorted = image.GetDistortedCentre(context);
     CError placement;
-    const bool placed = PlaceSamplesInOverlap(*view, mask, 0.67, placement, cloud, count,
+    const bool placed = PlaceSamplesInOverlap(*view, mask, 0.67, placement, image.GetImageNumber().GetText(), cloud, count,
                                               CDoublePoint(distorted.x * levelScale, distorted.y * levelScale));
     AppendPlacementMessages(errors, placement, level);
     cloud.Scale(scale / levelScale);

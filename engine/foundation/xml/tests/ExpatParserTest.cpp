@@ -149,6 +149,33 @@ TEST(ExpatParser, EmptyOrCutDocumentsAreParseErrors)
     }
 }
 
+TEST(ExpatParser, EntityDeclarationsAreRefusedBeforeAnyExpansion)
+{
+    // Each level repeats the one before ten times: a billion characters from a few hundred bytes.
+    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        bomb += "<!ENTITY " + std::string(1, level) + " \"";
+        for (int i = 0; i < 10; ++i) bomb += "&" + std::string(1, char(level - 1)) + ";";
+        bomb += "\">\n";
+    }
+    bomb += "]>\n<root>&i;</root>\n";
+    for (const std::string& document :
+         {bomb, std::string("<!DOCTYPE root [<!ENTITY e SYSTEM \"/etc/passwd\">]><root>&e;</root>")}) {
+        CRecorder r;
+        Parse(document, r);
+        EXPECT_EQ(r.events, (Events{"startDocument", "fatalError", "endDocument"})) << document;
+        ASSERT_EQ(r.fatalErrors.size(), 1u);
+        EXPECT_STREQ(r.fatalErrors[0].what(), "the document declares entities, which are not accepted");
+        EXPECT_EQ(r.fatalErrors[0].getLineNumber(), document == bomb ? 3 : 1);
+    }
+
+    // A document type without entities is still read.
+    CRecorder plain;
+    Parse("<!DOCTYPE root [<!ELEMENT root ANY>]><root>&amp;</root>", plain);
+    EXPECT_TRUE(plain.fatalErrors.empty());
+    EXPECT_EQ(plain.events, (Events{"startDocument", "start root (no list)", "text &", "end root", "endDocument"}));
+}
+
 TEST(ExpatParser, ParseErrorIsIgnoredWithoutAnErrorHandler)
 {
     CRecorder r;
