@@ -23,7 +23,7 @@ namespace Vantor {
 // No library recognises the file: "%1" is its name.
 inline constexpr int32_t kMessageFileNotRecognised = 10164;
 // The file is not there or cannot be reached (the system's reason follows): "%1" is its name.
-inline constexpr int32_t kMessagePictureNotOpened = 10942;
+inline constexpr int32_t kMessagePictureNotOpened = 10952;
 // The library to load a file or to write the save arguments is missing.
 inline constexpr int32_t kMessageUnknownFileFormat = 10092;
 // Progress text of a load: "%1" is the image number's text.

@@ -33,7 +33,7 @@ constexpr int32_t kSecondType = 10170;
 constexpr int32_t kWrongRootElement = 10171;
 constexpr int32_t kImageNotFound = 10315;
 // An image file that is there but gives no picture: "%1" the file, "%2" why.
-constexpr int32_t kImageNotReadable = 10945;
+constexpr int32_t kImageNotReadable = 10955;
 
 constexpr const char* kRoot = "vantorProject";
 constexpr const char* kUserCustomTags = "userCustomTags";

@@ -7,7 +7,7 @@ namespace Vantor {
 namespace {
 
 // "<error text> The system's reason: <reason>."
-constexpr int32_t kMessageErrorWithReason = 10941;
+constexpr int32_t kMessageErrorWithReason = 10951;
 
 } // namespace
 

@@ -5,7 +5,7 @@
 // error" is HasErrors(), never GetErrorId() != 0. Not thread-safe: one owner at a time.
 //
 // A system reason (AddSystemError, or a run-time library code without a message of its own) is
-// the cause of the error added next: that error takes it into its text (message 10941) and the
+// the cause of the error added next: that error takes it into its text (message 10951) and the
 // two are one entry with the error's number. A reason that nothing follows stays an entry alone.
 #pragma once
 

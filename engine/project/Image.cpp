@@ -19,7 +19,7 @@ namespace Vantor {
 namespace {
 
 // After the libraries' messages of a failed load: "%1" the image, "%2" its file.
-constexpr int32_t kMessageImageNotLoaded = 10944;
+constexpr int32_t kMessageImageNotLoaded = 10954;
 
 int32_t NormaliseAngle(int32_t degrees)
 {

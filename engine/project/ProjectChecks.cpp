@@ -12,7 +12,7 @@ constexpr int32_t kMessageNoImages = 10027;
 constexpr int32_t kMessageCannotWrap = 10061;
 constexpr int32_t kMessageNoBitsPerPixel = 10096;
 // The text of 10096: "%1" the image, "%2" its file, "%3" why the file could not be read.
-constexpr int32_t kMessageImageUnreadable = 10943;
+constexpr int32_t kMessageImageUnreadable = 10953;
 constexpr int32_t kMessageImagesDiffer = 10028;
 // Warning: "%1" the flag, "%2" the image.
 constexpr int32_t kMessageFlagMovedInside = 10221;

@@ -147,7 +147,7 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     EXPECT_EQ(project.GetImage(0)->GetFilePath(), "/dev/zero");
     EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/photos/pipe.jpg"); // a Windows path mapped
     // Both files are there: each is named with why it gives no picture, never as not found.
-    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10945, 10038, 10945, 10038})) << error.GetWarningText();
+    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10955, 10038, 10955, 10038})) << error.GetWarningText();
     EXPECT_NE(std::string(error.GetWarningText(0)).find("\"/dev/zero\" is not a regular file"), std::string::npos)
         << error.GetWarningText(0);
     EXPECT_NE(std::string(error.GetWarningText(2)).find("\"" + fifo + "\" is there"), std::string::npos)
@@ -168,7 +168,7 @@ TEST_F(ProjectFileReaderTest, AnImageFileIsNamedWithWhyItGivesNoPicture)
         int32_t warning;
         std::string text; // in the warning
     } cases[] = {
-        {"damaged.jpg", 10945, (m_folder / "damaged.jpg").string() + "\" is there but gives no picture: The "},
+        {"damaged.jpg", 10955, (m_folder / "damaged.jpg").string() + "\" is there but gives no picture: The "},
         {"missing.jpg", 10315, "\"missing.jpg\" was found neither"},
     };
     for (const auto& c : cases) {

@@ -55,6 +55,10 @@ struct SForwarded {
 constexpr SForwarded kForwarded[] = {
     {"engine/bitmapio/ImageNumber.cpp", "kShortTextMessage", 1},
     {"engine/bitmapio/ImageNumber.cpp", "kLongTextMessage", 1},
+    {"engine/stitching/panorama/PanoramaAutoStitch.cpp", "kMessageRowMatchesWeak", 1},
+    {"engine/stitching/panorama/PanoramaAutoStitch.cpp", "kMessageMainRowMatchesWeak", 1},
+    {"engine/stitching/panorama/PanoramaAutoStitchSearch.cpp", "kMessageWeakPlacement", 2},
+    {"engine/stitching/panorama/PanoramaAutoStitchSearch.cpp", "kMessagePlacementAtRangeEdge", 2},
 };
 
 struct SSource {

@@ -31,7 +31,7 @@ DummyHandler& TheDummyHandler()
 constexpr size_t kBlockSize = 64 * 1024;
 
 // The parse error's text when a document declares an entity.
-constexpr int32_t kMessageEntityDeclared = 10940;
+constexpr int32_t kMessageEntityDeclared = 10950;
 
 int32_t ToInt32(XML_Size value)
 {

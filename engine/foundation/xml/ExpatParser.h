@@ -10,7 +10,7 @@
 // and ends the parse; endDocument still follows and parse returns normally. An exception thrown
 // by a handler ends the parse at once, skips endDocument and leaves parse; no callback runs after
 // it. A system id that cannot be opened is reported to fatalError with line and column -1.
-// A document that declares an entity is a parse error at that declaration (message 10940), so
+// A document that declares an entity is a parse error at that declaration (message 10950), so
 // entities never expand.
 #pragma once
 

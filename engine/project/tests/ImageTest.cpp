@@ -32,7 +32,7 @@ TEST_F(ImageTest, AnUnreadableFileLeavesTheInformationEmpty)
     // The libraries' reasons, then which image and file they are about.
     ASSERT_GE(report.GetErrorCount(), 2u);
     const uint32_t last = uint32_t(report.GetErrorCount() - 1);
-    EXPECT_EQ(report.GetErrorIdAt(last), 10944);
+    EXPECT_EQ(report.GetErrorIdAt(last), 10954);
     EXPECT_NE(std::string(report.GetErrorText(last)).find(" could not be read from the file \"" + Path("notes.txt") + "\""),
               std::string::npos)
         << report.GetErrorText(last);
