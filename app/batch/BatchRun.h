@@ -4,8 +4,9 @@
 // save options. Every way that does not end with the result saved records an error in the report
 // and gives an outcome other than kBatchSaved; warnings alone do not stop the run.
 //
-// The output file is checked before the run: its folder must exist and be writable, and it must
-// not be the project file or one of the project's pictures. An interrupt, termination or hang-up
+// The output file is checked before the run: its folder must exist and be writable, it must be new
+// or a regular file that the user may write (never a folder, FIFO or device, nor a read-only file),
+// and it must not be the project file or one of the project's pictures. An interrupt, termination or hang-up
 // signal during the job stops it (kBatchCancelled) at the next progress report or between steps.
 #pragma once
 
@@ -24,6 +25,7 @@ inline constexpr int32_t kMessageNoResult = 10891;           // "%1" the output 
 inline constexpr int32_t kMessageRunCancelled = 10892;       // "%1" the output file
 inline constexpr int32_t kMessageOutputFolderUnusable = 10894; // "%1" the output file
 inline constexpr int32_t kMessageOutputIsInput = 10895;      // "%1" the output file
+inline constexpr int32_t kMessageOutputNotReplaceable = 10913; // "%1" the output file
 
 enum class EBatchOutcome {
     Saved,
