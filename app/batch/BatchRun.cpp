@@ -5,6 +5,7 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/ProgressNotifier.h"
+#include "engine/foundation/files/ReplacementFile.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 
@@ -28,16 +29,23 @@ bool SameFile(const fs::path& a, const std::string& b)
     return !b.empty() && fs::equivalent(a, b, error) && !error;
 }
 
-// The output file's folder exists and takes new files, and the output would replace neither the
-// project file nor one of its pictures.
-EBatchOutcome CheckOutputFile(const std::string& output, const std::string& projectFile, CProject* project,
-                              CError& report)
+// The output file's folder exists and takes new files, the output is new or a regular file the
+// user may write, and it would replace neither the project file nor one of its pictures. given is
+// the name as the command line gave it (before the format's extension was added).
+EBatchOutcome CheckOutputFile(const std::string& output, const std::string& given, const std::string& projectFile,
+                              CProject* project, CError& report)
 {
     const fs::path path(output);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code error;
     if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
         report.AddErrorFormatted(kMessageOutputFolderUnusable, output);
+        return EBatchOutcome::OutputRefused;
+    }
+    // A name that is a folder or a device stays refused when the format's extension was added to it.
+    if (Vantor::CheckReplaceable(output) != 0 || (given != output && Vantor::CheckReplaceable(given) != 0) ||
+        given.ends_with('/')) {
+        report.AddErrorFormatted(kMessageOutputNotReplaceable, output);
         return EBatchOutcome::OutputRefused;
     }
     bool input = SameFile(path, projectFile);
@@ -99,7 +107,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     Vantor::CBitmapFileSaveArguments named;
     save.ApplyTo(named);
     const std::string output = named.fileName;
-    if (const EBatchOutcome checked = CheckOutputFile(output, job.projectFile, base, report);
+    if (const EBatchOutcome checked = CheckOutputFile(output, save.GetOutputFileName(), job.projectFile, base, report);
         checked != EBatchOutcome::Saved)
         return checked;
     if (!save.NormalizeCompression() || !IsWritable(save)) {

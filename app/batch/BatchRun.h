@@ -6,8 +6,9 @@
 //
 // The output format is checked before the run: an extension or -f: format that no library writes
 // (or not with the depth asked) is refused, never written as another format. The output file is
-// checked before the run too: its folder must exist and be writable, and it must not be the
-// project file or one of the project's pictures. An interrupt, termination or hang-up
+// checked before the run too: its folder must exist and be writable, it must be new or a regular
+// file that the user may write (never a folder, FIFO or device, nor a read-only file), and it must
+// not be the project file or one of the project's pictures. An interrupt, termination or hang-up
 // signal during the job stops it (kBatchCancelled) at the next progress report or between steps.
 #pragma once
 
@@ -26,6 +27,7 @@ inline constexpr int32_t kMessageNoResult = 10891;           // "%1" the output 
 inline constexpr int32_t kMessageRunCancelled = 10892;       // "%1" the output file
 inline constexpr int32_t kMessageOutputFolderUnusable = 10894; // "%1" the output file
 inline constexpr int32_t kMessageOutputIsInput = 10895;      // "%1" the output file
+inline constexpr int32_t kMessageOutputNotReplaceable = 10913; // "%1" the output file
 
 enum class EBatchOutcome {
     Saved,

@@ -102,7 +102,8 @@ void LensDocumentHandler::Apply(const char* element)
     else if (Is(element, "circleRadius")) m_lens.SetClampedCircleRadius(GetDoubleValue(0, 0.5));
     else if (Is(element, "horizontalMisalignment")) misalignment.SetHorizontal(GetIntValue(-10, 10));
     else if (Is(element, "verticalMisalignment")) misalignment.SetVertical(GetIntValue(-10, 10));
-    // name: the lens keeps the name it was looked up by.
+    // name: the lens keeps the name it was looked up by; read without one, it takes this name.
+    else if (Is(element, "name") && m_name.empty()) m_lens.SetName(GetText());
 }
 
 } // namespace Vantor

@@ -6,9 +6,11 @@
 //     description, type (under a comment), tilt, roll, mfov, K1, K2, K3, horizontalMisalignment,
 //     verticalMisalignment, and for a circular fisheye circleXCenter, circleYCenter, circleRadius
 //     an empty userCustomTags element
-// Each element only when non-zero (texts non-empty); the lens name is not written: a lens takes the
-// name it was looked up by. The reader also accepts name (ignored) and distortionK1..K3 (-25..25,
-// doubled). Values outside their ranges are clamped with the XML layer's warnings.
+// Each element only when non-zero (texts non-empty). The lens name is written (as name, first) only
+// when the stock lens file name made from it differs from it (StockLensName.h): a lens takes the
+// name it was looked up by, and a file read without a name gives the name it holds. The reader
+// also accepts distortionK1..K3 (-25..25, doubled). Values outside their ranges are clamped with
+// the XML layer's warnings.
 //
 // The first 32-bit little-endian word tells the form: "<?xm" plain, kScrambledFileMark scrambled,
 // 2 or 3 the older binary form (LegacyFiles.h); anything else is refused with 10167.
@@ -30,7 +32,7 @@ inline constexpr int32_t kMessageLensFileNotRecognised = 10167;
 inline constexpr int32_t kMessageLensFileNotCreated = 10177;
 inline constexpr int32_t kMessageLensXmlNotWritten = 10228;
 
-// Reads the lens file into the lens, which takes the given name. A file that cannot be opened
+// Reads the lens file into the lens, which takes the given name (when empty, the name in the file). A file that cannot be opened
 // resets the lens and adds 10163; an unknown form adds 10167 and leaves the lens as it was. False
 // when an error was added.
 bool ReadLensFile(const std::string& path, const std::string& name, CLens& lens, CError& error);

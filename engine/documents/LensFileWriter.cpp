@@ -5,6 +5,7 @@
 #include "engine/foundation/files/PosixFile.h"
 #include "engine/foundation/xml/XmlElementWriters.h"
 #include "engine/project/lens/Lens.h"
+#include "engine/project/lens/StockLensName.h"
 
 #include <cerrno>
 #include <ios>
@@ -47,6 +48,9 @@ bool WriteLensXml(std::ostream& stream, const CLens& lens, CError& error)
     const CLensMisalignment& misalignment = lens.GetMisalignment();
     Put(stream, kDeclaration);
     Put(stream, "<vantorLens>\n");
+    // A name its file name could not keep as it stands is kept here.
+    if (GetStockLensFileName(lens.GetName()) != lens.GetName())
+        WriteXmlElement(stream, "name", lens.GetName().c_str(), kIndent, kLineEnd);
     WriteXmlElement(stream, "description", lens.GetDescription().c_str(), kIndent, kLineEnd);
     WriteXmlIntElement(stream, "type", static_cast<int32_t>(lens.GetType()), kTypePrefix, kLineEnd);
     WriteXmlDoubleElement(stream, "tilt", lens.GetTilt().Get(), kIndent, kLineEnd);

@@ -157,6 +157,7 @@ void ProjectDocumentHandler::startElement(const std::string& name, SAX::basic_At
             m_skipDepth = 1;
         } else if (element == kImage) {
             m_image = MakeCounted<CImage>(m_project);
+            m_imageLocations.clear();
         }
     } else if (!element) {
         GetErrors().AddWarningFormatted(kUnknownElement, name, m_path);
@@ -319,7 +320,7 @@ void ProjectDocumentHandler::ApplyImageElement(const char* element)
         CFlagSet& flags = m_project->GetFlags();
         CFlag* flag = flags.FindFlag(m_flagKey);
         if (!flag) flag = flags.GetOrAddFlag(m_flagKey);
-        if (flag) flag->AddLocation(image.GetSerialNumber(), {m_x, m_y});
+        if (flag) m_imageLocations.emplace_back(flag->AddLocation(image.GetSerialNumber(), {m_x, m_y}));
     }
 }
 
@@ -389,12 +390,11 @@ void ProjectDocumentHandler::EndImage()
     if (!m_project->InsertImage(image.Get()))
         GetErrors().AddWarningFormatted(kMessageImageGridFull, std::string(image->GetImageNumber().GetText()));
 
+    // The file counts y from the bottom.
     const double height = image->GetRotatedSize().y;
-    FlagLocationList locations;
-    m_project->GetFlags().GetFlagsOfImage(image->GetSerialNumber(), locations);
-    for (const CFlagLocationRef& entry : locations)
-        if (entry.location)
-            entry.location->SetPosition({entry.location->GetX(), height - entry.location->GetY()}, entry.location->GetState());
+    for (const CSmartPtr<CFlagLocation>& location : m_imageLocations)
+        location->SetPosition({location->GetX(), height - location->GetY()}, location->GetState());
+    m_imageLocations.clear();
 }
 
 } // namespace Vantor

@@ -14,10 +14,12 @@
 
 #include "engine/foundation/RefCount.h"
 #include "engine/foundation/xml/XmlDocumentHandler.h"
+#include "engine/project/Flag.h"
 #include "engine/project/FlagID.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Vantor {
 
@@ -58,6 +60,7 @@ private:
     CSmartPtr<IProject> m_result;
     CProject* m_project = nullptr;
     CSmartPtr<CImage> m_image; // the image being read
+    std::vector<CSmartPtr<CFlagLocation>> m_imageLocations; // the flag locations read for it
     CFlagID m_flagKey;
     double m_x = 0;
     double m_y = 0;

@@ -49,7 +49,15 @@ void CFlagSet::UpdateKeys()
     std::vector<CSmartPtr<CFlag>> moved;
     for (auto it = m_flags.begin(); it != m_flags.end();) {
         CFlagID& key = it->second->GetKey();
-        const CImage* image = m_information ? m_information->FindImage(key.GetImageSerial()) : nullptr;
+        // Mostly the key's image still has the key's number: then nothing changes, and the search
+        // by number spares one by serial.
+        const CSerialNumber serial = key.GetImageSerial();
+        if (m_information && serial != kNoImageSerial &&
+            m_information->GetImageSerial(key.GetImageNumber()) == serial) {
+            ++it;
+            continue;
+        }
+        const CImage* image = m_information ? m_information->FindImage(serial) : nullptr;
         bool takeOut = false;
         bool drop = false;
         if (image) {
@@ -107,8 +115,29 @@ void CFlagSet::GetFlagsWithLocationIn(CSerialNumber image, std::vector<CSmartPtr
 void CFlagSet::GetFlagsOfImage(CSerialNumber image, FlagLocationList& list) const
 {
     list.clear();
+    if (m_imageIndex) {
+        const auto found = m_imageIndex->find(image);
+        if (found != m_imageIndex->end()) list = found->second;
+        return;
+    }
     for (const auto& [key, flag] : m_flags)
         if (CFlagLocation* location = flag->FindLocation(image)) list.push_back({location, flag});
+}
+
+CFlagSet::CImageIndex::CImageIndex(CFlagSet& set) : m_set(set)
+{
+    // As GetFlagsOfImage lists them: in key order, each flag once per image with its first location there.
+    std::vector<CSerialNumber> serials;
+    for (const auto& [key, flag] : set.m_flags) {
+        flag->AddImageSerialsTo(serials);
+        for (CSerialNumber serial : serials) m_locations[serial].push_back({flag->FindLocation(serial), flag});
+    }
+    m_set.m_imageIndex = &m_locations;
+}
+
+CFlagSet::CImageIndex::~CImageIndex()
+{
+    m_set.m_imageIndex = nullptr;
 }
 
 void CFlagSet::GetCommonFlags(CSerialNumber a, CSerialNumber b, FlagLocationList& listA,

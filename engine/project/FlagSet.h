@@ -57,6 +57,21 @@ public:
     void GetAllFlagIDs(std::vector<CFlagID>& keys) const;
     void GetFlagsWithLocationIn(CSerialNumber image, std::vector<CSmartPtr<CFlag>>& flags) const;
     void GetFlagsOfImage(CSerialNumber image, FlagLocationList& list) const;
+
+    // While it lives, GetFlagsOfImage answers from the locations as they were when it was made:
+    // one pass over the flags instead of one per image. For passes that visit each image once and
+    // change, besides positions, only the locations of the image being visited.
+    class CImageIndex {
+    public:
+        explicit CImageIndex(CFlagSet& set);
+        ~CImageIndex();
+        CImageIndex(const CImageIndex&) = delete;
+        CImageIndex& operator=(const CImageIndex&) = delete;
+
+    private:
+        CFlagSet& m_set;
+        std::map<CSerialNumber, FlagLocationList> m_locations;
+    };
     // Entry i of both lists belongs to one flag.
     void GetCommonFlags(CSerialNumber a, CSerialNumber b, FlagLocationList& listA, FlagLocationList& listB) const;
     // Every flag with a location in a and in b or c; the location in b or c may be null.
@@ -71,6 +86,7 @@ private:
     const IImageNumberInformation* m_information = nullptr;
     bool m_bound = false;
     FlagMap m_flags;
+    const std::map<CSerialNumber, FlagLocationList>* m_imageIndex = nullptr; // see CImageIndex
 };
 
 } // namespace Vantor

@@ -103,6 +103,7 @@ bool CProject::CheckFlags(int32_t mode, CError& report)
     }
 
     bool result = true;
+    const CFlagSet::CImageIndex index(m_flags); // each image changes only its own locations
     for (const auto& image : m_images)
         if (!CheckImageFlagLocations(mode, report, *image)) result = false;
     return result;

@@ -51,6 +51,14 @@ bool LoadLensFile(const std::string& name, CLens& lens, CApplication& applicatio
     return services && services->ReadLensFile(path, name, lens, report);
 }
 
+std::string ReadStockLensName(const std::string& path)
+{
+    IProjectFileServices* services = g_services.load();
+    CLens lens;
+    CError ignored;
+    return services && services->ReadLensFile(path, std::string(), lens, ignored) ? lens.GetName() : std::string();
+}
+
 void SaveLensFile(const CLens& lens, CApplication& application, const IProject* project, CError& report)
 {
     std::string path;

@@ -77,6 +77,9 @@ CSmartPtr<IProject> LoadProjectFile(const std::string& path, CApplication& appli
 // The 32-bit argument is not used by the writer.
 void SaveProjectFile(const std::string& path, IProject& project, int32_t unused, CError& report);
 
+// The lens name held in the stock lens file at path; empty when it holds none or cannot be read.
+std::string ReadStockLensName(const std::string& path);
+
 // The stock lens of the name, in the lens folder of the project's kind (project may be null).
 bool LoadLensFile(const std::string& name, CLens& lens, CApplication& application, const IProject* project,
                   CError& report);

@@ -26,8 +26,10 @@ struct SPlannedImage {
 // unchanged, when renumbering would push an image of a several-row grid past the last index.
 static bool PlanInsert(std::vector<SPlannedImage>& plan, const SPlannedImage& item, int32_t subtype)
 {
-    const auto after = std::find_if(plan.begin(), plan.end(),
-                                    [&](const SPlannedImage& planned) { return item.number.IsLess(planned.number); });
+    // The plan is in order: the first planned image after the item's number.
+    const auto after = std::upper_bound(
+        plan.begin(), plan.end(), item.number,
+        [](const CImageNumber& number, const SPlannedImage& planned) { return number.IsLess(planned.number); });
     const size_t position = size_t(after - plan.begin());
     if (position == 0 || !(plan[position - 1].number == item.number)) {
         plan.insert(after, item);
@@ -60,6 +62,15 @@ static bool PlanInsert(std::vector<SPlannedImage>& plan, const SPlannedImage& it
 bool CProject::InsertImage(CImage* image)
 {
     if (!image) return false;
+    // A number no image holds (the usual case, as when a project file is read) goes straight in;
+    // only a taken number makes the whole list planned again.
+    const CImageNumber number = image->GetImageNumber();
+    if (GetImageIndex(number) < 0) {
+        m_images.insert(m_images.begin() + FindInsertPosition(number), CSmartPtr<CImage>(image));
+        ForgetGridSize();
+        return true;
+    }
+
     std::vector<SPlannedImage> plan;
     plan.reserve(m_images.size() + 1);
     for (size_t i = 0; i < m_images.size(); ++i) plan.push_back({m_images[i]->GetImageNumber(), i});
@@ -213,18 +224,24 @@ int32_t CProject::FindImageIndexBySerial(CSerialNumber serial) const
     return -1;
 }
 
+// The list is in number order, so both look-ups search it by halves.
 int32_t CProject::FindInsertPosition(const CImageNumber& number) const
 {
-    for (size_t i = 0; i < m_images.size(); ++i)
-        if (number.IsLess(m_images[i]->GetImageNumber())) return int32_t(i);
-    return int32_t(m_images.size());
+    const auto after = std::upper_bound(m_images.begin(), m_images.end(), number,
+                                        [](const CImageNumber& wanted, const CSmartPtr<CImage>& held) {
+                                            return wanted.IsLess(held->GetImageNumber());
+                                        });
+    return int32_t(after - m_images.begin());
 }
 
 int32_t CProject::GetImageIndex(const CImageNumber& number) const
 {
-    for (size_t i = 0; i < m_images.size(); ++i)
-        if (m_images[i]->GetImageNumber() == number) return int32_t(i);
-    return -1;
+    const auto found = std::lower_bound(m_images.begin(), m_images.end(), number,
+                                        [](const CSmartPtr<CImage>& held, const CImageNumber& wanted) {
+                                            return held->GetImageNumber().IsLess(wanted);
+                                        });
+    if (found == m_images.end() || !((*found)->GetImageNumber() == number)) return -1;
+    return int32_t(found - m_images.begin());
 }
 
 CSerialNumber CProject::GetImageSerial(const CImageNumber& number) const

@@ -8,6 +8,10 @@
 // F being the unnormalised sum of a[j1][j2] * exp(+2*pi*i*(j1*k1/n1 + j2*k2/n2)). The spectrum is
 // already sorted, so rdft2dsort has nothing left to do. t, ip and w are accepted and unused; other
 // isgn values leave the samples unchanged.
+//
+// Plans and their buffers are kept in one pool: a call borrows a plan of its size (making one when
+// all are in use) and gives it back afterwards. Unloading the library destroys every plan and
+// releases FFTW's planner state.
 #include <fftw3.h>
 
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,40 +28,59 @@ struct SPlan {
     double* in = nullptr;
     fftw_complex* out = nullptr;
     fftw_plan plan = nullptr;
+    SPlan() = default;
+    SPlan(const SPlan&) = delete;
+    SPlan& operator=(const SPlan&) = delete;
     ~SPlan();
 };
 
-std::mutex g_planner; // the FFTW planner is not thread-safe
+std::mutex g_planner; // the FFTW planner is not thread-safe; guards the pool too
+
+// Plans not in use, by size. Reached through a pointer so that the unload below, not static
+// destruction, decides when it goes.
+using PlanPool = std::map<std::pair<int, int>, std::vector<std::unique_ptr<SPlan>>>;
+PlanPool* g_pool = new PlanPool;
 
 SPlan::~SPlan()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_planner);
-        if (plan) fftw_destroy_plan(plan);
-    }
+    if (plan) fftw_destroy_plan(plan); // called with g_planner held
     fftw_free(in);
     fftw_free(out);
 }
 
-// One plan and its buffers per size and thread, made once.
-SPlan* GetPlan(int n1, int n2)
+std::unique_ptr<SPlan> BorrowPlan(int n1, int n2)
 {
-    thread_local std::map<std::pair<int, int>, std::unique_ptr<SPlan>> plans;
-    auto& slot = plans[{n1, n2}];
-    if (slot) return slot.get();
+    std::lock_guard<std::mutex> lock(g_planner);
+    if (!g_pool) return nullptr;
+    auto& free = (*g_pool)[{n1, n2}];
+    if (!free.empty()) {
+        std::unique_ptr<SPlan> p = std::move(free.back());
+        free.pop_back();
+        return p;
+    }
     auto p = std::make_unique<SPlan>();
     p->n1 = n1;
     p->n2 = n2;
     p->in = fftw_alloc_real(static_cast<size_t>(n1) * n2);
     p->out = fftw_alloc_complex(static_cast<size_t>(n1) * (n2 / 2 + 1));
     if (!p->in || !p->out) return nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_planner);
-        p->plan = fftw_plan_dft_r2c_2d(n1, n2, p->in, p->out, FFTW_ESTIMATE);
-    }
+    p->plan = fftw_plan_dft_r2c_2d(n1, n2, p->in, p->out, FFTW_ESTIMATE);
     if (!p->plan) return nullptr;
-    slot = std::move(p);
-    return slot.get();
+    return p;
+}
+
+void ReturnPlan(std::unique_ptr<SPlan> p)
+{
+    std::lock_guard<std::mutex> lock(g_planner);
+    if (g_pool) (*g_pool)[{p->n1, p->n2}].push_back(std::move(p));
+}
+
+// At unload (dlclose or process exit): every plan, then the planner's own state.
+__attribute__((destructor)) void ReleasePlans()
+{
+    std::lock_guard<std::mutex> lock(g_planner);
+    delete std::exchange(g_pool, nullptr);
+    fftw_cleanup();
 }
 
 } // namespace
@@ -65,7 +89,7 @@ extern "C" __attribute__((visibility("default"))) void rdft2d(int n1, int n2, in
                                                              int* /*ip*/, double* /*w*/)
 {
     if (isgn != 1 || n1 < 1 || n2 < 2 || !a) return;
-    SPlan* p = GetPlan(n1, n2);
+    std::unique_ptr<SPlan> p = BorrowPlan(n1, n2);
     if (!p) return;
     for (int i = 0; i < n1; ++i) std::memcpy(p->in + static_cast<size_t>(i) * n2, a[i], sizeof(double) * n2);
     fftw_execute(p->plan);
@@ -77,6 +101,7 @@ extern "C" __attribute__((visibility("default"))) void rdft2d(int n1, int n2, in
             a[i][2 * k + 1] = -row[k][1]; // FFTW's exponent is negative: the conjugate
         }
     }
+    ReturnPlan(std::move(p));
 }
 
 extern "C" __attribute__((visibility("default"))) void rdft2dsort(int, int, int, double**) {}

@@ -106,3 +106,37 @@ TEST_F(BatchRun, AnInterruptSignalCancelsTheRunAndNothingIsSaved)
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
+
+TEST_F(BatchRun, ALensOfAnyNameIsKeptAsAStockLensInTheLensFolder)
+{
+    const fs::path folder = Vantor::CApplication::GetInstance().GetConfiguration().GetPanoramaLensFolder();
+    std::string text;
+    {
+        std::ifstream in(temp / "crop.xqv");
+        std::stringstream read;
+        read << in.rdbuf();
+        text = read.str();
+    }
+    const std::string afterType = "</projectType>\n";
+    const std::vector<std::string> names = {"EF 17-40mm f/4L", std::string(300, 'L'), "line\nfeed", "../x"};
+    for (const std::string& name : names) {
+        fs::remove_all(folder);
+        std::string withLens = text;
+        withLens.insert(withLens.find(afterType) + afterType.size(),
+                        "\t<vantorLens>\n\t\t<name>" + name + "</name>\n\t</vantorLens>\n");
+        std::ofstream(temp / "crop.xqv") << withLens;
+
+        CError report;
+        EXPECT_EQ(RunBatchJob(Job("out.png"), report), EBatchOutcome::Saved) << name << ": " << report.GetErrorText();
+        EXPECT_EQ(report.GetWarningCount(), 0u) << report.GetWarningText();
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u) << name;
+        EXPECT_EQ(files[0].parent_path(), fs::path(folder).parent_path()) << name;
+        EXPECT_EQ(files[0].extension(), ".lens") << name;
+        // Texts of project files are read with CR LF line ends.
+        const std::string read = name == "line\nfeed" ? "line\r\nfeed" : name;
+        EXPECT_EQ(Vantor::CApplication::GetInstance().GetStockLensNames(nullptr), std::vector<std::string>{read});
+    }
+    fs::remove_all(folder);
+}

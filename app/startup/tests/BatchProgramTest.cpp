@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace BatchTesting;
 using namespace ProgramRunner;
 
@@ -120,6 +122,34 @@ TEST_F(BatchProgram, EveryFailureExitsWithItsStatusAndItsMessage)
     EXPECT_EQ(ReadFile(project), kept);
     EXPECT_EQ(CountWrongPixels(temp / "page.png", 40, 30, 3, 0, 0), 0);
     EXPECT_FALSE(fs::exists(temp / "out.png"));
+}
+
+TEST_F(BatchProgram, AnOutputThatIsNoWritableRegularFileIsRefusedBeforeTheRun)
+{
+    std::ofstream(temp / "read-only.png") << "kept";
+    fs::permissions(temp / "read-only.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0600), 0);
+    fs::create_directory(temp / "folder");
+    const struct {
+        const char* what;
+        std::string output;
+    } cases[] = {
+        {"read-only file", Path("read-only.png")}, {"FIFO", Path("fifo.png")}, {"folder", Path("folder")},
+        {"folder with a slash", Path("folder") + "/"}, {"device", "/dev/null"},
+    };
+    for (const auto& c : cases) {
+        const SResult result = RunProgram({project.string(), c.output});
+        EXPECT_EQ(result.status, kExitBatchOutputRefused) << c.what << ": " << result.errors;
+        EXPECT_NE(result.errors.find("error " + std::to_string(kMessageOutputNotReplaceable) + ": "), std::string::npos)
+            << c.what << ": " << result.errors;
+        EXPECT_FALSE(fs::exists(temp / "page_crop.png")) << c.what << ": the project was run";
+    }
+    EXPECT_EQ(ReadFile(temp / "read-only.png"), "kept");
+    EXPECT_EQ(fs::status(temp / "read-only.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(fs::is_fifo(temp / "fifo.png"));
+    EXPECT_TRUE(fs::is_empty(temp / "folder"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(BatchProgram, AProjectThatFailsItsChecksIsNotRun)

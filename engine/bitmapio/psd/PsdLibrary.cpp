@@ -13,11 +13,15 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/files/NewFileMode.h"
+#include "engine/foundation/files/ReplacementFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Vantor::BitmapIOInternal {
@@ -74,41 +78,46 @@ size_t CountLayersWithPixels(const CBitmapFileLayerSet& set)
     return count;
 }
 
-// Closes the file once, reporting a failed flush.
+// The new file, buffered, that replaces the target only when whole (CReplacementFile).
 class CPsdOutputFile {
 public:
-    explicit CPsdOutputFile(const std::string& name) : m_name(name), m_buffer(kFileBufferSize)
+    explicit CPsdOutputFile(const std::string& name)
+        : m_mode(GetNewFileMode(name)), m_replacement(name), m_buffer(kFileBufferSize)
     {
-        m_file = std::fopen(name.c_str(), "wb");
-        m_openError = errno;
-        if (m_file) std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
+        m_openError = m_replacement.GetError();
+        if (m_replacement.GetDescriptor() < 0) return;
+        const CUniqueFd descriptor = m_replacement.TakeDescriptor();
+        const int own = ::fcntl(descriptor.Get(), F_DUPFD_CLOEXEC, 0);
+        m_file = own < 0 ? nullptr : ::fdopen(own, "wb");
+        if (!m_file) {
+            m_openError = errno;
+            if (own >= 0) ::close(own);
+            return;
+        }
+        std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
     }
     ~CPsdOutputFile()
     {
-        if (m_file) std::fclose(m_file);
+        if (m_file) std::fclose(m_file); // without Commit the target stays as it was
     }
     CPsdOutputFile(const CPsdOutputFile&) = delete;
     CPsdOutputFile& operator=(const CPsdOutputFile&) = delete;
 
     std::FILE* Get() const { return m_file; }
     int GetOpenError() const { return m_openError; }
-    // 0, or the error number of a close that could not write the rest.
-    int Close()
+    // 0, or the error number of a close that could not write the rest or of the replacement.
+    int Commit()
     {
         errno = 0;
         const int result = std::fclose(m_file);
         m_file = nullptr;
-        return result == 0 ? 0 : (errno ? errno : EIO);
-    }
-    // After a failed save: an incomplete regular file is removed (never a device or a pipe).
-    void Discard()
-    {
-        if (m_file) Close();
-        if (GetFileKind(m_name) == EFileKind::Regular) std::remove(m_name.c_str());
+        if (result != 0) return errno ? errno : EIO;
+        return m_replacement.Commit(m_mode) ? 0 : m_replacement.GetError();
     }
 
 private:
-    std::string m_name;
+    mode_t m_mode;
+    CReplacementFile m_replacement;
     std::vector<char> m_buffer;
     std::FILE* m_file = nullptr;
     int m_openError = 0;
@@ -209,13 +218,13 @@ bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgress
                          WritePsdLayerAndMaskSection(stream, *layers, canvasHeight, &layerProgress) &&
                          WritePsdMergedImage(stream, picture, &mergedProgress);
 
-    // 10. Close.
-    if (written && !stream.Failed()) {
-        if (const int error = file.Close()) errors.AddErrorFormatted(kMessagePsdWriteFailed, GetSystemErrorText(error));
-    }
+    // 10. Close and put in place.
     if (stream.Failed() || !written) {
         AddUnexpectedErrorIfNone(errors, "PSD save");
-        file.Discard();
+        return false;
+    }
+    if (const int error = file.Commit()) {
+        errors.AddErrorFormatted(kMessagePsdWriteFailed, GetSystemErrorText(error));
         return false;
     }
     return true;

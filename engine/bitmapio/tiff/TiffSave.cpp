@@ -7,6 +7,8 @@
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
 #include "engine/foundation/Error.h"
+#include "engine/foundation/files/NewFileMode.h"
+#include "engine/foundation/files/ReplacementFile.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
@@ -29,68 +31,6 @@ namespace {
 constexpr uint32_t kRowsPerStrip = 144;
 constexpr int32_t kMessageNotEnoughMemory = 10085;
 constexpr uint64_t kClassicTiffLimit = uint64_t(1) << 32;
-
-// The permissions a new file gets: those of the file it replaces, else 0666 less the umask.
-mode_t NewFileMode(const std::string& target)
-{
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-        std::fclose(f);
-    }
-    return 0666 & ~mask;
-}
-
-// A file written under a temporary name beside the target, renamed over it only when complete.
-class CTemporaryOutput {
-public:
-    explicit CTemporaryOutput(const std::string& target) : m_target(target)
-    {
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        if (name.empty()) {
-            m_error = EISDIR;
-            return;
-        }
-        m_temporary = folder + "." + name + ".XXXXXX";
-        m_fd = CUniqueFd(::mkostemp(m_temporary.data(), O_CLOEXEC));
-        if (!m_fd) {
-            m_error = errno;
-            m_temporary.clear();
-        }
-    }
-    ~CTemporaryOutput()
-    {
-        if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
-    }
-
-    CUniqueFd TakeDescriptor() { return std::move(m_fd); }
-    int GetError() const { return m_error; }
-    const std::string& GetTemporaryName() const { return m_temporary; }
-
-    // Gives the finished file its permissions and its name.
-    bool Commit()
-    {
-        if (::chmod(m_temporary.c_str(), NewFileMode(m_target)) != 0 ||
-            ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-            m_error = errno;
-            return false;
-        }
-        m_temporary.clear();
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_temporary;
-    CUniqueFd m_fd;
-    int m_error = 0;
-};
 
 uint64_t MetadataBytes(const CTagMap* map)
 {
@@ -154,10 +94,10 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
                           NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression));
 
     // Without "H", as in loading: FillOrder 1 is then also the order the bytes are written in.
-    CTemporaryOutput output(arguments.fileName);
+    const mode_t mode = GetNewFileMode(arguments.fileName);
+    CReplacementFile output(arguments.fileName);
     CTiffFile file;
-    if (output.GetTemporaryName().empty() ||
-        !file.Open(output.TakeDescriptor(), arguments.fileName, bigTiff ? "w8m" : "wm")) {
+    if (output.GetDescriptor() < 0 || !file.Open(output.TakeDescriptor(), arguments.fileName, bigTiff ? "w8m" : "wm")) {
         AddSystemError(errors, output.GetError() ? output.GetError() : EIO);
         errors.AddError(kMessageFileNotWritten);
         return false;
@@ -231,11 +171,11 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     }
     if (cancelled) {
         errors.AddError(kMessageCancelled);
-        return false; // the partial file goes with the temporary name
+        return false; // the partial file goes with the replacement
     }
     if (written < height) return ReportWriteFailure(errors, file, EIO);
     if (!file.Close()) return ReportWriteFailure(errors, file, EIO);
-    if (!output.Commit()) {
+    if (!output.Commit(mode)) {
         AddSystemError(errors, output.GetError());
         errors.AddError(kMessageFileNotWritten);
         return false;

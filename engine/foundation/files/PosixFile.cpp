@@ -1,5 +1,7 @@
 #include "engine/foundation/files/PosixFile.h"
 
+#include "engine/foundation/files/ReplacementFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,19 +65,15 @@ bool CopyContent(int from, int to)
 
 bool ReplaceFile(const std::string& target, const std::function<bool(int fd)>& fill, unsigned mode)
 {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return false;
-    std::string temp = folder + "." + name + ".XXXXXX";
-    CUniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd) return false;
-    const bool written = fill(fd.Get()) && ::fchmod(fd.Get(), mode & 07777) == 0 && fd.Close();
-    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    CReplacementFile file(target);
+    if (file.GetDescriptor() < 0) {
+        errno = file.GetError();
         return false;
     }
-    return true;
+    if (!fill(file.GetDescriptor())) return false;
+    if (file.Commit(mode)) return true;
+    errno = file.GetError();
+    return false;
 }
 
 bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned mode)

@@ -38,9 +38,10 @@ bool ReadAll(int fd, std::string& bytes, size_t limit);
 // Copies the rest of one descriptor into the other.
 bool CopyContent(int from, int to);
 
-// Fills a new temporary file in the target's folder and renames it over the target: the target
-// then holds the old or the new content, never a part. The new file gets the mode given (the
-// umask does not apply). Nothing changes when fill answers false.
+// Fills a new file beside the target and puts it in the target's place (CReplacementFile): the
+// target then holds the old or the new content, never a part, and nothing is left behind. The new
+// file gets the mode given (the umask does not apply). Nothing changes when fill answers false.
+// False with errno set when the target cannot be replaced (see CheckReplaceable).
 bool ReplaceFile(const std::string& target, const std::function<bool(int fd)>& fill, unsigned mode);
 bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned mode);
 

@@ -39,7 +39,7 @@ bool CApplication::GetStockLensPath(const std::string& name, const IProject* pro
 {
     path.clear();
     if (!CheckStockLensName(name, report)) return false;
-    path = GetStockLensFolder(project) + name + kLensExtension;
+    path = GetStockLensFolder(project) + GetStockLensFileName(name) + kLensExtension;
     return true;
 }
 
@@ -48,6 +48,12 @@ std::vector<std::string> CApplication::GetStockLensNames(const IProject* project
     std::vector<std::string> names;
     Platform::FindFiles(names, GetStockLensFolder(project) + "*" + kLensExtension, kLensExtensionLength);
     std::erase_if(names, [](const std::string& name) { return !IsPlainStockLensName(name); });
+    // A file name made from a name that could not be one holds the name itself.
+    for (std::string& name : names) {
+        if (!IsMadeStockLensFileName(name)) continue;
+        std::string held = ReadStockLensName(GetStockLensFolder(project) + name + kLensExtension);
+        if (!held.empty()) name = std::move(held);
+    }
     return names;
 }
 
@@ -84,8 +90,17 @@ CSmartPtr<IProject> CApplication::OpenProject(const std::string& path, CError& r
     const auto match = std::find_if(stock.begin(), stock.end(),
                                     [&](const std::string& name) { return EqualIgnoringCase(name, lens->GetName()); });
     // File names differ by case on this system: the stock lens is loaded by its own name.
-    if (match == stock.end()) SaveStockLens(*lens, project, report);
-    else project->LoadLensByName(*match, report);
+    if (match != stock.end()) {
+        project->LoadLensByName(*match, report);
+        return project;
+    }
+    // The project opens with its lens whether or not it could be kept as a stock lens too.
+    CError stored;
+    SaveStockLens(*lens, project, stored);
+    for (size_t i = 0; i < stored.GetErrorCount(); ++i)
+        report.AddWarningText(stored.GetErrorIdAt(i), stored.GetErrorText(uint32_t(i)));
+    for (size_t i = 0; i < stored.GetWarningCount(); ++i)
+        report.AddWarningText(stored.GetWarningIdAt(i), stored.GetWarningText(uint32_t(i)));
     return project;
 }
 

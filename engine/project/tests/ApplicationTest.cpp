@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 
 using namespace Vantor;
 using namespace AppTest;
@@ -248,55 +249,62 @@ TEST_F(ApplicationTest, StockLensesOfMosaicsLieInTheirOwnFolder)
     EXPECT_EQ(path, config.GetPanoramaLensFolder() + "x.lens");
 }
 
-TEST_F(ApplicationTest, LensNamesBecomeFileNamesOnlyWhenPlain)
+TEST_F(ApplicationTest, EveryLensNameBecomesAFileNameInsideTheLensFolder)
 {
     CFakeFileServices services;
     CSmartPtr<CApplication> app = MakeApplication();
     const fs::path lenses = app->GetConfiguration().GetPanoramaLensFolder();
     const fs::path data = app->GetConfiguration().GetDataFolder();
-    const struct { std::string name; bool accepted; } cases[] = {
-        {"Wide 28mm", true}, {"x", true}, {"f2.8 (Nikon)", true}, {"Über-weit", true}, {"a.b", true},
-        {"", false}, {".", false}, {"..", false}, {".hidden", false}, {"../victim", false},
-        {"a/b", false}, {"/etc/passwd", false}, {"a\\b", false}, {"..\\victim", false}, {"a..b", false},
-        {"tab\there", false}, {"line\nend", false}, {std::string("nul\0x", 5), false}, {"del\x7f", false},
+    const std::string longName(300, 'w');
+    const struct { std::string name; bool kept; } cases[] = {
+        {"Wide 28mm", true}, {"x", true}, {"f2.8 (Nikon)", true}, {"\xc3\x9cber-weit", true}, {"a.b", true},
+        {std::string(200, 'w'), true}, {std::string(201, 'w'), false}, {longName, false}, {".", false},
+        {"..", false}, {".hidden", false}, {"../victim", false}, {"EF 17-40mm f/4L", false}, {"/etc/passwd", false},
+        {"a\\b", false}, {"..\\victim", false}, {"a..b", false}, {"tab\there", false}, {"line\nend", false},
+        {std::string("nul\0x", 5), false}, {"del\x7f", false}, {std::string(199, 'w') + "\xc3\x9c", false},
     };
+    std::set<std::string> fileNames;
     for (const auto& c : cases) {
-        const std::string file = (lenses / (c.name + ".lens")).string();
-        const fs::path victim = data / "victim.lens";
-        WriteFile(victim);
-        services.calls.clear();
+        std::string path;
+        CError resolved;
+        ASSERT_TRUE(app->GetStockLensPath(c.name, nullptr, path, resolved)) << c.name;
+        const fs::path file(path);
+        EXPECT_EQ(file.parent_path(), lenses.parent_path()) << c.name; // the folder name ends in a slash
+        const std::string stem = file.filename().string().substr(0, file.filename().string().size() - 5);
+        EXPECT_EQ(file.extension(), ".lens") << c.name;
+        EXPECT_EQ(stem == c.name, c.kept) << c.name;
+        EXPECT_TRUE(IsPlainStockLensName(stem)) << c.name;
+        EXPECT_LE(stem.size(), kLongestPlainStockLensName) << c.name;
+        EXPECT_EQ(IsMadeStockLensFileName(stem), !c.kept) << c.name;
+        EXPECT_TRUE(fileNames.insert(stem).second) << "two names, one file: " << c.name;
 
+        services.calls.clear();
         CError loaded;
         CLens lens;
-        EXPECT_EQ(app->LoadStockLens(c.name, lens, nullptr, loaded), c.accepted) << c.name;
-
+        EXPECT_TRUE(app->LoadStockLens(c.name, lens, nullptr, loaded)) << c.name;
         CError saved;
         lens.SetName(c.name);
-        const bool savedOk = app->SaveStockLens(lens, nullptr, saved);
-        EXPECT_EQ(savedOk, c.accepted) << c.name;
-
-        if (c.accepted) WriteFile(file);
+        EXPECT_TRUE(app->SaveStockLens(lens, nullptr, saved)) << c.name;
+        WriteFile(file);
         CError deleted;
         deleted.AddError(10109); // cleared first
         app->DeleteStockLens(c.name, nullptr, deleted);
-
-        if (c.accepted) {
-            EXPECT_EQ(services.calls, (std::vector<std::string>{"ReadLensFile " + file + " " + c.name,
-                                                                "WriteLensFile " + file}));
-            EXPECT_FALSE(loaded.HasErrors() || saved.HasErrors() || deleted.HasErrors()) << c.name;
-            EXPECT_FALSE(fs::exists(file)) << "deleted: " << c.name;
-        } else {
-            EXPECT_TRUE(services.calls.empty()) << c.name;
-            EXPECT_EQ(loaded.GetErrorId(), kMessageInvalidLensName) << c.name;
-            EXPECT_EQ(deleted.GetErrorId(), kMessageInvalidLensName) << c.name;
-            EXPECT_EQ(deleted.GetErrorCount(), 1u);
-            // An empty name is refused before anything else.
-            if (!c.name.empty()) {
-                EXPECT_EQ(saved.GetErrorId(), kMessageInvalidLensName) << c.name;
-            }
-            EXPECT_TRUE(fs::exists(victim)) << c.name;
-        }
+        EXPECT_EQ(services.calls, (std::vector<std::string>{"ReadLensFile " + path + " " + c.name,
+                                                            "WriteLensFile " + path}));
+        EXPECT_FALSE(loaded.HasErrors() || saved.HasErrors() || deleted.HasErrors()) << c.name;
+        EXPECT_FALSE(fs::exists(file)) << "deleted: " << c.name;
     }
+
+    // The empty name has no file.
+    services.calls.clear();
+    CError loaded;
+    CLens lens;
+    EXPECT_FALSE(app->LoadStockLens("", lens, nullptr, loaded));
+    EXPECT_EQ(loaded.GetErrorId(), kMessageInvalidLensName);
+    CError deleted;
+    app->DeleteStockLens("", nullptr, deleted);
+    EXPECT_EQ(deleted.GetErrorId(), kMessageInvalidLensName);
+    EXPECT_TRUE(services.calls.empty());
     fs::remove_all(data);
 }
 
@@ -374,11 +382,14 @@ TEST_F(ApplicationTest, OpeningAProjectSharesItsLensWithTheStockLenses)
         EXPECT_EQ(services.calls, fileCalls) << c.lensName;
     }
 
-    // A lens name that cannot be a file name: the project still opens, with the message.
-    services.projectToLoad = MakeCounted<CFakeProject>(PT_PANORAMA_STITCHING_1_ROW, "../escape").Get();
+    // A lens that cannot be stored: the project still opens, and the failure is a warning.
+    services.projectToLoad = MakeCounted<CFakeProject>(PT_PANORAMA_STITCHING_1_ROW, "Sigma").Get();
+    services.failWrite = true;
     CError report;
     EXPECT_TRUE(app->OpenProject("/photos/p.xqv", report));
-    EXPECT_EQ(report.GetErrorId(), kMessageInvalidLensName);
+    EXPECT_FALSE(report.HasErrors()) << report.GetErrorText();
+    EXPECT_GT(report.GetWarningCount(), 0u);
+    services.failWrite = false;
 
     services.projectToLoad = nullptr;
     EXPECT_FALSE(app->OpenProject("/photos/missing.xqv", report));

@@ -7,6 +7,7 @@
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/files/PathName.h"
+#include "engine/foundation/files/ReplacementFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/Application.h"
@@ -108,6 +109,10 @@ bool CProjectBatchCropping::CheckOutputNames(CError& report)
         CDoublePoint p0, p1, p3;
         std::string name, format;
         if (!FindCornerPoints(image, p0, p1, p3) || !GetOutputFileName(image, name, format)) continue;
+        if (CheckReplaceable(name) != 0) {
+            report.AddErrorFormatted(kMessageOutputNotReplaceable, name, image.GetImageNumber().GetText());
+            ok = false;
+        }
         for (int32_t j = 0; j < GetImageCount(); ++j) {
             if (!SameFile(name, GetImage(j)->GetFilePath())) continue;
             report.AddErrorFormatted(kMessageOutputIsSource, name, image.GetImageNumber().GetText());

@@ -32,6 +32,8 @@ inline constexpr int32_t kMessageBadOutputFolder = 10861;
 inline constexpr int32_t kMessageOutputIsSource = 10862;
 // "%1" the output file, "%2" and "%3" the two images that would both be saved to it.
 inline constexpr int32_t kMessageOutputTwice = 10863;
+// "%1" the output file, "%2" the image number: a folder, device or read-only file is there.
+inline constexpr int32_t kMessageOutputNotReplaceable = 10914;
 
 // Warning: "%1" the image, whose corner flags mark out no rectangle (it is skipped).
 inline constexpr int32_t kMessageNoCropRectangle = 10864;

@@ -17,8 +17,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace Vantor;
 
@@ -335,4 +339,40 @@ TEST(BatchCroppingProjectType, IsMadeByTheProjectFactoryOnceRegistered)
     EXPECT_EQ(project->GetProjectType(), uint32_t(PT_BATCH_CROPPING));
     EXPECT_NE(dynamic_cast<CProjectBatchCropping*>(project.Get()), nullptr);
     EXPECT_EQ(CreateBuiltInProject(PT_MOSAIC_STITCHING), nullptr);
+}
+
+TEST_F(BatchCropping, AnOutputThatIsNoWritableRegularFileIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string a = WriteImage("a.png", 20, 20, 0);
+    const std::string b = WriteImage("b.png", 20, 20, 1);
+    SetImages({a, b});
+    SetCorners(0, {0, 10}, {10, 10}, {10, 0});
+    SetCorners(1, {0, 10}, {10, 10}, {10, 0});
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"read-only file", [&](const fs::path& p) { std::ofstream(p) << "kept"; fs::permissions(p, readOnly); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path blocked = temp / "b cropped.png";
+        c.make(blocked);
+        const CError report = Run();
+        EXPECT_EQ(report.GetErrorId(), kMessageOutputNotReplaceable) << report.GetErrorText();
+        EXPECT_FALSE(fs::exists(temp / "a cropped.png")) << "nothing written, not even the other image's crop";
+        const fs::file_status status = fs::symlink_status(blocked);
+        if (std::string(c.name) == "read-only file") {
+            EXPECT_EQ(status.permissions() & fs::perms::all, readOnly);
+            std::stringstream kept;
+            kept << std::ifstream(blocked).rdbuf();
+            EXPECT_EQ(kept.str(), "kept");
+        } else {
+            EXPECT_NE(status.type(), fs::file_type::regular);
+        }
+        fs::remove(blocked);
+    }
 }

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,13 +422,13 @@ TEST_F(PsdWriterTest, FailedWritesFailTheSave)
 {
     auto picture = MakeBitmap(kPixelRGBA8, 64, 64, Pattern(0, false));
     {
-        // A full device: the write error is reported and the device is left alone.
+        // A device is no file to replace: refused, and left alone.
         CBitmapFileSaveArguments arguments = Arguments("psd-ml", "none", false);
         arguments.fileName = "/dev/full";
         CError errors;
         EXPECT_FALSE(Save(*picture, arguments, errors));
-        EXPECT_EQ(errors.GetErrorId(), kMessagePsdWriteFailed);
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+        EXPECT_TRUE(errors.HasErrors());
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
     {
         // A folder that does not exist: the system's reason.
@@ -440,7 +441,7 @@ TEST_F(PsdWriterTest, FailedWritesFailTheSave)
     }
 }
 
-TEST_F(PsdWriterTest, SaveFailingPartWayLeavesNoFileBehind)
+TEST_F(PsdWriterTest, SaveFailingPartWayLeavesTheOlderFileAndNothingElse)
 {
     // A file size limit makes a write fail after the first bytes reached the file.
     auto picture = MakeBitmap(kPixelRGBA8, 64, 64, Pattern(0, false));
@@ -460,7 +461,12 @@ TEST_F(PsdWriterTest, SaveFailingPartWayLeavesNoFileBehind)
     EXPECT_FALSE(result);
     EXPECT_EQ(errors.GetErrorId(), kMessagePsdWriteFailed);
     EXPECT_EQ(errors.GetErrorCount(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(arguments.fileName));
+    std::stringstream kept;
+    kept << std::ifstream(arguments.fileName).rdbuf();
+    EXPECT_EQ(kept.str(), "an older file");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 class CRecordingProgress final : public IProgressNotifier2 {
