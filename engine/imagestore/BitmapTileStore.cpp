@@ -124,6 +124,7 @@ ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& refe
 
 CIOStatus CBitmapTileStore::ReadFileSlot(uint32_t fileSlot, void* memory)
 {
+    m_tileReads.fetch_add(1, std::memory_order_relaxed);
     CTemporaryFile& file = *m_files[fileSlot / m_tilesPerFile];
     const uint64_t offset = uint64_t(fileSlot % m_tilesPerFile) * m_tileBytes;
     CIOStatus status;
