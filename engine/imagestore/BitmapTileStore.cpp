@@ -116,7 +116,7 @@ ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& refe
             m_manager->ThrowIOException();
         }
     } else {
-        FillWithVoidPixels(slot->GetData(), m_kind);
+        FillWithVoidPixels(slot->GetData(), m_kind, m_tileBytes);
     }
     slot->EndLoading();
     return slot;
@@ -187,7 +187,7 @@ void CBitmapTileStore::FillVoid()
     for (ITileInfo* slot : m_slotOfTile) {
         if (!slot) continue;
         CTileLockReference hold(slot);
-        FillWithVoidPixels(slot->GetData(), m_kind);
+        FillWithVoidPixels(slot->GetData(), m_kind, m_tileBytes);
     }
 }
 
