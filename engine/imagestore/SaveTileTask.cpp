@@ -60,8 +60,9 @@ void CSaveTileTask::Finish()
         if (!IsPassingShortage(status)) entry.owner->OnTileWriteError(entry.slot, status);
     }
     requests.clear();
-    // Written tiles are no more recently used than before.
-    for (SEntry& entry : m_entries) entry.lock.ReleaseAfterSaving();
+    // Written tiles do not count as used: those nobody used meanwhile go to the head of the clean
+    // slots, the oldest first in line.
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) entry->lock.ReleaseAfterSaving();
     // The queue (the manager) may lose its last reference with the entries' locks: keep it for the
     // report.
     CSmartPtr<IQueueAsynchronousTileSavingTask> queue = std::move(m_queue);

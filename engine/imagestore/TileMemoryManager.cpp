@@ -168,8 +168,10 @@ void CTileMemoryManager::CInternalTileInfo::Unlock(bool used)
     } else {
         const int32_t state = GetState();
         if (state == kSlotLockedClean) {
-            SetState(kSlotClean, true);
-            if (!used) m_manager->PlaceByLastUse(this);
+            // A tile saved ahead and not used since is done with: it makes room first.
+            const bool done = !used && m_lastUse <= m_savedAt;
+            SetState(kSlotClean, !done);
+            if (!used && !done) m_manager->PlaceByLastUse(this);
         } else if (state == kSlotLockedDirty) {
             SetState(kSlotDirty, true);
         }
@@ -559,6 +561,7 @@ CSmartPtr<CSaveTileTask> CTileMemoryManager::MakeSaveTask(bool scheduling)
             slot->SetState(kSlotAvailable, false);
             continue;
         }
+        slot->m_savedAt = m_useClock;
         if (!task->StartTileWrite(owner, slot, kRetryResourceShortage)) {
             owner->OnTileWriteError(slot, CIOStatus(EIOStatus::Failed, 0));
             break;

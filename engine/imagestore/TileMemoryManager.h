@@ -8,7 +8,8 @@
 // (ITileUser) and taken back least recently used first: available slots, then clean tiles, then
 // dirty tiles written back on demand, then parked slots. A saving thread writes dirty tiles ahead,
 // in batches of overlapped writes, before the reusable slots run out (with hysteresis: it starts
-// below a tenth of the slots and goes on to nine tenths).
+// below a tenth of the slots and goes on to nine tenths). A tile saved ahead that nobody used
+// meanwhile is done with and its slot is taken first; saving does not count as a use.
 //
 // One re-entrant lock guards every slot, list and budget change; the tile stores share it
 // (CGuard). Nothing sleeps or waits for a file while holding it: writes are started under the lock
@@ -224,6 +225,7 @@ private:
     uint8_t* m_address = nullptr;
     bool m_committed = false; // memory behind the address: states 3 to 6, and 1 after a release
     uint64_t m_lastUse = 0;   // the manager's use clock at the last unlock by a user
+    uint64_t m_savedAt = 0;   // the clock when a save task took it
     int32_t m_lockCount = 0;
     CSmartPtr<ITileUser> m_owner;
     CTileMemoryManager* m_manager = nullptr;

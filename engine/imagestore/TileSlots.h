@@ -68,8 +68,9 @@ public:
     // CTileManagerBadAllocException or CTileManagerException); the last unlock makes it 3 or 4.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
-    // Unlock by the writer that saved the tile: the slot keeps the place among the clean slots
-    // that its owner's last unlock gave it, instead of counting as used just now.
+    // Unlock by the writer that saved the tile: it does not count as a use. A clean slot nobody
+    // used since the save began goes to the head of the clean slots (it is taken first); one used
+    // meanwhile takes its place by that use.
     virtual void UnlockAfterSaving() = 0;
     // True from the moment a slot is attached to a tile until its loader calls EndLoading; a second
     // locker of the tile waits for it (CTileMemoryManager::FindOrAttachSlot).
