@@ -95,8 +95,8 @@ public:
     // else 2), the order of a level in a direction, and the direction a pass ends with.
     int32_t GetNextTraversalDirection() const;
     CTileTraversalOrder GetTraversalOrder(int32_t level, int32_t direction) const;
-    int32_t GetLastDirection() const { return m_lastDirection; }
-    void SetLastDirection(int32_t direction) { m_lastDirection = direction; }
+    int32_t GetLastDirection() const { return m_lastDirection.load(std::memory_order_relaxed); }
+    void SetLastDirection(int32_t direction) { m_lastDirection.store(direction, std::memory_order_relaxed); }
 
     // A view on level n caching up to cacheSize locked tiles (kCacheOneTileRow: one tile row; bit 0
     // of the flags asks for at least 9); null for a level the bitmap does not offer.
@@ -210,7 +210,7 @@ private:
     std::vector<uint8_t> m_unfolded;       // a bit per tile: handed over, not folded into its parent yet
     std::atomic<int32_t> m_pendingFolds{0}; // the bits set in m_unfolded
     CSmartPtr<CTileStore> m_store;
-    int32_t m_lastDirection = 2;
+    std::atomic<int32_t> m_lastDirection{2}; // read by folds on other threads
 };
 
 } // namespace Vantor
