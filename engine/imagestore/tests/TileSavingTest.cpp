@@ -205,8 +205,8 @@ TEST_F(TileSaving, SavingRunsAheadOneTaskAtATime)
     for (uint32_t t = 0; t < 38; ++t) EXPECT_TRUE(store->IsWritten(t)) << t;
 }
 
-// Tiles saved ahead keep the place their last use gave them: tiles read after them stay in
-// memory longer, and the saved ones make room first.
+// Tiles saved ahead do not count as used: tiles read while they were being saved stay in memory,
+// and the saved ones make room first.
 TEST_F(TileSaving, SavedTilesDoNotCountAsJustUsed)
 {
     CWriteGate gate;
@@ -224,10 +224,13 @@ TEST_F(TileSaving, SavedTilesDoNotCountAsJustUsed)
     gate.Open();
     ASSERT_TRUE(WaitFor([&] { return manager->GetSlotCount(kSlotDirty) == 0 && g_saveNotifications.load() == 2; }));
 
-    for (uint32_t t = 39; t < 46; ++t) store->TileHas(t, 0); // seven new tiles push seven old ones out
+    // Seven new tiles: one takes the last free slot, six push saved tiles out.
+    for (uint32_t t = 39; t < 46; ++t) store->TileHas(t, 0);
     EXPECT_TRUE(store->IsHeld(37));
     EXPECT_TRUE(store->IsHeld(38));
-    EXPECT_FALSE(store->IsHeld(0));
+    uint32_t saved = 0;
+    for (uint32_t t = 0; t < 37; ++t) saved += store->IsHeld(t);
+    EXPECT_EQ(saved, 31u);
     for (uint32_t t = 0; t < 37; ++t) EXPECT_TRUE(store->TileHas(t, 5)) << t;
 }
 
