@@ -116,7 +116,7 @@ ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& refe
             m_manager->ThrowIOException();
         }
     } else {
-        FillWithVoidPixels(slot->GetData(), m_kind);
+        FillWithVoidPixels(slot->GetData(), m_kind, m_tileBytes);
     }
     slot->EndLoading();
     return slot;
@@ -124,6 +124,7 @@ ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& refe
 
 CIOStatus CBitmapTileStore::ReadFileSlot(uint32_t fileSlot, void* memory)
 {
+    m_tileReads.fetch_add(1, std::memory_order_relaxed);
     CTemporaryFile& file = *m_files[fileSlot / m_tilesPerFile];
     const uint64_t offset = uint64_t(fileSlot % m_tilesPerFile) * m_tileBytes;
     CIOStatus status;
@@ -186,7 +187,7 @@ void CBitmapTileStore::FillVoid()
     for (ITileInfo* slot : m_slotOfTile) {
         if (!slot) continue;
         CTileLockReference hold(slot);
-        FillWithVoidPixels(slot->GetData(), m_kind);
+        FillWithVoidPixels(slot->GetData(), m_kind, m_tileBytes);
     }
 }
 

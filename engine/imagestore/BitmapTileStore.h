@@ -22,6 +22,7 @@
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/imagestore/TileSlots.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -87,6 +88,8 @@ public:
     bool IsWritten(int32_t index);
     uint32_t GetWriteFailures();
     CIOStatus GetLastWriteFailure();
+    // The number of tiles read back from the scratch files so far.
+    uint64_t GetTileReads() const { return m_tileReads.load(std::memory_order_relaxed); }
 
 private:
     class CLookup;
@@ -114,6 +117,7 @@ private:
     std::vector<std::unique_ptr<CTemporaryFile>> m_files;
     uint32_t m_writeFailures = 0;
     CIOStatus m_lastWriteFailure;
+    std::atomic<uint64_t> m_tileReads{0};
 };
 
 } // namespace Vantor

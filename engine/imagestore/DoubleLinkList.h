@@ -40,6 +40,17 @@ public:
         ++m_count;
     }
 
+    // After the node at, or at the head when at is null.
+    void InsertAfter(T* at, T* node)
+    {
+        if (!at) return PushHead(node);
+        node->m_prev = at;
+        node->m_next = at->m_next;
+        (at->m_next ? at->m_next->m_prev : m_tail) = node;
+        at->m_next = node;
+        ++m_count;
+    }
+
     void Remove(T* node)
     {
         (node->m_prev ? node->m_prev->m_next : m_head) = node->m_next;

@@ -57,6 +57,7 @@ CMultiResolutionBitmap::CMultiResolutionBitmap(CIntPoint size, PixelKind kind, i
     m_voidMaps = std::make_unique<std::atomic<uint32_t>[]>(size_t(tiles));
     for (int32_t i = 0; i < tiles; ++i) m_voidMaps[size_t(i)].store(kVoidMapUnknown, std::memory_order_relaxed);
     m_propagated.assign((size_t(tiles) + 7) / 8, 0);
+    m_unfolded.assign(m_propagated.size(), 0);
 }
 
 CMultiResolutionBitmap::~CMultiResolutionBitmap()
@@ -71,6 +72,15 @@ bool CMultiResolutionBitmap::AllocateScratchFiles(CError& errors)
 }
 
 ITileInfo* CMultiResolutionBitmap::LockTile(int32_t index, CTileAccess& access, bool load)
+{
+    if (!m_levels.empty() && index >= m_levels[0].endTile) {
+        access.Clear();
+        FoldPendingIfAny();
+    }
+    return LockTileAsIs(index, access, load);
+}
+
+ITileInfo* CMultiResolutionBitmap::LockTileAsIs(int32_t index, CTileAccess& access, bool load)
 {
     access.Clear();
     const int32_t n = GetLevelOfTile(index);
@@ -100,13 +110,15 @@ ITileInfo* CMultiResolutionBitmap::LockTile(int32_t index, CTileAccess& access, 
 void CMultiResolutionBitmap::FillVoid()
 {
     m_store->FillVoid();
-    std::fill(m_propagated.begin(), m_propagated.end(), uint8_t(0));
+    ClearPropagatedMarks();
     for (int32_t i = 0, tiles = GetTotalTileCount(); i < tiles; ++i) ForgetVoidMap(i);
 }
 
 bool CMultiResolutionBitmap::IsEqual(CMultiResolutionBitmap& other)
 {
     if (m_width != other.m_width || m_height != other.m_height || m_kind != other.m_kind) return false;
+    FoldPendingIfAny();
+    other.FoldPendingIfAny();
     return m_store->IsEqual(*other.m_store);
 }
 
@@ -114,6 +126,7 @@ CSmartPtr<CMultiResolutionBitmapView> CMultiResolutionBitmap::CreateView(int32_t
 {
     const int32_t usable = KeepsPyramid() ? GetLevelCount() : std::min(GetLevelCount(), 1);
     if (level < 0 || level >= usable) return nullptr;
+    if (level > 0) FoldPendingIfAny(); // void maps of upper tiles are read without locking them
     const CLevel& record = m_levels[size_t(level)];
     if (cacheSize == kCacheOneTileRow) cacheSize = record.tilesAcross;
     if ((flags & 1) && cacheSize < 9) cacheSize = 9;

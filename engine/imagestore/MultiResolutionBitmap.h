@@ -5,12 +5,19 @@
 //
 // Made only through Create (size limits from ImageStoreSettings.h; every pixel void at first).
 // Pixels are reached through views on one level (CreateView) or tile by tile (LockTile). A pass
-// that finishes a tile of level 0 marks it dirty and, unless the bitmap keeps level 0 only, folds
-// it into the pyramid at once (PropagateTile); BuildPyramid completes what is missing.
+// that finishes a tile of level 0 marks it dirty and, unless the bitmap keeps level 0 only, hands
+// it to the pyramid (PropagateTile); BuildPyramid completes what is missing. The pyramid is built
+// when it is first asked for: a finished tile is only noted, and the noted tiles are folded into
+// their parents (and those into theirs) before any tile above level 0 is locked, viewed, compared
+// or asked whether it is folded. What a level shows is the same as if each tile had been folded
+// when it was handed over, unless a tile is changed again after that without being handed over
+// anew: then the fold takes its latest pixels.
 //
-// No lock of its own: one thread works on a bitmap at a time, while the manager's saving thread
-// writes its tiles behind it (the tile store meets it under the manager's lock). Locking tiles is
-// safe from several threads; the propagated marks and the last direction are not.
+// Several threads may lock tiles, finish and hand over tiles, and read upper levels at the same
+// time (the marks and the folding have locks of their own). The last direction, FillVoid,
+// ClearPropagatedMarks and the whole-bitmap operations belong to one thread at a time, while the
+// manager's saving thread writes tiles behind it (the tile store meets it under the manager's
+// lock).
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -25,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -87,8 +95,8 @@ public:
     // else 2), the order of a level in a direction, and the direction a pass ends with.
     int32_t GetNextTraversalDirection() const;
     CTileTraversalOrder GetTraversalOrder(int32_t level, int32_t direction) const;
-    int32_t GetLastDirection() const { return m_lastDirection; }
-    void SetLastDirection(int32_t direction) { m_lastDirection = direction; }
+    int32_t GetLastDirection() const { return m_lastDirection.load(std::memory_order_relaxed); }
+    void SetLastDirection(int32_t direction) { m_lastDirection.store(direction, std::memory_order_relaxed); }
 
     // A view on level n caching up to cacheSize locked tiles (kCacheOneTileRow: one tile row; bit 0
     // of the flags asks for at least 9); null for a level the bitmap does not offer.
@@ -96,7 +104,8 @@ public:
 
     // Clears the record, then locks the tile into it: with load the tile is brought into memory
     // (read back or void), without load it is taken only when it is there. Returns the slot, or
-    // null (no such tile, or absent without load). Throws the tile memory manager's exceptions.
+    // null (no such tile, or absent without load). A tile above level 0 is locked after the tiles
+    // handed to the pyramid have been folded. Throws the tile memory manager's exceptions.
     ITileInfo* LockTile(int32_t index, CTileAccess& access, bool load);
 
     // Every pixel of every level becomes void; the propagated marks and void maps are cleared.
@@ -104,16 +113,20 @@ public:
     // Same size and kind, and every tile's bytes equal.
     bool IsEqual(CMultiResolutionBitmap& other);
 
-    // Folds the locked tile of level n into its parent tile of level n + 1 and, when that was the
-    // parent's last child, the parent into its own parent. A tile already folded is left alone.
+    // Hands the finished tile of level n (its slot locked by the caller) to the pyramid: it is
+    // folded into its parent tile of level n + 1 before that level is next read and, when it was
+    // the parent's last child, the parent into its own parent. A tile handed over already is left
+    // alone. The notifier is not used (folding happens later).
     void PropagateTile(int32_t level, ITileInfo* slot, IProgressNotifier* progress);
     // Folds every tile of level 0 not folded yet (a bitmap of level 0 only keeps a pyramid from
     // now on). False, with level 0 only again, when its scratch files cannot be made.
     bool BuildPyramid(IProgressNotifier* progress, CError& errors);
     bool AllocateScratchFiles(CError& errors);
-    bool IsPropagated(int32_t index) const { return (m_propagated[size_t(index) >> 3] >> (index & 7)) & 1; }
+    // The tile has been handed to the pyramid (for a tile above level 0: after the pending folds).
+    bool IsPropagated(int32_t index);
     // Every tile counts as not folded yet: a pass that rewrites level 0 folds its tiles afresh.
-    void ClearPropagatedMarks() { std::fill(m_propagated.begin(), m_propagated.end(), uint8_t(0)); }
+    // Folds not done yet are dropped.
+    void ClearPropagatedMarks();
 
     // The void map word of a tile (kVoidMapUnknown until computed); see CMultiResolutionBitmapView.
     uint32_t GetVoidMap(int32_t index) const { return m_voidMaps[size_t(index)].load(std::memory_order_relaxed); }
@@ -156,9 +169,30 @@ public:
     bool RotateInto(CMultiResolutionBitmap& target, int32_t angle, IProgressNotifier* progress);
 
 private:
-    void MarkPropagated(int32_t index) { m_propagated[size_t(index) >> 3] |= uint8_t(1u << (index & 7)); }
-    // A child position outside level n counts as folded.
+    static bool TestBit(const std::vector<uint8_t>& bits, int32_t index)
+    {
+        return (bits[size_t(index) >> 3] >> (index & 7)) & 1;
+    }
+    static void SetBit(std::vector<uint8_t>& bits, int32_t index, bool on)
+    {
+        const auto mask = uint8_t(1u << (index & 7));
+        if (on) bits[size_t(index) >> 3] |= mask;
+        else bits[size_t(index) >> 3] &= uint8_t(~mask);
+    }
+    ITileInfo* LockTileAsIs(int32_t index, CTileAccess& access, bool load);
+    // Under the mark lock: notes the tile of level n for folding (false when it was noted already).
+    bool NoteForFolding(int32_t index);
+    // Under the mark lock: a child position outside level n, or a child noted and folded, counts.
     bool IsFoldedChild(const CLevel& level, int32_t row, int32_t column) const;
+    // Folds every noted tile, level by level; tiles of level 0 in ascending order when ascending.
+    // The notifier, when given, hears the share of level 0's noted tiles done.
+    void FoldPending(bool ascending, IProgressNotifier* progress = nullptr);
+    // Folds what is noted, the tiles a pass visited last first; the last direction stays.
+    void FoldPendingIfAny()
+    {
+        if (m_pendingFolds.load(std::memory_order_acquire) > 0) FoldPending(GetNextTraversalDirection() == 1);
+    }
+    void FoldTile(int32_t n, int32_t index, CTileAccess& child, CTileAccess& parent);
 
     int32_t m_width;
     int32_t m_height;
@@ -170,9 +204,13 @@ private:
     std::vector<CLevel> m_levels;
     bool m_built = false;
     std::unique_ptr<std::atomic<uint32_t>[]> m_voidMaps; // a word per tile
-    std::vector<uint8_t> m_propagated;                    // a bit per tile: folded into its parent
+    std::mutex m_foldLock;                 // one fold at a time; taken before the mark lock
+    std::mutex m_markLock;                 // guards the two bit sets
+    std::vector<uint8_t> m_propagated;     // a bit per tile: handed to the pyramid
+    std::vector<uint8_t> m_unfolded;       // a bit per tile: handed over, not folded into its parent yet
+    std::atomic<int32_t> m_pendingFolds{0}; // the bits set in m_unfolded
     CSmartPtr<CTileStore> m_store;
-    int32_t m_lastDirection = 2;
+    std::atomic<int32_t> m_lastDirection{2}; // read by folds on other threads
 };
 
 } // namespace Vantor

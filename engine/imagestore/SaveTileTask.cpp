@@ -23,9 +23,12 @@ bool CSaveTileTask::StartTileWrite(ITileUser* owner, ITileInfo* slot, uint32_t r
     CSmartPtr<CAsynchronousIO> request = owner->WriteTileAsync(slot, retryFlags);
     if (!request) {
         slot->SetDirty(true); // never written: keep it dirty
+        hold.ReleaseAfterSaving();
         return false;
     }
-    return AddTile(owner, slot, std::move(request));
+    const bool added = AddTile(owner, slot, std::move(request));
+    hold.ReleaseAfterSaving();
+    return added;
 }
 
 bool CSaveTileTask::AddTile(ITileUser* owner, ITileInfo* slot, CSmartPtr<CAsynchronousIO> request)
@@ -57,6 +60,9 @@ void CSaveTileTask::Finish()
         if (!IsPassingShortage(status)) entry.owner->OnTileWriteError(entry.slot, status);
     }
     requests.clear();
+    // Written tiles do not count as used: those nobody used meanwhile go to the head of the clean
+    // slots, the oldest first in line.
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) entry->lock.ReleaseAfterSaving();
     // The queue (the manager) may lose its last reference with the entries' locks: keep it for the
     // report.
     CSmartPtr<IQueueAsynchronousTileSavingTask> queue = std::move(m_queue);

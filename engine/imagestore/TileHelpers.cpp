@@ -87,14 +87,20 @@ CIntPoint GetDefaultTileSize(PixelKind kind)
     return {edge, edge};
 }
 
-void FillWithVoidPixels(void* tile, PixelKind kind)
+void FillWithVoidPixels(void* tile, PixelKind kind, size_t bytes)
 {
     const size_t pixel = GetBytesPerPixel(kind);
-    if (pixel == 0) return;
+    if (pixel == 0 || bytes == 0) return;
+    bytes = std::min(bytes, size_t(kTileSlotBytes));
+    // Eight bytes of void pixels (1, 2 or 4 whole pixels), stored word by word.
+    uint8_t pattern[8];
+    for (size_t at = 0; at < sizeof pattern; at += pixel) SetVoidPixel(pattern + at, kind);
+    uint64_t word;
+    std::memcpy(&word, pattern, sizeof word);
     auto* p = static_cast<uint8_t*>(tile);
-    SetVoidPixel(p, kind);
-    for (size_t filled = pixel; filled < kTileSlotBytes; filled *= 2)
-        std::memcpy(p + filled, p, std::min(filled, kTileSlotBytes - filled));
+    const size_t words = bytes / sizeof word;
+    for (size_t i = 0; i < words; ++i) std::memcpy(p + i * sizeof word, &word, sizeof word);
+    std::memcpy(p + words * sizeof word, pattern, bytes - words * sizeof word);
 }
 
 void DownsampleTile2x2(void* destination, PixelKind kind, IProgressNotifier* progress, const void* source,

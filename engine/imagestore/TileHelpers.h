@@ -1,5 +1,5 @@
 // Tile-level pixel helpers that depend on the 1 MiB tile slot: the default tile edge of each
-// stored pixel kind, filling a whole slot with void pixels, and the 2 x 2 reduction that builds a
+// stored pixel kind, filling a slot with void pixels, and the 2 x 2 reduction that builds a
 // quarter of the next pyramid level's tile from one tile.
 //
 // A default tile is square and its rows follow one another with the edge times the pixel size as
@@ -9,6 +9,7 @@
 #include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/imagestore/PixelKind.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Vantor {
@@ -22,9 +23,9 @@ uint32_t GetDefaultTileEdge(PixelKind kind);
 // The default tile as (width, height): (edge, edge).
 CIntPoint GetDefaultTileSize(PixelKind kind);
 
-// Writes the void pixel of kinds 1 to 4 over the whole slot of kTileSlotBytes; other kinds leave it
-// untouched.
-void FillWithVoidPixels(void* tile, PixelKind kind);
+// Writes the void pixel of kinds 1 to 4 over the first bytes of the slot (at most kTileSlotBytes;
+// a tile store passes its tile bytes); other kinds leave it untouched.
+void FillWithVoidPixels(void* tile, PixelKind kind, size_t bytes = kTileSlotBytes);
 
 // Reduces the source tile 2 x 2 into the destination tile: destination pixel (offset.x + j,
 // offset.y + i) is made of the source pixels at columns 2j, 2j + 1 and rows 2i, 2i + 1, for j below

@@ -50,4 +50,10 @@ void CTileLockReference::Release() noexcept
     m_manager.Reset();
 }
 
+void CTileLockReference::ReleaseAfterSaving() noexcept
+{
+    if (ITileInfo* slot = std::exchange(m_slot, nullptr)) slot->UnlockAfterSaving();
+    m_manager.Reset();
+}
+
 } // namespace Vantor

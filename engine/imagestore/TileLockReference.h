@@ -24,6 +24,8 @@ public:
 
     // Unlocks the slot and drops the manager; nothing when empty.
     void Release() noexcept;
+    // The same for the writer that saved the tile (ITileInfo::UnlockAfterSaving).
+    void ReleaseAfterSaving() noexcept;
 
     ITileInfo* GetSlot() const noexcept { return m_slot; }
     explicit operator bool() const noexcept { return m_slot != nullptr; }

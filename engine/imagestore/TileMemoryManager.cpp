@@ -44,6 +44,8 @@ bool CTileMemoryManager::CInternalTileInfo::ChangeState(int32_t target)
     if (target < kSlotNoAddressSpace || target > kSlotLockedDirty) return state == target;
     if (state == target) return true;
 
+    // An available slot keeps the memory it had (it is reused first and inside the budget); a
+    // parked one gives it back.
     if (state == kSlotNoAddressSpace) {
         if (!IsReservedState(target)) return false;
         m_address = static_cast<uint8_t*>(Platform::ReserveAddressSpace(kSlotBytes));
@@ -51,15 +53,23 @@ bool CTileMemoryManager::CInternalTileInfo::ChangeState(int32_t target)
     } else if (target == kSlotNoAddressSpace) {
         Platform::ReleaseAddressSpace(m_address, kSlotBytes);
         m_address = nullptr;
+        m_committed = false;
     } else if (IsReservedState(state)) {
         if (target == kSlotClean) {
-            if (!Platform::CommitMemory(m_address, kSlotBytes)) return false;
+            if (!m_committed) {
+                if (!Platform::CommitMemory(m_address, kSlotBytes)) return false;
+                m_committed = true;
+            }
             m_address[0] = 0;
         } else if (!IsReservedState(target)) {
             return false;
+        } else if (target == kSlotParked && m_committed) {
+            Platform::DecommitMemory(m_address, kSlotBytes);
+            m_committed = false;
         }
-    } else if (IsReservedState(target)) {
+    } else if (target == kSlotParked) {
         Platform::DecommitMemory(m_address, kSlotBytes);
+        m_committed = false;
     }
     m_state.store(target, std::memory_order_release);
     return true;
@@ -138,15 +148,33 @@ void CTileMemoryManager::CInternalTileInfo::Lock()
 
 void CTileMemoryManager::CInternalTileInfo::Unlock()
 {
+    Unlock(true);
+}
+
+void CTileMemoryManager::CInternalTileInfo::UnlockAfterSaving()
+{
+    Unlock(false);
+}
+
+void CTileMemoryManager::CInternalTileInfo::Unlock(bool used)
+{
     CGuard guard(*m_manager);
-    if (m_lockCount == 0 || --m_lockCount != 0) return;
+    if (m_lockCount == 0) return;
+    if (used) m_lastUse = ++m_manager->m_useClock;
+    if (--m_lockCount != 0) return;
     if (m_discard) {
         m_discard = false;
         SetState(kSlotAvailable, false);
     } else {
         const int32_t state = GetState();
-        if (state == kSlotLockedClean) SetState(kSlotClean, true);
-        else if (state == kSlotLockedDirty) SetState(kSlotDirty, true);
+        if (state == kSlotLockedClean) {
+            // A tile saved ahead and not used since is done with: it makes room first.
+            const bool done = !used && m_lastUse <= m_savedAt;
+            SetState(kSlotClean, !done);
+            if (!used && !done) m_manager->PlaceByLastUse(this);
+        } else if (state == kSlotLockedDirty) {
+            SetState(kSlotDirty, true);
+        }
     }
     m_manager->Balance();
     m_manager->NotifyTileEvent();
@@ -261,6 +289,15 @@ void CTileMemoryManager::OnSlotStateChanged(CInternalTileInfo* slot, int32_t old
         if (atTail) m_lists[state].PushTail(slot);
         else m_lists[state].PushHead(slot);
     }
+}
+
+void CTileMemoryManager::PlaceByLastUse(CInternalTileInfo* slot)
+{
+    CDoubleLinkList<CInternalTileInfo>& clean = m_lists[kSlotClean];
+    clean.Remove(slot);
+    CInternalTileInfo* at = clean.Tail();
+    while (at && at->m_lastUse > slot->m_lastUse) at = at->m_prev;
+    clean.InsertAfter(at, slot);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,6 +561,7 @@ CSmartPtr<CSaveTileTask> CTileMemoryManager::MakeSaveTask(bool scheduling)
             slot->SetState(kSlotAvailable, false);
             continue;
         }
+        slot->m_savedAt = m_useClock;
         if (!task->StartTileWrite(owner, slot, kRetryResourceShortage)) {
             owner->OnTileWriteError(slot, CIOStatus(EIOStatus::Failed, 0));
             break;

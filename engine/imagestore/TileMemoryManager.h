@@ -1,13 +1,15 @@
 // CTileMemoryManager: the process-wide owner of the 1 MiB slots that hold the tiles of every tiled
 // image in memory.
 //
-// The slots' address space is reserved once at construction; single slots are committed and
-// decommitted as tiles come and go. A budget limits the slots outside the parked state; slots over
-// it are parked (address space kept, memory given back). Slots are handed to tile owners
+// The slots' address space is reserved once at construction; a slot is committed when first used
+// and keeps its memory when its tile goes (an available slot is reused first), so memory comes and
+// goes only with the budget. A budget limits the slots outside the parked state; slots over it are
+// parked (address space kept, memory given back). Slots are handed to tile owners
 // (ITileUser) and taken back least recently used first: available slots, then clean tiles, then
 // dirty tiles written back on demand, then parked slots. A saving thread writes dirty tiles ahead,
 // in batches of overlapped writes, before the reusable slots run out (with hysteresis: it starts
-// below a tenth of the slots and goes on to nine tenths).
+// below a tenth of the slots and goes on to nine tenths). A tile saved ahead that nobody used
+// meanwhile is done with and its slot is taken first; saving does not count as a use.
 //
 // One re-entrant lock guards every slot, list and budget change; the tile stores share it
 // (CGuard). Nothing sleeps or waits for a file while holding it: writes are started under the lock
@@ -164,6 +166,8 @@ private:
     void RequestSaving();
     CSmartPtr<CSaveTileTask> MakeSaveTask(bool scheduling);
     void OnSlotStateChanged(CInternalTileInfo* slot, int32_t oldState, bool atTail);
+    // Under the lock: moves a clean slot to its place by last use in the clean list.
+    void PlaceByLastUse(CInternalTileInfo* slot);
     // Keeps an owner whose last reference may go until the lock is left.
     void ReleaseLater(CSmartPtr<ITileUser> owner);
 
@@ -179,6 +183,7 @@ private:
     uint32_t m_budget = 0;
     std::unique_ptr<CInternalTileInfo[]> m_slots;
     CDoubleLinkList<CInternalTileInfo> m_lists[7]; // by state; 0 unused
+    uint64_t m_useClock = 0;
 
     bool m_closing = false;
     CSmartPtr<CWorkerThread> m_savingThread;
@@ -203,6 +208,7 @@ public:
     void ReleaseContent() override;
     void Lock() override;
     void Unlock() override;
+    void UnlockAfterSaving() override;
     bool IsLoading() const override { return m_loading.load(std::memory_order_acquire); }
     void EndLoading() override;
 
@@ -213,9 +219,13 @@ private:
     bool ChangeState(int32_t target);
     // The owner forgets the slot; the slot has no owner and no index afterwards.
     void Detach();
+    void Unlock(bool used);
 
     std::atomic<int32_t> m_state{kSlotNoAddressSpace};
     uint8_t* m_address = nullptr;
+    bool m_committed = false; // memory behind the address: states 3 to 6, and 1 after a release
+    uint64_t m_lastUse = 0;   // the manager's use clock at the last unlock by a user
+    uint64_t m_savedAt = 0;   // the clock when a save task took it
     int32_t m_lockCount = 0;
     CSmartPtr<ITileUser> m_owner;
     CTileMemoryManager* m_manager = nullptr;

@@ -1,8 +1,9 @@
 // The two sides of a tile memory slot: ITileUser, the owner of tiles (a bitmap's tile store), and
 // ITileInfo, one 1 MiB slot of the tile memory manager (TileMemoryManager.h) that holds one tile.
 //
-// Slot states: 0 no address space; 1 available (reserved, no memory); 2 parked (reserved, outside
-// the budget); 3 clean and 4 dirty (committed, unlocked); 5 clean and 6 dirty (committed, locked).
+// Slot states: 0 no address space; 1 available (reserved; keeps the memory of a tile that went);
+// 2 parked (reserved, outside the budget, no memory); 3 clean and 4 dirty (committed, unlocked);
+// 5 clean and 6 dirty (committed, locked).
 // A locked slot is never taken from its owner nor written behind its back; a dirty slot is written
 // to its owner's scratch file before its memory is reused.
 //
@@ -67,6 +68,10 @@ public:
     // CTileManagerBadAllocException or CTileManagerException); the last unlock makes it 3 or 4.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Unlock by the writer that saved the tile: it does not count as a use. A clean slot nobody
+    // used since the save began goes to the head of the clean slots (it is taken first); one used
+    // meanwhile takes its place by that use.
+    virtual void UnlockAfterSaving() = 0;
     // True from the moment a slot is attached to a tile until its loader calls EndLoading; a second
     // locker of the tile waits for it (CTileMemoryManager::FindOrAttachSlot).
     virtual bool IsLoading() const = 0;

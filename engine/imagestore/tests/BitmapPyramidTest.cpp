@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 using namespace Vantor;
@@ -146,4 +148,68 @@ TEST_F(BitmapPyramid, BuildingALevelZeroOnlyBitmapKeepsAPyramidFromThen)
     const int32_t direction = bitmap->GetLastDirection();
     EXPECT_TRUE(bitmap->BuildPyramid(nullptr, errors)); // at once: nothing is visited
     EXPECT_EQ(bitmap->GetLastDirection(), direction);
+}
+
+// Handing tiles over touches no tile above level 0 (a load followed by a save never builds the
+// pyramid); the first look at an upper level folds them.
+TEST_F(BitmapPyramid, UpperLevelsAreBuiltWhenFirstAskedFor)
+{
+    MakeManager(16);
+    auto folded = Make(1100, 1300, kPixelRGBA8);
+    auto built = Make(1100, 1300, kPixelRGBA8);
+    ASSERT_TRUE(folded && built);
+    FillLevel0(*folded, 1, true);
+    CBitmapTileStore& store = folded->GetTileStore();
+    for (int32_t i = folded->GetLevel(0).endTile; i < folded->GetTotalTileCount(); ++i) {
+        CTileLockReference held;
+        EXPECT_EQ(store.FindTile(i, held), nullptr) << i;
+    }
+    EXPECT_TRUE(folded->IsPropagated(0));
+    EXPECT_FALSE(LevelIsVoid(*folded, 2));
+
+    FillLevel0(*built, 1);
+    CError errors;
+    ASSERT_TRUE(built->BuildPyramid(nullptr, errors));
+    EXPECT_TRUE(folded->IsEqual(*built));
+}
+
+// Threads finishing tiles of one bitmap while another reads its upper levels give the pyramid of
+// one thread.
+TEST_F(BitmapPyramid, TilesHandedOverFromSeveralThreadsFoldAsFromOne)
+{
+    MakeManager(24);
+    auto shared = Make(2600, 2100, kPixelGrey8); // levels of 4 x 3, 2 x 2 and 1 tiles
+    auto single = Make(2600, 2100, kPixelGrey8);
+    ASSERT_TRUE(shared && single);
+    ASSERT_EQ(shared->GetLevelCount(), 3);
+    FillLevel0(*shared, 2);
+    FillLevel0(*single, 2, true);
+
+    const int32_t tiles = shared->GetLevel(0).endTile;
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int32_t id = 0; id < 3; ++id)
+        threads.emplace_back([&, id] {
+            try {
+                CTileAccess tile;
+                for (int32_t i = id; i < tiles; i += 3) {
+                    shared->LockTile(i, tile, true);
+                    shared->PropagateTile(0, tile.slot, nullptr);
+                }
+            } catch (...) {
+                failed = true;
+            }
+        });
+    threads.emplace_back([&] {
+        try {
+            CTileAccess tile;
+            for (int round = 0; round < 20; ++round) shared->LockTile(shared->GetLevel(1).firstTile + round % 4, tile, true);
+        } catch (...) {
+            failed = true;
+        }
+    });
+    for (auto& thread : threads) thread.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_TRUE(shared->IsEqual(*single));
+    for (int32_t i = 0; i < shared->GetLevel(1).endTile; ++i) EXPECT_TRUE(shared->IsPropagated(i)) << i;
 }

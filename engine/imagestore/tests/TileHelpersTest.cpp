@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,23 @@ TEST(TileHelpers, FillWithVoidPixelsCoversTheWholeSlot)
     FillWithVoidPixels(tile.data(), 6);
     EXPECT_EQ(tile[0], 0x55);
     EXPECT_EQ(tile.back(), 0x55);
+}
+
+// A tile smaller than the slot (a single-tile bitmap) fills its own bytes only.
+TEST(TileHelpers, FillWithVoidPixelsStopsAtTheTileBytes)
+{
+    for (PixelKind kind = 1; kind <= 4; ++kind) {
+        const size_t pixel = GetBytesPerPixel(kind);
+        const size_t bytes = 118 * 4096 + 2 * pixel; // whole pixels, not whole words
+        std::vector<uint8_t> tile(kTileSlotBytes, 0x55);
+        FillWithVoidPixels(tile.data(), kind, bytes);
+        std::vector<uint8_t> expected(pixel);
+        SetVoidPixel(expected.data(), kind);
+        for (size_t at = 0; at < bytes; at += pixel)
+            ASSERT_EQ(std::memcmp(&tile[at], expected.data(), pixel), 0) << kind << " at " << at;
+        EXPECT_TRUE(std::all_of(tile.begin() + std::ptrdiff_t(bytes), tile.end(), [](uint8_t b) { return b == 0x55; }))
+            << kind;
+    }
 }
 
 TEST(TileHelpers, ReductionOfEightBitBlocks)

@@ -139,10 +139,14 @@ TEST_F(TileMemoryManagerTest, SlotStateTransitions)
             for (int32_t s = 0; s <= 6; ++s) EXPECT_EQ(Count(s), s == now ? 1u : 0u) << from << "->" << to << " list " << s;
         }
     }
-    // Committing gives fresh memory; decommitting gives it back.
+    // A released slot keeps its memory for the next tile; a parked one gives it back and is
+    // committed afresh.
     reach(kSlotClean);
     std::memset(slot->GetData(), 0x5A, kTileSlotBytes);
     reach(kSlotClean);
+    EXPECT_EQ(static_cast<uint8_t*>(slot->GetData())[12345], 0x5A);
+    slot->SetState(kSlotParked, true);
+    slot->SetState(kSlotClean, true);
     EXPECT_EQ(static_cast<uint8_t*>(slot->GetData())[12345], 0);
     slot->SetState(kSlotAvailable, true);
 }
@@ -265,11 +269,14 @@ TEST_F(TileMemoryManagerTest, NoSlotToBeHadThrowsBadAlloc)
     EXPECT_THROW(m_manager->AcquireSlot(m_owner, c), CTileManagerBadAllocException);
     EXPECT_FALSE(c);
 
-    // Memory that cannot be committed: for a new slot and for a released slot locked again.
+    // Memory that cannot be committed: for a new slot and for a slot locked again after parking
+    // gave its memory back.
     ITileInfo* slot = a.GetSlot();
     slot->ReleaseContent();
     a.Release();
     ASSERT_EQ(slot->GetState(), kSlotAvailable);
+    slot->SetState(kSlotParked, true);
+    slot->SetState(kSlotAvailable, true);
     Platform::CVirtualMemoryFaultInjection noMemory(
         [](Platform::EVirtualMemoryOperation op) { return op == Platform::EVirtualMemoryOperation::Commit; });
     EXPECT_THROW(m_manager->AcquireSlot(m_owner, c), CTileManagerBadAllocException);

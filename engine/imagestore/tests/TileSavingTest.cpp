@@ -205,6 +205,35 @@ TEST_F(TileSaving, SavingRunsAheadOneTaskAtATime)
     for (uint32_t t = 0; t < 38; ++t) EXPECT_TRUE(store->IsWritten(t)) << t;
 }
 
+// Tiles saved ahead do not count as used: tiles read while they were being saved stay in memory,
+// and the saved ones make room first.
+TEST_F(TileSaving, SavedTilesDoNotCountAsJustUsed)
+{
+    CWriteGate gate;
+    Platform::CFileFaultInjection injection([&](Platform::EFileOperation op, uint64_t, size_t) {
+        if (op == Platform::EFileOperation::Write) gate.Pass();
+        return Platform::SFileFault{};
+    });
+    auto manager = MakeCounted<CTileMemoryManager>(40);
+    CStoreHolder store(manager, 60);
+    gate.Close();
+    for (uint32_t t = 0; t < 37; ++t) store->WriteTile(t, 5); // saving starts with the 37th
+    ASSERT_TRUE(WaitFor([&] { return store->writesStarted.load() == CTileMemoryManager::kTilesPerSaveTask; }));
+    store->TileHas(37, 0); // read while the save waits: clean, and used after the saved ones
+    store->TileHas(38, 0);
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return manager->GetSlotCount(kSlotDirty) == 0 && g_saveNotifications.load() == 2; }));
+
+    // Seven new tiles: one takes the last free slot, six push saved tiles out.
+    for (uint32_t t = 39; t < 46; ++t) store->TileHas(t, 0);
+    EXPECT_TRUE(store->IsHeld(37));
+    EXPECT_TRUE(store->IsHeld(38));
+    uint32_t saved = 0;
+    for (uint32_t t = 0; t < 37; ++t) saved += store->IsHeld(t);
+    EXPECT_EQ(saved, 31u);
+    for (uint32_t t = 0; t < 37; ++t) EXPECT_TRUE(store->TileHas(t, 5)) << t;
+}
+
 TEST_F(TileSaving, AfterSavingStopsSlotsStillComeFreeByWritingOnDemand)
 {
     auto manager = MakeCounted<CTileMemoryManager>(6);
