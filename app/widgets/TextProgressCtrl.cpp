@@ -4,8 +4,9 @@
 
 CTextProgressCtrl::CTextProgressCtrl(QWidget* parent)
     : QWidget(parent),
-      m_barColor(palette().color(QPalette::ButtonText)),
-      m_backgroundColor(palette().color(QPalette::Button))
+      // The active colours: the control may be made inside a pane that is still disabled.
+      m_barColor(palette().color(QPalette::Active, QPalette::ButtonText)),
+      m_backgroundColor(palette().color(QPalette::Active, QPalette::Button))
 {
     // The paint covers every pixel.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -50,6 +50,8 @@ TEST_F(ZebStatusBarTest, ReservationOnAWorkerMakesTheControlAtTheFirstFractionOn
     bar.SetPaneProgress(pane, 0.25);
     ASSERT_NE(bar.GetPaneControl(pane), nullptr);
     EXPECT_EQ(bar.GetPaneControl(pane)->GetPos(), 0.25);
+    // Made while its pane is still hidden and disabled, it takes the active colours all the same.
+    EXPECT_EQ(bar.GetPaneControl(pane)->GetBarColor(), bar.palette().color(QPalette::Active, QPalette::ButtonText));
 }
 
 TEST_F(ZebStatusBarTest, ReleaseHidesThePaneAndDeletesItsControl)
