@@ -58,10 +58,16 @@ int main(int argc, char** argv)
             handler->OnEnd(task.Get());
         });
     };
+    auto shows = [bar](int pane, double fraction) {
+        return QTest::qWaitFor([=] {
+            const CTextProgressCtrl* control = bar->GetPaneControl(pane);
+            return control && control->GetPos() == fraction;
+        });
+    };
     std::thread blending = report("Blending image 3 of 8", 0.4);
-    const bool first = QTest::qWaitFor([&] { return bar->GetPaneControl(6) && bar->GetPaneControl(6)->GetPos() == 0.4; });
+    const bool first = shows(6, 0.4);
     std::thread loading = report("Loading path-source.jpg", 0.75);
-    const bool second = QTest::qWaitFor([&] { return bar->GetPaneControl(5) && bar->GetPaneControl(5)->GetPos() == 0.75; });
+    const bool second = shows(5, 0.75);
     const int coordinates = bar->AllocatePane(CZebStatusBar::kTextPane);
     bar->SetPaneText(coordinates, "x 1280, y 1150", true);
     QTest::qWait(200);

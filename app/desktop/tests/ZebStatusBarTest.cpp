@@ -37,7 +37,8 @@ protected:
 
 TEST_F(ZebStatusBarTest, SeventhReservationGivesNothingAndChangesNothing)
 {
-    for (int expected = 6; expected >= 1; --expected) EXPECT_EQ(bar.AllocatePane(CZebStatusBar::kProgressPane), expected);
+    for (int expected = 6; expected >= 1; --expected)
+        EXPECT_EQ(bar.AllocatePane(CZebStatusBar::kProgressPane), expected);
     EXPECT_EQ(bar.AllocatePane(CZebStatusBar::kTextPane), 0);
     for (int pane = 1; pane <= 6; ++pane) EXPECT_EQ(bar.GetPaneKind(pane), CZebStatusBar::kProgressPane);
 }
