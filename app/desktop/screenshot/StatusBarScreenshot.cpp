@@ -1,0 +1,83 @@
+// Shows a window whose status bar has two progress panes, fed by two workers through the progress
+// manager, and a text pane, and saves a screenshot of it: status_bar_shot FOLDER.
+// Run under a display server (the tests use Xvfb). Exit status 0 when the screenshot is saved.
+#include "StatusBarProgressHelper.h"
+
+#include "app/desktop/ZebStatusBar.h"
+#include "app/widgets/TextProgressCtrl.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    // Qt wants its runtime folder private to the user: made here when the caller names a new one.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code error;
+        if (std::filesystem::create_directories(runtime, error))
+            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+    }
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: status_bar_shot FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+
+    QMainWindow window;
+    window.setWindowTitle("Status bar");
+    auto* bar = new CZebStatusBar(&window);
+    window.setStatusBar(bar);
+    window.setCentralWidget(new QLabel("Project window", &window));
+    window.resize(900, 200);
+    window.move(20, 20);
+    bar->showMessage("Ready");
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+
+    CStatusBarProgressHelper helper(*bar);
+    helper.manager = Vantor::MakeCounted<CProgressManager>(&helper);
+    std::promise<void> shot;
+    std::shared_future<void> done = shot.get_future().share();
+    auto report = [&](const char* text, double fraction) {
+        return std::thread([&helper, done, text, fraction] {
+            auto handler = helper.manager->CreateProgressHandler();
+            handler->SetText(text);
+            handler->SetProgress(fraction);
+            done.wait();
+            auto task = Vantor::MakeCounted<CNamedTaskForBar>("Work");
+            handler->OnEnd(task.Get());
+        });
+    };
+    auto shows = [bar](int pane, double fraction) {
+        return QTest::qWaitFor([=] {
+            const CTextProgressCtrl* control = bar->GetPaneControl(pane);
+            return control && control->GetPos() == fraction;
+        });
+    };
+    std::thread blending = report("Blending image 3 of 8", 0.4);
+    const bool first = shows(6, 0.4);
+    std::thread loading = report("Loading path-source.jpg", 0.75);
+    const bool second = shows(5, 0.75);
+    const int coordinates = bar->AllocatePane(CZebStatusBar::kTextPane);
+    bar->SetPaneText(coordinates, "x 1280, y 1150", true);
+    QTest::qWait(200);
+
+    const std::filesystem::path file = folder / "status-bar.png";
+    const bool saved = first && second && window.grab().save(QString::fromStdString(file.string()), "PNG");
+    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    shot.set_value();
+    blending.join();
+    loading.join();
+    QTest::qWaitFor([&] { return helper.finished == 2; });
+    return saved && helper.finished == 2 ? 0 : 1;
+}
