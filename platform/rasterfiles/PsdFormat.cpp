@@ -3,6 +3,7 @@
 // channels is read as alpha. Layers are skipped. Written files come from the engine's PSD writer.
 #include "platform/rasterfiles/RasterCodec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -71,29 +72,8 @@ public:
         if (m_compression != kCompressionRaw && m_compression != kCompressionPackBits) return kRasterCompressionUnsupported;
 
         m_rowBytes = (size_t(width) * depth + 7) / 8;
-        const uint64_t rows = uint64_t(height) * m_fileChannels;
-        if (m_compression == kCompressionPackBits) {
-            // The byte counts of every row of every channel, then the rows.
-            const size_t entry = m_psb ? 4 : 2;
-            if (rows * entry > m_in.Remaining()) return kRasterTruncated;
-            const uint64_t needed = uint64_t(height) * uint64_t(m_channels);
-            m_offsets.resize(size_t(needed) + 1);
-            uint64_t offset = m_in.Tell() + rows * entry;
-            for (uint64_t i = 0; i < rows; ++i) {
-                uint32_t count = 0;
-                uint16_t shortCount = 0;
-                if (!(m_psb ? m_in.U32BE(count) : m_in.U16BE(shortCount))) return m_in.ShortReadCode(kRasterTruncated);
-                if (!m_psb) count = shortCount;
-                if (i < needed) m_offsets[size_t(i)] = offset;
-                offset += count;
-            }
-            m_offsets[size_t(needed)] = offset;
-            if (offset > m_in.GetSize()) return kRasterTruncated;
-            m_packed.resize(m_rowBytes * 2 + 2);
-        } else {
-            m_dataStart = m_in.Tell();
-            if (uint64_t(m_rowBytes) * rows > m_in.Remaining()) return kRasterTruncated;
-        }
+        const int32_t code = m_compression == kCompressionPackBits ? StartPackBits() : StartRaw();
+        if (code != kRasterSuccess) return code;
 
         SRasterInfo& info = header.info;
         info.format = kRasterPsd;
@@ -158,6 +138,51 @@ public:
     }
 
 private:
+    // Plain rows: every row of every channel, one after the other.
+    int32_t StartRaw()
+    {
+        m_dataStart = m_in.Tell();
+        const uint64_t rows = uint64_t(m_height) * uint64_t(m_fileChannels);
+        return FileCanHold(m_in.Remaining(), uint64_t(m_rowBytes) * rows) ? kRasterSuccess : kRasterTruncated;
+    }
+
+    // PackBits: the byte counts of every row of every channel (2 bytes each, 4 in PSB files), then
+    // the rows. The counts of the channels read are kept as they are in the file, so the table
+    // takes no more memory than its bytes; each channel's rows start after the rows before them.
+    int32_t StartPackBits()
+    {
+        const uint64_t entry = m_psb ? 4 : 2;
+        const uint64_t rows = uint64_t(m_height) * uint64_t(m_fileChannels);
+        const uint64_t kept = uint64_t(m_height) * uint64_t(m_channels);
+        if (rows * entry > m_in.Remaining()) return kRasterTruncated;
+        m_counts.resize(size_t(kept * entry));
+        if (!m_in.Read(m_counts.data(), m_counts.size())) return m_in.ShortReadCode(kRasterTruncated);
+        if (!m_in.Skip((rows - kept) * entry)) return m_in.ShortReadCode(kRasterTruncated);
+        // A run of two bytes gives at most 128 bytes; a row coded byte by byte takes twice its bytes.
+        const uint64_t fewest = (m_rowBytes + 127) / 128 * 2, most = uint64_t(m_rowBytes) * 2 + 2;
+        uint64_t offset = m_in.Tell(), largest = 0;
+        for (int32_t c = 0; c < m_channels; ++c) {
+            m_next[size_t(c)] = offset;
+            for (int32_t y = 0; y < m_height; ++y) {
+                const uint64_t count = RowCount(c, y);
+                if (count < fewest || count > most) return kRasterDamaged;
+                largest = std::max(largest, count);
+                offset += count;
+            }
+        }
+        // The rows of the channels read must all be in the file.
+        if (offset > m_in.GetSize()) return kRasterTruncated;
+        m_packed.resize(size_t(largest));
+        return kRasterSuccess;
+    }
+
+    // The byte count of row y of channel c from the table kept.
+    uint64_t RowCount(int32_t c, int32_t y) const
+    {
+        const uint8_t* p = m_counts.data() + (size_t(c) * size_t(m_height) + size_t(y)) * (m_psb ? 4 : 2);
+        return m_psb ? uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3] : uint64_t(p[0]) << 8 | p[1];
+    }
+
     bool ReadLength(uint64_t& value)
     {
         if (m_psb) {
@@ -180,8 +205,8 @@ private:
                 return m_in.ShortReadCode(kRasterTruncated);
             return kRasterSuccess;
         }
-        const uint64_t start = m_offsets[size_t(index)], count = m_offsets[size_t(index) + 1] - start;
-        if (count > m_packed.size()) return kRasterDamaged;
+        const uint64_t start = m_next[size_t(channel)], count = RowCount(channel, m_row);
+        m_next[size_t(channel)] += count;
         if (!m_in.Seek(start) || !m_in.Read(m_packed.data(), size_t(count))) return m_in.ShortReadCode(kRasterTruncated);
         // PackBits: n < 128 copies n + 1 bytes, n > 128 repeats the next byte 257 - n times.
         size_t in = 0, done = 0;
@@ -211,7 +236,8 @@ private:
     uint16_t m_compression = kCompressionRaw;
     size_t m_rowBytes = 0;
     uint64_t m_dataStart = 0;
-    std::vector<uint64_t> m_offsets; // PackBits: where each row of the channels read starts, and the end
+    std::vector<uint8_t> m_counts;   // PackBits: the byte counts of the channels read, as in the file
+    uint64_t m_next[4] = {};         // PackBits: where each channel's next row starts
     std::vector<uint8_t> m_packed;
     std::vector<std::vector<uint8_t>> m_planes;
     ENative m_native = ENative::RGB8;

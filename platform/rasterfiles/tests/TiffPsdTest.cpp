@@ -2,6 +2,7 @@
 // tiles, JPEG with RGB photometric) read back, and flat PSD/PSB files of each mode read.
 #include "platform/rasterfiles/RasterFile.h"
 
+#include "LargestAllocation.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 using namespace Platform;
@@ -328,6 +331,74 @@ TEST_F(PsdReader, CutDamagedAndUnsupportedDocumentsFail)
     EXPECT_LT(LoadColour(Write(wrongCount), info, pixels), 0);
     EXPECT_EQ(LoadColour(Write(MakePsd(4, 8, 4, false, false, 3, 3)), info, pixels), kRasterColourSpaceUnsupported);
     EXPECT_EQ(LoadColour(Write(MakePsd(3, 32, 3, false, false, 3, 3)), info, pixels), kRasterBitsUnsupported);
+}
+
+TEST_F(PsdReader, ChannelsAfterTheAlphaAreSkipped)
+{
+    for (bool packBits : {false, true}) {
+        SRasterInfo info;
+        Bytes pixels;
+        ASSERT_EQ(LoadColour(Write(MakePsd(3, 8, 5, packBits, false, 7, 3)), info, pixels), kRasterSuccess) << packBits;
+        EXPECT_TRUE(info.flags & kRasterFlagAlpha);
+        EXPECT_EQ(pixels[size_t((2 * 7 + 6) * 3 + 2)], uint8_t((6 * 50 + 2 * 20 + 140) % 256));
+    }
+}
+
+// Big-endian fields at their places in the documents MakePsd makes (9 x 4 RGB).
+constexpr size_t kChannelsAt = 12, kHeightAt = 14, kWidthAt = 18, kColourDataAt = 26, kResourcesAt = 30,
+                 kLayersAt = 38, kPsdCountsAt = 50, kPsbCountsAt = 54;
+
+void Patch(Bytes& bytes, size_t at, uint64_t value, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) bytes[at + i] = uint8_t(value >> (8 * (size - 1 - i)));
+}
+
+struct SHostilePsd {
+    const char* what;
+    bool packBits, psb;
+    std::vector<std::tuple<size_t, uint64_t, size_t>> patches; // where, value, bytes
+    int32_t code;
+};
+
+// Counts and sizes the file cannot back: refused from the header with a code, before any block
+// larger than the file (or the reader's 64 KiB input buffer) is taken.
+TEST_F(PsdReader, CountsAndSizesBeyondTheFileAreRefusedWithoutTakingTheirMemory)
+{
+    const uint64_t side = kRasterMaxSide;
+    const SHostilePsd cases[] = {
+        {"a picture larger than its plain rows", false, false, {{kHeightAt, side, 4}, {kWidthAt, side, 4}}, kRasterTruncated},
+        {"colour data past the end", false, false, {{kColourDataAt, 0xFFFFFFFF, 4}}, kRasterTruncated},
+        {"resources past the end", false, false, {{kResourcesAt, 0xFFFFFFF0, 4}}, kRasterTruncated},
+        {"a PSB layer section of a terabyte", false, true, {{kLayersAt, uint64_t(1) << 40, 8}}, kRasterTruncated},
+        {"a count table larger than the file", true, false, {{kHeightAt, side, 4}, {kChannelsAt, 56, 2}}, kRasterTruncated},
+        {"a PSB count table larger than the file", true, true, {{kHeightAt, side, 4}, {kWidthAt, side, 4}}, kRasterTruncated},
+        {"rows counted past the end", true, false, {{kPsdCountsAt, 20, 2}, {kPsdCountsAt + 2, 20, 2}, {kPsdCountsAt + 4, 20, 2},
+                                                     {kPsdCountsAt + 6, 20, 2}, {kPsdCountsAt + 8, 20, 2}}, kRasterTruncated},
+        {"a row counted empty", true, false, {{kPsdCountsAt, 0, 2}}, kRasterDamaged},
+        {"a row too wide for its count", true, false, {{kWidthAt, side, 4}}, kRasterDamaged},
+        {"a PSB row of 4 GB", true, true, {{kPsbCountsAt, 0xFFFFFFFF, 4}}, kRasterDamaged},
+        {"no channels", false, false, {{kChannelsAt, 0, 2}}, kRasterBadHeader},
+        {"57 channels", false, false, {{kChannelsAt, 57, 2}}, kRasterBadHeader},
+        {"a width beyond the largest side", false, false, {{kWidthAt, side + 1, 4}}, kRasterBadSize},
+    };
+    for (const SHostilePsd& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = MakePsd(3, 8, 3, c.packBits, c.psb, 9, 4);
+        for (const auto& [at, value, size] : c.patches) Patch(bytes, at, value, size);
+        const auto file = Write(bytes);
+        SFd fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+        RasterTests::CLargestAllocation largest;
+        SRasterInfo info;
+        EXPECT_EQ(ReadRasterInfo(fd.fd, info), c.code);
+        int32_t rows = 0;
+        EXPECT_EQ(LoadRaster(fd.fd, 24, kRasterOrderRGB, [&](const SRasterRows&, const uint8_t*, int32_t, int32_t n) {
+                      rows += n;
+                      return kRasterSuccess;
+                  }),
+                  c.code);
+        EXPECT_EQ(rows, 0);
+        EXPECT_LE(largest.Get(), std::max<size_t>(bytes.size(), 1 << 16));
+    }
 }
 
 } // namespace
