@@ -9,15 +9,31 @@ thread_local bool t_watching = false;
 thread_local size_t t_largest = 0;
 } // namespace
 
-void* operator new(std::size_t size)
+namespace {
+void* Allocate(std::size_t size) noexcept
 {
     if (t_watching) t_largest = std::max(t_largest, size);
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
+    return std::malloc(size ? size : 1);
 }
 
+void* AllocateOrThrow(std::size_t size)
+{
+    if (void* block = Allocate(size)) return block;
+    throw std::bad_alloc();
+}
+} // namespace
+
+// Every unaligned form, so that no block is taken by one allocator and given back to another.
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace RasterTests {
 
