@@ -180,7 +180,8 @@ private:
     uint64_t RowCount(int32_t c, int32_t y) const
     {
         const uint8_t* p = m_counts.data() + (size_t(c) * size_t(m_height) + size_t(y)) * (m_psb ? 4 : 2);
-        return m_psb ? uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3] : uint64_t(p[0]) << 8 | p[1];
+        if (!m_psb) return uint64_t(p[0]) << 8 | p[1];
+        return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3];
     }
 
     bool ReadLength(uint64_t& value)
