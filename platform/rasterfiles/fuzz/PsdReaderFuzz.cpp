@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ::close(fd);
         return 0;
     }
+    // The TIFF reader reads from the descriptor's position, as a caller's freshly opened file has it.
+    ::lseek(fd, 0, SEEK_SET);
     Platform::SRasterInfo info;
     if (Platform::ReadRasterInfo(fd, info) == Platform::kRasterSuccess) {
         for (int32_t bits : {0, 8, 24, 32})
