@@ -1,40 +1,8 @@
 #include "QtTestApplication.h"
 
-#include "testing/TempFolder.h"
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
 namespace Testing {
-
-namespace {
-
-class CQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt's runtime folder stays inside the test run's private root, never a shared /tmp path.
-        const std::filesystem::path runtime = TestRoot() / "runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        qputenv("XDG_RUNTIME_DIR", runtime.c_str());
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "app_services";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new CQtEnvironment);
-
-} // namespace
 
 CModalAnswer::CModalAnswer(std::function<void(QWidget* modal)> answer)
 {

@@ -1,5 +1,5 @@
-// A QApplication on the offscreen platform for the widget tests of this binary, and a helper that
-// answers the next modal dialog from inside its event loop, so no test waits for a user.
+// A helper that answers the next modal dialog from inside its event loop, so no test waits for a
+// user. The offscreen QApplication comes from testing/QtApplication.cpp.
 #pragma once
 
 #include <QApplication>

@@ -1,4 +1,6 @@
-// A QApplication on the offscreen platform for the status bar tests of this binary.
+// A QApplication on the offscreen platform for the whole run of a Qt test program. Qt's runtime
+// folder stays inside the run's private root, never a shared /tmp path. Linked as an object
+// library, so its registration is kept.
 #include "testing/TempFolder.h"
 
 #include <QApplication>
@@ -15,7 +17,6 @@ public:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt's runtime folder stays inside the test run's private root, never a shared /tmp path.
         const std::filesystem::path runtime = Testing::TestRoot() / "runtime";
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -26,7 +27,7 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[16] = "app_desktop";
+    char m_name[16] = "quilvant_tests";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };
