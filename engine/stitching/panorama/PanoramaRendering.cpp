@@ -3,10 +3,12 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/foundation/Messages.h"
+#include "engine/foundation/ParallelFor.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/warps/Warp.h"
+#include "engine/render/ParallelTilePasses.h"
 #include "engine/render/TransferWarpedImageByTile.h"
 #include "engine/render/colour/ColorCorrectionApplier.h"
 #include "engine/render/seams/Blend.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Vantor {
 
@@ -259,6 +262,16 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     }
     const int32_t traversal = bitmap.GetNextTraversalDirection();
     CTileTraversalOrder order = bitmap.GetTraversalOrder(0, traversal);
+    if (ParallelThreadCount(size_t(order.GetCount())) > 1) {
+        std::vector<int32_t> tiles;
+        tiles.reserve(size_t(order.GetCount()));
+        for (; !order.IsAtEnd(); order.Next()) tiles.push_back(order.GetTile());
+        part.SetRange(0, 1);
+        const bool completed =
+            RunTilePassesInParallel(bitmap, tiles, correcting, cutting, transfer, progress ? &part : nullptr);
+        bitmap.SetLastDirection(traversal);
+        return completed;
+    }
     const bool betweenTiles = order.GetCount() > kTilesWithProcessorProgress;
     const double pixels = std::max(1.0, double(bitmap.GetWidth()) * bitmap.GetHeight());
     double done = 0;
