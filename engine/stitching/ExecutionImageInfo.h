@@ -28,6 +28,7 @@
 #include <vector>
 
 namespace Vantor {
+class CError;
 class CFlagLocation;
 class CImage;
 class IProgressNotifier;
@@ -72,6 +73,9 @@ public:
     CSmartPtr<CMultiResolutionBitmap> GetBitmap(CContext& context);
     // The image at the reduced scale in the composite pixel kind; null without a bitmap.
     CMultiResolutionBitmap* GetThumbnailSourceBitmap(CContext& context);
+    // Makes that image ahead of the run's asking, on any thread (one per information), with the
+    // bitmap already loaded; a failure is left for GetThumbnailSourceBitmap to meet and report.
+    void PrepareThumbnailSourceBitmap(CContext& context);
 
     // Source pixels: the lens's optical centre, or the middle of the image without a lens.
     virtual CDoublePoint GetDistortedCentre(CContext& context);
@@ -122,6 +126,8 @@ private:
                            CWarpedImageCache& cache, const char* label, IProgressNotifier* progress,
                            int32_t pixelClass);
     bool IsCacheValid(const CWarpedImageCache& cache, const CImagePosition& position) const;
+    CSmartPtr<CMultiResolutionBitmap> MakeThumbnailSource(CContext& context, CMultiResolutionBitmap& bitmap,
+                                                          CError& errors) const;
 
     CSmartPtr<CImage> m_image;
     CSmartPtr<IWarp> m_warp;
