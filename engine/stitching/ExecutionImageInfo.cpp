@@ -111,6 +111,19 @@ void CImageInfo::PrepareThumbnailSourceBitmap(CContext& context)
     if (bitmap) m_thumbnailSourceCache = MakeThumbnailSource(context, *bitmap, ignored);
 }
 
+void CImageInfo::ReleaseThumbnails()
+{
+    m_thumbnailCache.placed.Reset();
+    m_thumbnailCache.lens.reset();
+    m_thumbnailSourceCache.Reset();
+}
+
+void CImageInfo::ReleaseColorCorrectedImage()
+{
+    m_colorCorrectionCache.placed.Reset();
+    m_colorCorrectionCache.lens.reset();
+}
+
 CDoublePoint CImageInfo::GetDistortedCentre(CContext& context)
 {
     const CIntPoint size = GetImageSize();

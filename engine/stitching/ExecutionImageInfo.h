@@ -4,7 +4,8 @@
 // position it was warped for and the lens it was warped with. A cache is reused while both still
 // hold and warped again otherwise. An information made from an image works on that image's
 // position (the run's copy of the project); a clone (the closing entry of a wrapping row) has a
-// position of its own.
+// position of its own. The run releases the caches it no longer needs (the rendered image stays:
+// it is corrected and cut in place, and the result's layers hold it).
 //
 // Colour corrections of this image against others are kept by image number and never dropped
 // during a run; a clone keeps them in its source's map. A correction against a reference image
@@ -116,6 +117,12 @@ public:
     CDoublePoint GetPositionCentre() const override;
     CSmartPtr<CColorCorrection> ComputeColorCorrection(IColorCorrectionContext& context,
                                                        const CImageNumber& reference) override;
+
+    // Drops the grey thumbnail and the reduced source; both are made again, the same, if asked for.
+    void ReleaseThumbnails();
+    // Drops the colour-measurement image, once the run measures no more corrections (it would
+    // be made again at the current position, not the one it was measured at).
+    void ReleaseColorCorrectedImage();
 
     const CWarpedImageCache& GetRenderCache() const { return m_renderCache; }
     const CWarpedImageCache& GetColorCorrectionCache() const { return m_colorCorrectionCache; }
