@@ -44,6 +44,7 @@ RunFunction GetRunFunction(PixelKind kind)
 bool CTransferWarpedImageByTile::Setup(CError& errors, CPlacedBitmap& target, const CDoubleRect& r)
 {
     m_target.Reset();
+    m_workerTargets.clear();
     CMultiResolutionBitmap* bitmap = target.GetBitmap();
     const double s = target.GetScale();
     if (!bitmap || !(s > 0)) {
@@ -110,19 +111,42 @@ bool CTransferWarpedImageByTile::TransferAllTiles(CMultiResolutionBitmapView& so
     return completed;
 }
 
+bool CTransferWarpedImageByTile::AddWorkerViews(size_t threads)
+{
+    if (!m_target) return false;
+    while (m_workerTargets.size() + 1 < threads) {
+        CSmartPtr<CMultiResolutionBitmapView> view = m_target->GetBitmap()->CreateView(0, kTargetCache, 0);
+        if (!view) return false;
+        m_workerTargets.push_back(std::move(view));
+    }
+    return true;
+}
+
 bool CTransferWarpedImageByTile::ProcessTile(CTileAccess& tile, IProgressNotifier* progress)
 {
-    if (!m_target || tile.kind != m_target->GetPixelKind()) return false;
+    return m_target && Composite(*m_target, tile, progress);
+}
+
+bool CTransferWarpedImageByTile::ProcessTileOn(size_t thread, CTileAccess& tile, IProgressNotifier* progress)
+{
+    if (thread == 0) return ProcessTile(tile, progress);
+    return thread <= m_workerTargets.size() && Composite(*m_workerTargets[thread - 1], tile, progress);
+}
+
+bool CTransferWarpedImageByTile::Composite(CMultiResolutionBitmapView& target, CTileAccess& tile,
+                                           IProgressNotifier* progress) const
+{
+    if (tile.kind != target.GetPixelKind()) return false;
     const RunFunction run = GetRunFunction(tile.kind);
     if (!run) return false;
-    const int32_t targetWidth = m_target->GetWidth(), targetHeight = m_target->GetHeight();
+    const int32_t targetWidth = target.GetWidth(), targetHeight = target.GetHeight();
     // The source columns that land inside the target.
     const int32_t firstX = std::max(tile.left, -m_x0), endX = std::min(tile.right, targetWidth - m_x0);
     for (int32_t y = tile.top; y < tile.bottom; ++y) {
         const int32_t ty = y + m_y0;
         if (ty >= 0 && ty < targetHeight) {
             for (int32_t x = firstX; x < endX;) {
-                CTileNode* node = m_target->LockTileAt(CIntPoint(x + m_x0, ty));
+                CTileNode* node = target.LockTileAt(CIntPoint(x + m_x0, ty));
                 if (!node) break;
                 const int32_t count = std::min(endX - x, node->right - (x + m_x0));
                 run(node->GetPixelAddressUnchecked(CIntPoint(x + m_x0, ty)),

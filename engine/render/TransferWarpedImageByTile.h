@@ -8,7 +8,9 @@
 // covered target a source of alpha a > 1 mixes in by a / (M + 1) and the target stays opaque, one
 // of alpha 1 leaves it; over a void target any source that is not void arrives opaque. Source
 // pixels that fall outside the target are skipped. The hot loop is typed per pixel kind and
-// reaches the target through a view with a small tile cache. One thread uses a processor.
+// reaches the target through a view with a small tile cache. One thread uses a processor, or,
+// once AddWorkerViews has made a view for each, several threads at once through ProcessTileOn
+// with their own numbers (each source pixel lands on a target pixel of its own).
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -16,7 +18,9 @@
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/render/BitmapTileProcessor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Vantor {
 
@@ -44,6 +48,11 @@ public:
     // Composites the source tile into the target; the notifier (may be null) gets the fraction of
     // rows done after each row and may stop the tile (false).
     bool ProcessTile(CTileAccess& tile, IProgressNotifier* progress) override;
+    // Views on the target for threads 1 to threads - 1 (thread 0 uses the processor's own), made on
+    // the calling thread after Setup; false when one cannot be made.
+    bool AddWorkerViews(size_t threads);
+    // ProcessTile through the view of that thread (0 to the count given to AddWorkerViews - 1).
+    bool ProcessTileOn(size_t thread, CTileAccess& tile, IProgressNotifier* progress);
     bool IsTileConcerned(int32_t) const override { return true; }
     void Notify() override {}
 
@@ -54,8 +63,11 @@ public:
     int32_t GetY1() const { return m_y1; }
 
 private:
+    bool Composite(CMultiResolutionBitmapView& target, CTileAccess& tile, IProgressNotifier* progress) const;
+
     int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     CSmartPtr<CMultiResolutionBitmapView> m_target;
+    std::vector<CSmartPtr<CMultiResolutionBitmapView>> m_workerTargets; // threads 1, 2, ...
 };
 
 } // namespace Vantor

@@ -1,5 +1,7 @@
 #include "engine/stitching/ExecutionContext.h"
 
+#include "engine/foundation/Error.h"
+#include "engine/foundation/ParallelFor.h"
 #include "engine/project/Application.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/Image.h"
@@ -49,6 +51,19 @@ CContext::CContext(CProject& project, CError& errors, CProgressNotifier* progres
 }
 
 CContext::~CContext() = default;
+
+void CContext::LoadBitmaps()
+{
+    std::vector<CImage*> images;
+    for (const auto& row : m_rows)
+        for (const auto& entry : row->entries)
+            if (!entry->IsClone()) images.push_back(&entry->GetImage());
+    ParallelFor(images.size(), [&](size_t item, size_t) {
+        if (m_project->IsTerminated()) return;
+        CError ignored; // reported again by the run's own load
+        images[item]->GetBitmap(nullptr, ignored);
+    });
+}
 
 void CContext::Initialize()
 {

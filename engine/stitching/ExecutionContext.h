@@ -56,6 +56,11 @@ public:
 
     // Builds the rows, the pixel kinds and the correction radius. Derived contexts call it first.
     virtual void Initialize();
+    // Loads the images' bitmaps on the worker threads, each image by one thread, before the run
+    // asks for them one at a time. A load that fails is tried again and reported where the run
+    // reaches the image, so the run's messages stay what they were; nothing starts once the run
+    // is stopped.
+    void LoadBitmaps();
     // The closing entry of a wrapping row.
     virtual CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) = 0;
     virtual CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) = 0;

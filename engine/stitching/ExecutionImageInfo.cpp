@@ -1,5 +1,6 @@
 #include "engine/stitching/ExecutionImageInfo.h"
 
+#include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Flag.h"
@@ -78,22 +79,49 @@ CSmartPtr<CMultiResolutionBitmap> CImageInfo::GetBitmap(CContext& context)
     return m_image->GetBitmap(context.GetProgress(), context.GetErrors());
 }
 
+CSmartPtr<CMultiResolutionBitmap> CImageInfo::MakeThumbnailSource(CContext& context, CMultiResolutionBitmap& bitmap,
+                                                                   CError& errors) const
+{
+    const double scale = context.GetReducedScale();
+    CSmartPtr<CMultiResolutionBitmap> reduced(&bitmap);
+    if (scale != 1.0) {
+        const CIntPoint size = GetImageSize();
+        reduced = bitmap.Rescale(CIntPoint(RoundHalfUp(size.x * scale), RoundHalfUp(size.y * scale)), 0, 0, errors,
+                                 nullptr);
+    }
+    if (reduced && reduced->GetPixelKind() != context.GetCompositePixelKind())
+        reduced = reduced->ConvertPixelKind(context.GetCompositePixelKind(), 0, errors, nullptr);
+    return reduced;
+}
+
 CMultiResolutionBitmap* CImageInfo::GetThumbnailSourceBitmap(CContext& context)
 {
     if (m_thumbnailSourceCache) return m_thumbnailSourceCache.Get();
     CSmartPtr<CMultiResolutionBitmap> bitmap = GetBitmap(context);
     if (!bitmap || context.GetProject().IsTerminated()) return nullptr;
-    const double scale = context.GetReducedScale();
-    CSmartPtr<CMultiResolutionBitmap> reduced = bitmap;
-    if (scale != 1.0) {
-        const CIntPoint size = GetImageSize();
-        reduced = bitmap->Rescale(CIntPoint(RoundHalfUp(size.x * scale), RoundHalfUp(size.y * scale)), 0, 0,
-                                  context.GetErrors(), nullptr);
-    }
-    if (reduced && reduced->GetPixelKind() != context.GetCompositePixelKind())
-        reduced = reduced->ConvertPixelKind(context.GetCompositePixelKind(), 0, context.GetErrors(), nullptr);
-    m_thumbnailSourceCache = reduced;
+    m_thumbnailSourceCache = MakeThumbnailSource(context, *bitmap, context.GetErrors());
     return m_thumbnailSourceCache.Get();
+}
+
+void CImageInfo::PrepareThumbnailSourceBitmap(CContext& context)
+{
+    if (m_thumbnailSourceCache || context.GetProject().IsTerminated()) return;
+    CError ignored;
+    const CSmartPtr<CMultiResolutionBitmap> bitmap = m_image->GetBitmap(nullptr, ignored);
+    if (bitmap) m_thumbnailSourceCache = MakeThumbnailSource(context, *bitmap, ignored);
+}
+
+void CImageInfo::ReleaseThumbnails()
+{
+    m_thumbnailCache.placed.Reset();
+    m_thumbnailCache.lens.reset();
+    m_thumbnailSourceCache.Reset();
+}
+
+void CImageInfo::ReleaseColorCorrectedImage()
+{
+    m_colorCorrectionCache.placed.Reset();
+    m_colorCorrectionCache.lens.reset();
 }
 
 CDoublePoint CImageInfo::GetDistortedCentre(CContext& context)

@@ -4,7 +4,8 @@
 // position it was warped for and the lens it was warped with. A cache is reused while both still
 // hold and warped again otherwise. An information made from an image works on that image's
 // position (the run's copy of the project); a clone (the closing entry of a wrapping row) has a
-// position of its own.
+// position of its own. The run releases the caches it no longer needs (the rendered image stays:
+// it is corrected and cut in place, and the result's layers hold it).
 //
 // Colour corrections of this image against others are kept by image number and never dropped
 // during a run; a clone keeps them in its source's map. A correction against a reference image
@@ -28,6 +29,7 @@
 #include <vector>
 
 namespace Vantor {
+class CError;
 class CFlagLocation;
 class CImage;
 class IProgressNotifier;
@@ -72,6 +74,9 @@ public:
     CSmartPtr<CMultiResolutionBitmap> GetBitmap(CContext& context);
     // The image at the reduced scale in the composite pixel kind; null without a bitmap.
     CMultiResolutionBitmap* GetThumbnailSourceBitmap(CContext& context);
+    // Makes that image ahead of the run's asking, on any thread (one per information), with the
+    // bitmap already loaded; a failure is left for GetThumbnailSourceBitmap to meet and report.
+    void PrepareThumbnailSourceBitmap(CContext& context);
 
     // Source pixels: the lens's optical centre, or the middle of the image without a lens.
     virtual CDoublePoint GetDistortedCentre(CContext& context);
@@ -113,6 +118,12 @@ public:
     CSmartPtr<CColorCorrection> ComputeColorCorrection(IColorCorrectionContext& context,
                                                        const CImageNumber& reference) override;
 
+    // Drops the grey thumbnail and the reduced source; both are made again, the same, if asked for.
+    void ReleaseThumbnails();
+    // Drops the colour-measurement image, once the run measures no more corrections (it would
+    // be made again at the current position, not the one it was measured at).
+    void ReleaseColorCorrectedImage();
+
     const CWarpedImageCache& GetRenderCache() const { return m_renderCache; }
     const CWarpedImageCache& GetColorCorrectionCache() const { return m_colorCorrectionCache; }
     const CWarpedImageCache& GetThumbnailCache() const { return m_thumbnailCache; }
@@ -122,6 +133,8 @@ private:
                            CWarpedImageCache& cache, const char* label, IProgressNotifier* progress,
                            int32_t pixelClass);
     bool IsCacheValid(const CWarpedImageCache& cache, const CImagePosition& position) const;
+    CSmartPtr<CMultiResolutionBitmap> MakeThumbnailSource(CContext& context, CMultiResolutionBitmap& bitmap,
+                                                          CError& errors) const;
 
     CSmartPtr<CImage> m_image;
     CSmartPtr<IWarp> m_warp;

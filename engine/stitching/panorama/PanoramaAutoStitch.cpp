@@ -4,6 +4,7 @@
 // Then the result is rendered, refining the positions, and flags are laid into the overlaps.
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
+#include "engine/foundation/ParallelFor.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/ProjectBase.h"
@@ -11,6 +12,7 @@
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace Vantor {
 
@@ -62,6 +64,12 @@ bool CProjectPanoramaStitching::AutoStitch(CContext& context)
     CProgressNotifier* progress = context.GetProgress();
     if (progress) progress->RestartById(kMessageAutoStitching);
     m_weakPlacements = 0;
+    // The searches' reduced sources, made on the worker threads before the searches ask for them.
+    std::vector<CImageInfo*> entries;
+    for (const auto& row : context.GetRows())
+        for (const auto& entry : row->entries)
+            if (!entry->IsClone()) entries.push_back(entry.Get());
+    ParallelFor(entries.size(), [&](size_t item, size_t) { entries[item]->PrepareThumbnailSourceBitmap(context); });
     CFractionalProgressNotifier mainRow(progress, 0, 1 / k);
     if (!AutoStitchMainRow(context, &mainRow)) return false;
     CFractionalProgressNotifier otherRows(progress, 1 / k, 1);

@@ -100,6 +100,7 @@ void CProjectPanoramaStitching::Execute(CProgressNotifier& notifier, CError& rep
     CSmartPtr<Execution::CContext> context = CreateExecutionContext(report, &notifier, runKind == kRunPreview);
     if (!context) return;
     context->Initialize();
+    context->LoadBitmaps();
     if (!FindImagePositions(*context) || IsTerminated()) return;
 
     context->SetResultBitmap(context->GetPlacedResult().GetBitmap());

@@ -7,6 +7,7 @@
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/warps/Warp.h"
+#include "engine/render/ParallelTilePasses.h"
 #include "engine/render/TransferWarpedImageByTile.h"
 #include "engine/render/colour/ColorCorrectionApplier.h"
 #include "engine/render/seams/Blend.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Vantor {
 
@@ -101,12 +103,17 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
     size_t main = 0;
     while (main < rows.size() && rows[main].Get() != context.GetMainRow()) ++main;
     if (main == rows.size()) return true; // no images
-    for (size_t r = main; r < rows.size(); ++r)
-        if (!RenderRow(context, r == main ? 0 : 4, *rows[r], r == main ? nullptr : rows[r - 1].Get(), mode))
-            return false;
-    for (size_t r = main; r-- > 0;)
-        if (!RenderRow(context, 8, *rows[r], rows[r + 1].Get(), mode)) return false;
-    return true;
+    bool rendered = true;
+    for (size_t r = main; rendered && r < rows.size(); ++r)
+        rendered = RenderRow(context, r == main ? 0 : 4, *rows[r], r == main ? nullptr : rows[r - 1].Get(), mode);
+    for (size_t r = main; rendered && r-- > 0;) rendered = RenderRow(context, 8, *rows[r], rows[r + 1].Get(), mode);
+    // Every correction is measured: only the rendered images are still wanted.
+    for (const auto& row : rows)
+        for (const auto& entry : row->entries) {
+            entry->ReleaseColorCorrectedImage();
+            entry->ReleaseThumbnails();
+        }
+    return rendered;
 }
 
 CDoubleRect CProjectPanoramaStitching::ComputeOutputBounds(CContext& context)
@@ -229,6 +236,7 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
         if (!view || !TransferWarpedImage(context, context.GetThumbnailComposite(), *view,
                                           thumbnail.GetQuadrilateral().GetBoundingBox(), nullptr))
             return false;
+        image.ReleaseThumbnails(); // its searches are done
     }
 
     part.SetRange(u, 1);
@@ -259,6 +267,17 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     }
     const int32_t traversal = bitmap.GetNextTraversalDirection();
     CTileTraversalOrder order = bitmap.GetTraversalOrder(0, traversal);
+    if (GetTilePassThreadCount(size_t(order.GetCount()), context.GetTileMemory()) > 1) {
+        std::vector<int32_t> tiles;
+        tiles.reserve(size_t(order.GetCount()));
+        for (; !order.IsAtEnd(); order.Next()) tiles.push_back(order.GetTile());
+        part.SetRange(0, 1);
+        const bool completed =
+            RunTilePassesInParallel(bitmap, tiles, correcting, cutting, transfer, context.GetTileMemory(),
+                                    progress ? &part : nullptr);
+        bitmap.SetLastDirection(traversal);
+        return completed;
+    }
     const bool betweenTiles = order.GetCount() > kTilesWithProcessorProgress;
     const double pixels = std::max(1.0, double(bitmap.GetWidth()) * bitmap.GetHeight());
     double done = 0;
