@@ -1,7 +1,10 @@
 #include "app/startup/ServiceRegistration.h"
 
-#include <cstdlib>
-#include <fstream>
+#include "engine/foundation/files/NewFileMode.h"
+#include "engine/foundation/files/PosixFile.h"
+#include "platform/xdg/XdgFolders.h"
+
+#include <cerrno>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -9,13 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kServiceName[] = "Quilvant.Application";
-
-fs::path DataHome()
-{
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data;
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/") / ".local/share";
-}
 
 // Inside double quotes the bus's parser takes \ before " \ $ and ` as an escape.
 std::string Quoted(const std::string& text)
@@ -32,7 +28,7 @@ std::string Quoted(const std::string& text)
 
 fs::path GetAutomationServiceFile()
 {
-    return DataHome() / "dbus-1/services" / (std::string(kServiceName) + ".service");
+    return Platform::XdgDataHome() / "dbus-1/services" / (std::string(kServiceName) + ".service");
 }
 
 std::string MakeAutomationServiceText(const fs::path& program)
@@ -49,17 +45,9 @@ bool WriteAutomationServiceFile(const fs::path& program, Vantor::CError& report)
     std::error_code error;
     if (text.empty()) error = std::make_error_code(std::errc::invalid_argument);
     else fs::create_directories(file.parent_path(), error);
-    if (!error) {
-        // Written beside and renamed, so the bus never reads half a file.
-        const fs::path partial = fs::path(file) += ".partial";
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) error = std::make_error_code(std::errc::io_error);
-        else fs::rename(partial, file, error);
-        std::error_code ignored;
-        if (error) fs::remove(partial, ignored);
-    }
+    // Replaced whole, so the bus never reads half a file.
+    if (!error && !Vantor::ReplaceFileContent(file.string(), text, Vantor::GetNewFileMode(file.string())))
+        error = std::error_code(errno, std::generic_category());
     if (!error) return true;
     report.AddErrorFormatted(kMessageServiceFileFailed, file.string(), error.message());
     return false;
