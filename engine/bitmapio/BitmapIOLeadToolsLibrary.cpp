@@ -15,6 +15,7 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/foundation/files/NewFileMode.h"
 #include "engine/foundation/files/PosixFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 
@@ -145,18 +146,6 @@ int32_t LeadToolsSaveLines(CLineTransfer& transfer, const SRasterRows& rows, uin
         transfer.failure = MessageOfException(std::current_exception());
         return kLeadToolsCancel;
     }
-}
-
-// The mode of a new file: that of the file it replaces, else what the umask leaves of 0666.
-unsigned NewFileMode(const std::string& fileName)
-{
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) return st.st_mode & 0777;
-    unsigned mask = 022;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) mask = unsigned(std::stoul(line.substr(6), nullptr, 8));
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -359,7 +348,7 @@ bool SaveWithLeadTools(const SLeadToolsBitmap& bitmap, CMultiResolutionBitmapVie
     const bool written = ReplaceFile(arguments.fileName, [&](int fd) {
         code = Platform::SaveRaster(fd, rows, options, fill);
         return code == Platform::kRasterSuccess;
-    }, NewFileMode(arguments.fileName));
+    }, GetNewFileMode(arguments.fileName));
     if (transfer && transfer->failure) throw CException(transfer->failure);
     if (written) return true;
     if (code == Platform::kRasterSuccess) errors.AddLibraryError(errno ? errno : EIO);
