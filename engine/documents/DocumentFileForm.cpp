@@ -33,7 +33,7 @@ CUnscrambledStream::CBuffer::int_type CUnscrambledStream::CBuffer::underflow()
     m_source.read(m_block, sizeof m_block);
     const std::streamsize count = m_source.gcount();
     if (count <= 0) return traits_type::eof();
-    for (std::streamsize i = 0; i < count; ++i) m_block[i] = static_cast<char>(m_block[i] ^ (m_scrambler.Next() & 0xFF));
+    m_scrambler.Apply(m_block, size_t(count));
     setg(m_block, m_block, m_block + count);
     return traits_type::to_int_type(m_block[0]);
 }

@@ -5,20 +5,26 @@
 
 namespace Vantor {
 
+void CFileScrambler::Apply(char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(bytes[i] ^ (Next() & 0xFF));
+}
+
 void CFileScrambler::Transform(std::istream& input, std::ostream& output)
 {
     char block[4096];
     while (input.read(block, sizeof block), input.gcount() > 0) {
         const auto count = input.gcount();
-        for (std::streamsize i = 0; i < count; ++i) block[i] = static_cast<char>(block[i] ^ (Next() & 0xFF));
+        Apply(block, size_t(count));
         output.write(block, count);
     }
 }
 
 void CFileScrambler::Transform(std::string_view input, std::string& output)
 {
-    output.reserve(output.size() + input.size());
-    for (const char c : input) output += static_cast<char>(c ^ (Next() & 0xFF));
+    const size_t start = output.size();
+    output.append(input);
+    Apply(output.data() + start, input.size());
 }
 
 std::string MakeScrambledFile(std::string_view text)

@@ -37,6 +37,8 @@ public:
         return m_state;
     }
 
+    // Combines each byte, in place, with the low byte of Next().
+    void Apply(char* bytes, size_t count);
     // Copies the input to its end into the output, each byte combined with the low byte of Next().
     // The caller checks the streams' states.
     void Transform(std::istream& input, std::ostream& output);
