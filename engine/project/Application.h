@@ -135,6 +135,8 @@ public:
     void GetStateReport(std::string& text, std::string& xml) const;
 
 private:
+    // The stock lens files' names without the extension (the names made files hold not read).
+    std::vector<std::string> GetStockLensFileNames(const IProject* project) const;
     bool TestFirstTime(const char* valueName);
 
     int32_t m_applicationType = kApplicationGUI;

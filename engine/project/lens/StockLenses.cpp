@@ -34,6 +34,14 @@ const std::string& CApplication::GetStockLensFolder(const IProject* project) con
                                                                         : m_configuration.GetPanoramaLensFolder();
 }
 
+std::vector<std::string> CApplication::GetStockLensFileNames(const IProject* project) const
+{
+    std::vector<std::string> names;
+    Platform::FindFiles(names, GetStockLensFolder(project) + "*" + kLensExtension, kLensExtensionLength);
+    std::erase_if(names, [](const std::string& name) { return !IsPlainStockLensName(name); });
+    return names;
+}
+
 bool CApplication::GetStockLensPath(const std::string& name, const IProject* project, std::string& path,
                                     CError& report) const
 {
@@ -45,9 +53,7 @@ bool CApplication::GetStockLensPath(const std::string& name, const IProject* pro
 
 std::vector<std::string> CApplication::GetStockLensNames(const IProject* project) const
 {
-    std::vector<std::string> names;
-    Platform::FindFiles(names, GetStockLensFolder(project) + "*" + kLensExtension, kLensExtensionLength);
-    std::erase_if(names, [](const std::string& name) { return !IsPlainStockLensName(name); });
+    std::vector<std::string> names = GetStockLensFileNames(project);
     // A file name made from a name that could not be one holds the name itself.
     for (std::string& name : names) {
         if (!IsMadeStockLensFileName(name)) continue;
@@ -59,7 +65,7 @@ std::vector<std::string> CApplication::GetStockLensNames(const IProject* project
 
 bool CApplication::IsStockLensFolderEmpty(const IProject* project) const
 {
-    return GetStockLensNames(project).empty();
+    return GetStockLensFileNames(project).empty();
 }
 
 bool CApplication::LoadStockLens(const std::string& name, CLens& lens, const IProject* project, CError& report)
