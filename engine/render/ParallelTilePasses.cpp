@@ -23,11 +23,10 @@ size_t GetTilePassThreadCount(size_t tiles, CTileMemoryManager* memory)
 
 bool RunTilePassesInParallel(CMultiResolutionBitmap& bitmap, const std::vector<int32_t>& tiles,
                              IBitmapTileProcessor* correcting, IBitmapTileProcessor* cutting,
-                             CTransferWarpedImageByTile& transfer, CTileMemoryManager* memory,
+                             CTransferWarpedImageByTile& transfer, size_t lanes,
                              IProgressNotifier* progress)
 {
     // One lane per thread, each with its own view on the target, taking tiles as they come.
-    const size_t lanes = GetTilePassThreadCount(tiles.size(), memory);
     if (!transfer.AddWorkerViews(lanes)) return false;
     const double pixels = std::max(1.0, double(bitmap.GetWidth()) * bitmap.GetHeight());
     std::atomic<size_t> next{0};

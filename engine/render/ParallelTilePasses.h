@@ -28,11 +28,12 @@ class IProgressNotifier;
 // The threads that many tiles would get with that tile memory (null: the default one).
 size_t GetTilePassThreadCount(size_t tiles, CTileMemoryManager* memory);
 
-// tiles: level-0 tile numbers in the order to hand them out. correcting and cutting may be null.
+// tiles: level-0 tile numbers in the order to hand them out, over lanes threads
+// (GetTilePassThreadCount). correcting and cutting may be null.
 // False when the notifier asked to stop or the transfer could not make its views.
 bool RunTilePassesInParallel(CMultiResolutionBitmap& bitmap, const std::vector<int32_t>& tiles,
                              IBitmapTileProcessor* correcting, IBitmapTileProcessor* cutting,
-                             CTransferWarpedImageByTile& transfer, CTileMemoryManager* memory,
+                             CTransferWarpedImageByTile& transfer, size_t lanes,
                              IProgressNotifier* progress);
 
 } // namespace Vantor

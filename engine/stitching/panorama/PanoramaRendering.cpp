@@ -267,14 +267,13 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     }
     const int32_t traversal = bitmap.GetNextTraversalDirection();
     CTileTraversalOrder order = bitmap.GetTraversalOrder(0, traversal);
-    if (GetTilePassThreadCount(size_t(order.GetCount()), context.GetTileMemory()) > 1) {
+    if (const size_t lanes = GetTilePassThreadCount(size_t(order.GetCount()), context.GetTileMemory()); lanes > 1) {
         std::vector<int32_t> tiles;
         tiles.reserve(size_t(order.GetCount()));
         for (; !order.IsAtEnd(); order.Next()) tiles.push_back(order.GetTile());
         part.SetRange(0, 1);
         const bool completed =
-            RunTilePassesInParallel(bitmap, tiles, correcting, cutting, transfer, context.GetTileMemory(),
-                                    progress ? &part : nullptr);
+            RunTilePassesInParallel(bitmap, tiles, correcting, cutting, transfer, lanes, progress ? &part : nullptr);
         bitmap.SetLastDirection(traversal);
         return completed;
     }
