@@ -98,6 +98,16 @@ int32_t Open(int fd, std::unique_ptr<CRowDecoder>& decoder, SDecodedHeader& head
     return decoder->Start(header);
 }
 
+// The handler that writes a save format: the EXIF JPEG, OS/2 bitmap and TIFF variants are written
+// by the handler of their family.
+int32_t WritingHandlerFormat(int32_t format)
+{
+    if (format == kRasterExifJpeg) return kRasterJpeg;
+    if (format == kRasterOs2Bmp) return kRasterBmp;
+    if (IsRasterTiffFormat(format)) return kRasterTiff;
+    return format;
+}
+
 } // namespace
 
 std::span<const SFormatHandler> GetFormatHandlers() { return kHandlers; }
@@ -151,12 +161,9 @@ int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& 
                    const RasterSaveCallback& callback)
 {
     return GuardAllocation([&] {
+        const int32_t writer = WritingHandlerFormat(options.format);
         for (const SFormatHandler& handler : kHandlers) {
-            const bool jpeg = handler.format == kRasterJpeg &&
-                              (options.format == kRasterJpeg || options.format == kRasterExifJpeg);
-            const bool bmp = handler.format == kRasterBmp && options.format == kRasterOs2Bmp;
-            const bool tiff = handler.format == kRasterTiff && IsRasterTiffFormat(options.format);
-            if ((handler.format != options.format && !jpeg && !bmp && !tiff) || !handler.encode) continue;
+            if (handler.format != writer || !handler.encode) continue;
             CSaveRows rows;
             const int32_t code = rows.Prepare(source, options, callback);
             if (code != kRasterSuccess) return code;
