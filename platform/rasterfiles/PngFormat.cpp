@@ -4,8 +4,9 @@
 //
 // libpng reports errors by a long jump back into the function that set it up: every function here
 // that calls libpng sets the jump first and keeps what it changes afterwards in members. Its error
-// and warning texts are never printed: the reader keeps them (they tell a refused picture size from
-// damage), the error handler then jumps, and each failure surfaces as the call's result code.
+// and warning texts are never printed: the reader notes whether they name a refused picture size
+// (rather than damage), the error handler then jumps, and each failure surfaces as the call's
+// result code.
 //
 // Reading a hostile file costs at most what the file holds: no chunk is buffered beyond the file's
 // size, the chunks we never use (texts, profiles, suggested palettes) are skipped unread, and a
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,17 +41,15 @@ void WriteData(png_structp png, png_bytep data, size_t count)
 void FlushData(png_structp) {}
 void Silent(png_structp, png_const_charp) {}
 
-// What libpng said of a file being read, kept without allocating (the handlers run inside libpng).
+// What libpng said of a file being read, noted without allocating (the handlers run inside libpng).
 // It names a picture size it refuses ("Image width exceeds user limit", "Invalid image height") in
 // a warning or an error, and then fails with "Invalid IHDR data".
 struct SPngMessage {
-    char text[160] = {};
     bool sizeRefused = false;
 
     void Keep(png_const_charp said)
     {
-        std::snprintf(text, sizeof text, "%s", said ? said : "");
-        if (std::strstr(text, "width") || std::strstr(text, "height")) sizeRefused = true;
+        if (said && (std::strstr(said, "width") || std::strstr(said, "height"))) sizeRefused = true;
     }
 };
 
@@ -60,7 +58,7 @@ void KeepWarning(png_structp png, png_const_charp text)
     if (auto* kept = static_cast<SPngMessage*>(png_get_error_ptr(png))) kept->Keep(text);
 }
 
-// Keeps libpng's text in the message the error pointer names (if any), then jumps back.
+// Notes libpng's text in the message the error pointer names (if any), then jumps back.
 [[noreturn]] void KeepErrorAndJump(png_structp png, png_const_charp text)
 {
     KeepWarning(png, text);
