@@ -202,13 +202,13 @@ private:
     {
         const uint64_t index = uint64_t(channel) * uint64_t(m_height) + uint64_t(m_row);
         if (m_compression == kCompressionRaw) {
-            if (!m_in.Seek(m_dataStart + index * m_rowBytes) || !m_in.Read(row, m_rowBytes))
+            if (!m_in.ReadAt(m_dataStart + index * m_rowBytes, row, m_rowBytes))
                 return m_in.ShortReadCode(kRasterTruncated);
             return kRasterSuccess;
         }
         const uint64_t start = m_next[size_t(channel)], count = RowCount(channel, m_row);
         m_next[size_t(channel)] += count;
-        if (!m_in.Seek(start) || !m_in.Read(m_packed.data(), size_t(count))) return m_in.ShortReadCode(kRasterTruncated);
+        if (!m_in.ReadAt(start, m_packed.data(), size_t(count))) return m_in.ShortReadCode(kRasterTruncated);
         // PackBits: n < 128 copies n + 1 bytes, n > 128 repeats the next byte 257 - n times.
         size_t in = 0, done = 0;
         while (in < count && done < m_rowBytes) {

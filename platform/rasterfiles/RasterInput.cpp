@@ -1,5 +1,6 @@
 #include "platform/rasterfiles/RasterInput.h"
 
+#include "platform/fileio/PositionedIO.h"
 #include "platform/rasterfiles/RasterFile.h"
 
 #include <algorithm>
@@ -72,6 +73,16 @@ bool CRasterInput::Read(void* buffer, size_t count)
         count -= n;
         m_bufferPosition += n;
         m_position += n;
+    }
+    return true;
+}
+
+bool CRasterInput::ReadAt(uint64_t position, void* buffer, size_t count)
+{
+    if (position > m_size || count > m_size - position) return false;
+    if (const int error = Platform::ReadAt(m_fd, position, buffer, count)) {
+        if (error != ENODATA) m_error = error; // ENODATA: the file shrank, it is too short
+        return false;
     }
     return true;
 }

@@ -40,6 +40,10 @@ public:
     bool U32LE(uint32_t& value);
     bool U32BE(uint32_t& value);
 
+    // Reads count bytes at position straight from the file, past the buffer, for data far from what
+    // is read next (one row of each of a picture's planes); false as Read. The position stays.
+    bool ReadAt(uint64_t position, void* buffer, size_t count);
+
     int GetError() const { return m_error; }
     // kRasterReadFailed when the system failed, else the code given (the file is too short).
     int32_t ShortReadCode(int32_t code) const;
