@@ -12,45 +12,33 @@ namespace Vantor {
 
 namespace {
 
+// The first Keep bytes of each pixel of the piece, in rows of w * Keep bytes.
+template <size_t Keep>
+void StripPixels(const CTileAccess& tile, int32_t x0, int32_t y0, int32_t w, int32_t h, uint8_t* out)
+{
+    const size_t inBytes = size_t(tile.bytesPerPixel);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * inBytes;
+        for (int32_t x = 0; x < w; ++x, in += inBytes, out += Keep) std::memcpy(out, in, Keep);
+    }
+}
+
 // The piece's rows as the transform takes them in; false for a kind it does not know.
 bool CopyTransformInput(const CTileAccess& tile, int32_t x0, int32_t y0, int32_t w, int32_t h,
                         std::vector<uint8_t>& input, Platform::EColorPixelFormat& format, size_t& rowBytes)
 {
-    const size_t pixels = size_t(w) * size_t(h);
     switch (tile.kind) {
-    case kPixelGrey8:
-        format = Platform::EColorPixelFormat::Gray8;
-        rowBytes = size_t(w);
-        input.resize(pixels);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * 2;
-            uint8_t* out = input.data() + size_t(y) * rowBytes;
-            for (int32_t x = 0; x < w; ++x) out[x] = in[2 * x];
-        }
-        return true;
-    case kPixelGrey16:
-        format = Platform::EColorPixelFormat::Gray16;
-        rowBytes = size_t(w) * 2;
-        input.resize(pixels * 2);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * 4;
-            uint8_t* out = input.data() + size_t(y) * rowBytes;
-            for (int32_t x = 0; x < w; ++x) std::memcpy(out + 2 * x, in + 4 * x, 2);
-        }
-        return true;
-    case kPixelRGBA16:
-        format = Platform::EColorPixelFormat::Bgr16;
-        rowBytes = size_t(w) * 6;
-        input.resize(pixels * 6);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * 8;
-            uint8_t* out = input.data() + size_t(y) * rowBytes;
-            for (int32_t x = 0; x < w; ++x) std::memcpy(out + 6 * x, in + 8 * x, 6);
-        }
-        return true;
-    default:
-        return false;
+    case kPixelGrey8: format = Platform::EColorPixelFormat::Gray8, rowBytes = size_t(w); break;
+    case kPixelGrey16: format = Platform::EColorPixelFormat::Gray16, rowBytes = size_t(w) * 2; break;
+    case kPixelRGBA16: format = Platform::EColorPixelFormat::Bgr16, rowBytes = size_t(w) * 6; break;
+    default: return false;
     }
+    input.resize(rowBytes * size_t(h));
+    // The leading bytes of each pixel are what the transform reads.
+    if (tile.kind == kPixelGrey8) StripPixels<1>(tile, x0, y0, w, h, input.data());
+    else if (tile.kind == kPixelGrey16) StripPixels<2>(tile, x0, y0, w, h, input.data());
+    else StripPixels<6>(tile, x0, y0, w, h, input.data());
+    return true;
 }
 
 // Through the transform into 8-bit B,G,R,x rows; false when it refuses the layout.
@@ -87,19 +75,21 @@ void DrawConverted(IDrawingSurface& surface, const CTileAccess& tile, int32_t x0
                                   : tile.kind == kPixelRGBA16 ? GetPixelConverter(kPixelRGBA16, kPixelRGBA8) : nullptr;
     std::vector<uint8_t> output(size_t(w) * size_t(h) * size_t(outBytes));
     const size_t inBytes = size_t(tile.bytesPerPixel);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * inBytes;
-        uint8_t* out = output.data() + size_t(y) * size_t(w) * size_t(outBytes);
-        if (tile.kind == kPixelGrey8) {
-            for (int32_t x = 0; x < w; ++x) out[x] = in[2 * x];
-        } else if (grey) {
-            uint8_t pixel[2];
-            for (int32_t x = 0; x < w; ++x, in += inBytes) {
-                convert(in, pixel);
-                out[x] = pixel[0];
+    if (tile.kind == kPixelGrey8) {
+        StripPixels<1>(tile, x0, y0, w, h, output.data());
+    } else {
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* in = tile.data + (size_t(y0 + y) * size_t(tile.rowLength) + size_t(x0)) * inBytes;
+            uint8_t* out = output.data() + size_t(y) * size_t(w) * size_t(outBytes);
+            if (grey) {
+                uint8_t pixel[2];
+                for (int32_t x = 0; x < w; ++x, in += inBytes) {
+                    convert(in, pixel);
+                    out[x] = pixel[0];
+                }
+            } else {
+                for (int32_t x = 0; x < w; ++x, in += inBytes, out += 4) convert(in, out);
             }
-        } else {
-            for (int32_t x = 0; x < w; ++x, in += inBytes, out += 4) convert(in, out);
         }
     }
     surface.DrawRows({grey ? ESurfaceRowFormat::Grey8 : ESurfaceRowFormat::Bgrx8, output.data(), w, h,
