@@ -63,6 +63,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opened by name at run time, so dpkg-shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "liblapack3, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dbus)
+# CPack would add postinst and postrm scripts running ldconfig for the libraries below /usr/lib; ours
+# are private (opened by path from the program's folder). Naming control files that do not exist
+# turns that off and adds nothing.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/no-scripts/postinst ${packaging}/no-scripts/postrm)
 include(CPack)
 
 # For tools/check-package: the package and the files it must hold.
