@@ -35,9 +35,13 @@ bool IsInstalled(std::string_view package, const SLauncherSettings& settings, st
 
 int RunLauncher(const SLauncherSettings& settings, std::ostream& errors)
 {
+    if (!settings.launcherPath.is_absolute()) {
+        errors << kName << "cannot find the launcher's own file, beside which the package lies\n";
+        return kLauncherNoPackage;
+    }
     const fs::path package = settings.launcherPath.parent_path() / GetPackageFileName();
     std::error_code ec;
-    if (settings.launcherPath.empty() || !settings.launcherPath.is_absolute() || !fs::is_regular_file(package, ec)) {
+    if (!fs::is_regular_file(package, ec)) {
         errors << kName << "the package " << GetPackageFileName() << " is not beside the launcher ("
                << package.parent_path().string() << ")\n";
         return kLauncherNoPackage;
@@ -49,7 +53,8 @@ int RunLauncher(const SLauncherSettings& settings, std::ostream& errors)
 
     for (std::string_view release : GetEarlierReleases()) {
         if (!IsInstalled(release, settings, errors)) continue;
-        const SChildResult removal = RunChild({"apt-get", "remove", "--yes", std::string(release)}, settings.searchPath, false);
+        const SChildResult removal =
+            RunChild({"apt-get", "remove", "--yes", std::string(release)}, settings.searchPath, false);
         if (!removal.started || removal.status != 0)
             errors << kName << "removing the earlier release " << release << " failed: " << Describe(removal, "apt-get")
                    << '\n';
