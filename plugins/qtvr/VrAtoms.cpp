@@ -73,7 +73,7 @@ SPanoramaValues ComputePanoramaValues(double panRange, double startOffset, uint3
     const double t = std::atan(p * 0.00872663888888889 * tileWidth / (24.0 * tileHeight)) * 57.29582790879778;
     const double start = panRange - startOffset;
     v.maxPan = float(p);
-    v.tilt = float(t);
+    v.tilt = t;
     v.defaultPan = float(start < p ? start : p);
     v.tileWidth = tileWidth;
     v.tileHeight = tileHeight;
@@ -86,15 +86,15 @@ std::vector<uint8_t> PanoramaSampleAtom(const SPanoramaValues& v)
     Versions(w);
     w.U32(v.imageReferenceIndex);
     w.U32(v.hotSpotReferenceIndex);
-    w.F32(0);              // minimum pan
+    w.F32(0); // minimum pan
     w.F32(v.maxPan);
-    w.F32(-v.tilt);
-    w.F32(v.tilt);
-    w.F32(0);              // minimum field of view
-    w.F32(2 * v.tilt);
+    w.F32(float(-v.tilt));
+    w.F32(float(v.tilt));
+    w.F32(0); // minimum field of view
+    w.F32(float(2 * v.tilt));
     w.F32(v.defaultPan);
-    w.F32(0);              // default tilt
-    w.F32(float(0.8 * 2 * double(v.tilt)));
+    w.F32(0); // default tilt
+    w.F32(float(0.8 * 2 * v.tilt));
     for (int image = 0; image < 2; ++image) { // the image, then the hot spots of the same size
         w.U32(v.tileWidth);
         w.U32(24 * v.tileHeight);

@@ -16,7 +16,7 @@ struct SPanoramaValues {
     uint32_t imageReferenceIndex = 1;
     uint32_t hotSpotReferenceIndex = 0; // 0: no hot-spot track
     float maxPan = 0;                   // P
-    float tilt = 0;                     // T: tilt from -T to T, field of view up to 2T
+    double tilt = 0;                    // T: tilt from -T to T, field of view up to 2T
     float defaultPan = 0;               // D
     uint32_t tileWidth = 0;
     uint32_t tileHeight = 0;
