@@ -245,6 +245,8 @@ int WritePanoramaMovie(const SWriterParameters& p)
     // Everything that can be refused is checked before any file is written.
     CBmpSource image;
     if (const int result = image.Open(p.image)) return result;
+    std::error_code ignored;
+    if (std::filesystem::equivalent(p.image, p.tileMovie, ignored)) return kBadParameter; // would destroy the image
     if (image.Height() < kTileCount) return kBadParameter;
     const int level = QualityLevel(p.quality);
     std::unique_ptr<CTileEncoder> encoder;

@@ -98,6 +98,31 @@ TEST_F(CWriterFilesTest, TopDownAndBottomUpImagesGiveTheSameTiles)
     }
 }
 
+TEST_F(CWriterFilesTest, PathsLongerThan255CharactersAreWrittenWhole)
+{
+    WriteBmp(Path("image.bmp"), SyntheticImage(48, 48));
+    std::filesystem::path folder = Path("");
+    for (int i = 0; i < 4; ++i) folder /= std::string(80, char('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path movie = folder / "panorama.mov";
+    ASSERT_GT(movie.string().size(), 255u);
+    ASSERT_EQ(s_export(Path("image.bmp").c_str(), nullptr, (folder / "tiles.mov").c_str(), movie.c_str(), 4, 2, 1, 360,
+                       0, 320, 240, 0),
+              0);
+    EXPECT_EQ(CMovieFile(movie).Tracks().size(), 3u);
+}
+
+TEST_F(CWriterFilesTest, TileMovieNamedAsTheImageIsRefused)
+{
+    WriteBmp(Path("image.bmp"), SyntheticImage(48, 48));
+    const std::string before = Contents(Path("image.bmp"));
+    EXPECT_EQ(s_export(Path("image.bmp").c_str(), nullptr, Path("image.bmp").c_str(), Path("x.mov").c_str(), 4, 2, 1,
+                       360, 0, 320, 240, 0),
+              Qtvr::kBadParameter);
+    EXPECT_EQ(Contents(Path("image.bmp")), before);
+    EXPECT_EQ(Names(), (std::set<std::string> {"image.bmp"}));
+}
+
 struct SRefusal {
     const char* name;
     uint32_t width, height; // 0 x 0: no image file
