@@ -112,6 +112,13 @@ TEST_F(CWriterFilesTest, PathsLongerThan255CharactersAreWrittenWhole)
     EXPECT_EQ(CMovieFile(movie).Tracks().size(), 3u);
 }
 
+TEST_F(CWriterFilesTest, MovieInAMissingFolderFailsWithoutLeavingAPart)
+{
+    WriteBmp(Path("image.bmp"), SyntheticImage(48, 48));
+    EXPECT_EQ(Write({}, "missing/x.mov"), Qtvr::kFileNotFound);
+    EXPECT_EQ(Names(), (std::set<std::string> {"image.bmp", "tiles.mov"}));
+}
+
 TEST_F(CWriterFilesTest, TileMovieNamedAsTheImageIsRefused)
 {
     WriteBmp(Path("image.bmp"), SyntheticImage(48, 48));

@@ -16,8 +16,6 @@ void CWriterTest::SetUpTestSuite()
     ASSERT_NE(s_export, nullptr);
 }
 
-void CWriterTest::TearDownTestSuite() {}
-
 int CWriterTest::Write(const SCall& c, const std::string& movie)
 {
     return s_export(Path("image.bmp").c_str(), c.hotSpotImage.empty() ? nullptr : c.hotSpotImage.c_str(),

@@ -18,7 +18,6 @@ using VRPanoFunction = int (*)(const char*, const char*, const char*, const char
 class CWriterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
 
     struct SCall {
         std::string hotSpotImage;
