@@ -1,6 +1,7 @@
 // A stand-in for the program started as the movie child, for the tests: it appends its arguments,
-// one a line, to the file named by QUILVANT_FAKE_CHILD_LOG, also lists the folder of its source
-// image (argument 2) there after a line "--", and then does what QUILVANT_FAKE_CHILD_MODE says:
+// one a line, to the file named by QUILVANT_FAKE_CHILD_LOG, then a line "--", the size of its
+// source image (argument 2), that file's folder and the folder's mode in octal, and then does what
+// QUILVANT_FAKE_CHILD_MODE says:
 // "segv" crashes, "silent" exits 0 without a result line, "sleep" sleeps for a minute, "lie"
 // prints "result 0" and exits 1, a number N prints "result N" and exits 0 for N = 0, else 10.
 #include <chrono>
@@ -22,7 +23,9 @@ int main(int argc, char** argv)
             std::error_code error;
             const std::filesystem::path source(argv[2]);
             out << std::filesystem::file_size(source, error) << "\n";
-            out << std::filesystem::path(source).parent_path().string() << "\n";
+            out << source.parent_path().string() << "\n";
+            const auto permissions = std::filesystem::status(source.parent_path(), error).permissions();
+            out << std::oct << static_cast<unsigned>(permissions) << std::dec << "\n";
         }
     }
     const std::string mode = std::getenv("QUILVANT_FAKE_CHILD_MODE") ? std::getenv("QUILVANT_FAKE_CHILD_MODE") : "0";
