@@ -18,5 +18,5 @@ TEST(MovieChildProgram, AWrongNumberOfValuesAnswers10053WithoutCallingTheWriter)
     const Platform::SChildOutcome outcome = child.Wait({}, 50ms);
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitStatus, kExitMovieFailed);
-    EXPECT_EQ(outcome.output, "result 10053\n");
+    EXPECT_EQ(outcome.output, "\nresult 10053\n");
 }

@@ -19,8 +19,7 @@ std::string Fixed(double value)
 
 long ReadLong(const std::string& text)
 {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    return value;
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 int ReadInt(const std::string& text)
@@ -74,7 +73,8 @@ std::optional<SMovieChildValues> ReadMovieChildArguments(std::span<const std::st
 
 std::string FormatMovieChildResult(int32_t result)
 {
-    return "result " + std::to_string(result) + "\n";
+    // A line of its own even after output of the writer that did not end its line.
+    return "\nresult " + std::to_string(result) + "\n";
 }
 
 std::optional<int32_t> FindMovieChildResult(std::string_view output)

@@ -51,7 +51,7 @@ struct SMovieChildValues {
 // Nothing unless there are exactly kMovieChildArgumentCount arguments.
 std::optional<SMovieChildValues> ReadMovieChildArguments(std::span<const std::string> args);
 
-// "result N\n".
+// "result N" on a line of its own.
 std::string FormatMovieChildResult(int32_t result);
 // N of the last line of the output that reads "result N"; nothing when there is none.
 std::optional<int32_t> FindMovieChildResult(std::string_view output);

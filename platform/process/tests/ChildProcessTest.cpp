@@ -47,7 +47,7 @@ TEST(ChildProcessTest, AStopKillsTheChildAtTheNextPoll)
 {
     int asked = 0;
     const auto start = std::chrono::steady_clock::now();
-    const SChildOutcome outcome = RunShell("sleep 30", [&] { return ++asked < 3; });
+    const SChildOutcome outcome = RunShell("exec sleep 30", [&] { return ++asked < 3; });
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(asked, 3);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);

@@ -132,7 +132,7 @@ TEST_F(MovieChildTest, AFaultInTheWriterEndsTheChildBySignal)
 
 TEST(MovieChildResultTest, TheLastResultLineCounts)
 {
-    EXPECT_EQ(FormatMovieChildResult(-1), "result -1\n");
+    EXPECT_EQ(FindMovieChildResult("writer noise" + FormatMovieChildResult(-1)), -1);
     const struct {
         const char* output;
         std::optional<int32_t> result;
