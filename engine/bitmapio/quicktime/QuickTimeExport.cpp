@@ -20,7 +20,9 @@
 #include "platform/fileio/PrivateWorkFolder.h"
 #include "platform/process/ChildProcess.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace Vantor {
@@ -56,6 +58,7 @@ public:
     {
         if (m_parent) m_parent->SetText(text);
     }
+    // A step's restart is a new text within the save, not a new save.
     void Restart(const char* text) override
     {
         if (m_parent) m_parent->SetText(text);
@@ -93,13 +96,15 @@ bool WriteSourceImage(const CQuickTimeVROptions& options, CMultiResolutionBitmap
 {
     CStepProgress rendering(progress, 0.0, 0.5);
     CSmartPtr<CMultiResolutionBitmap> source = RenderQuickTimeVRSourceImages(options, panorama, errors, &rendering);
-    if (!source || (stopped = rendering.Stopped())) return false;
+    stopped = rendering.Stopped();
+    if (!source || stopped) return false;
 
     CStepProgress turning(progress, 0.5, 0.6);
     const CSmartPtr<CMultiResolutionBitmap> turned =
         source->Rotate(90, CMultiResolutionBitmap::kLevel0Only, errors, &turning);
     source.Reset();
-    if (!turned || (stopped = turning.Stopped())) return false;
+    stopped = turning.Stopped(); // a stopped turn gives no bitmap
+    if (!turned || stopped) return false;
 
     CBitmapFileSaveArguments bmp;
     bmp.InitFromBitmap(*turned);
@@ -110,10 +115,10 @@ bool WriteSourceImage(const CQuickTimeVROptions& options, CMultiResolutionBitmap
     bmp.SetFormatName("bmp");
     const CSmartPtr<CMultiResolutionBitmapView> view = turned->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
     CStepProgress writing(progress, 0.6, 1.0);
-    if (!view || !BitmapIO::SaveBitmap(*view, errors, {0, 0}, {turned->GetWidth(), turned->GetHeight()}, &writing,
-                                       bmp, &number))
-        return false;
-    return !(stopped = writing.Stopped());
+    const bool written = view && BitmapIO::SaveBitmap(*view, errors, {0, 0}, {turned->GetWidth(), turned->GetHeight()},
+                                                      &writing, bmp, &number);
+    stopped = writing.Stopped();
+    return written && !stopped;
 }
 
 // The child's result: its "result N", or -1 when it ended otherwise; stopped when the save's stop

@@ -191,6 +191,18 @@ TEST_F(QuickTimeExportTest, AStopKillsTheChildAndFailsTheSave)
     EXPECT_TRUE(WorkFoldersLeft().empty());
 }
 
+TEST_F(QuickTimeExportTest, AStopWhileTheSourceImageIsMadeStartsNoChild)
+{
+    const fs::path always = temp / "stop";
+    std::ofstream(always) << "";
+    CRecordingProgress progress(always);
+    CError errors;
+    EXPECT_FALSE(Save(errors, &progress));
+    EXPECT_EQ(errors.GetErrorId(), kMessageMovieCancelled);
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_TRUE(WorkFoldersLeft().empty());
+}
+
 TEST_F(QuickTimeExportTest, RefusalsBeforeAnythingIsWritten)
 {
     Dl_info libc{};
