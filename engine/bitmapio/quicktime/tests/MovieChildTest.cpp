@@ -127,7 +127,15 @@ TEST_F(MovieChildTest, AFaultInTheWriterEndsTheChildBySignal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::setenv("QUILVANT_FAKE_WRITER_MODE", "segv", 1);
-    EXPECT_EXIT(MakeQuickTimeVRMovie(Arguments()), ::testing::KilledBySignal(SIGSEGV), "");
+    // As in the program: the crash handler records the fault, then the signal ends the process.
+    EXPECT_EXIT(
+        {
+            Platform::SetCrashRecordFolder(temp.Path());
+            Platform::InstallCrashSignalHandlers();
+            MakeQuickTimeVRMovie(Arguments());
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 TEST(MovieChildResultTest, TheLastResultLineCounts)
