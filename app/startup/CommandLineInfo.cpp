@@ -132,6 +132,8 @@ void CMyCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool 
 
 void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& info)
 {
+    // The movie child's values are its own, neither names nor switches (SelectRunMode picks its mode).
+    if (args.size() >= 2 && EqualsNoCase(args[1], "-MakeQTVR")) return;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool isSwitch = !arg.empty() && arg.front() == '-';

@@ -86,7 +86,8 @@ public:
     using CStandardCommandLineInfo::ParseParam;
 };
 
-// Parses args[1..] (args[0] is the program) into the record.
+// Parses args[1..] (args[0] is the program) into the record; a movie child's arguments ("-MakeQTVR"
+// first) are left alone.
 void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& info);
 
 // Equal without regard to ASCII case.

@@ -7,7 +7,8 @@ namespace {
 // Every status differs from every other and from success.
 constexpr int kStatuses[] = {kExitStartupFailed, kExitCommandLine, kExitNotAvailable, kExitCleanUpFailed,
                              kExitCrashed, kExitBatchInvalidProject, kExitBatchOutputRefused,
-                             kExitBatchRunFailed, kExitBatchCancelled, kExitBatchSaveFailed, kExitBatchLoadFailed};
+                             kExitBatchRunFailed, kExitBatchCancelled, kExitBatchSaveFailed, kExitBatchLoadFailed,
+                             kExitMovieFailed};
 
 constexpr bool AllDistinctAndFailing()
 {

@@ -23,6 +23,7 @@ enum EExitStatus : int {
     kExitBatchRunFailed = 7,      // the batch run's project gave errors or no result
     kExitBatchCancelled = 8,      // the batch run was stopped by a signal
     kExitBatchSaveFailed = 9,     // the batch run's result could not be saved
+    kExitMovieFailed = 10,        // the movie child's result (its "result N" line) is not 0
     kExitBatchLoadFailed = 250,   // the batch run could not load its project
 };
 

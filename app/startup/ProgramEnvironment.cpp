@@ -6,6 +6,8 @@
 #include "app/startup/ExitStatus.h"
 #include "app/startup/ServiceRegistration.h"
 #include "app/startup/TestHarness.h"
+#include "engine/bitmapio/quicktime/MovieChild.h"
+#include "engine/bitmapio/quicktime/MovieChildCommand.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/foundation/files/PathName.h"
 #include "engine/project/Application.h"
@@ -182,9 +184,14 @@ int CProgramEnvironment::RunBatch(const CStandardCommandLineInfo& commandLine, C
     return GetBatchExitStatus(RunBatchJob(std::move(job), report));
 }
 
-int CProgramEnvironment::MakeQuickTimeVRMovie(std::span<const std::string>, CError& report)
+int CProgramEnvironment::MakeQuickTimeVRMovie(std::span<const std::string> args, CError& report)
 {
-    return NotAvailable(report, kMessageMovieNotAvailable);
+    const int32_t result = Vantor::MakeQuickTimeVRMovie(args);
+    if (result == Vantor::kMovieChildUnusable) report.AddError(Vantor::kMovieChildUnusable);
+    // The parent reads the result here: an exit status has 8 bits only.
+    std::fputs(Vantor::FormatMovieChildResult(result).c_str(), stdout);
+    std::fflush(stdout);
+    return result == 0 ? kExitSuccess : kExitMovieFailed;
 }
 
 int CProgramEnvironment::RunMessageLoop(CError& report)

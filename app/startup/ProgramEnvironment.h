@@ -4,9 +4,10 @@
 //
 // The batch run (app/batch/BatchRun.h) prints its progress on standard error when that is a
 // terminal, or with the verbose switch; "-test" loads the test harness from the program's folder
-// (TestHarness.h). Parts of the run modes that this build does not contain (the desktop's main
-// window, the automation service, registration of the program, the help pages and the movie
-// export) report that they are not available and give kExitNotAvailable.
+// (TestHarness.h). The movie child ("-MakeQTVR") prints "result N" on standard output for its
+// parent. Parts of the run modes that this build does not contain (the desktop's main window, the
+// automation service, registration of the program and the help pages) report that they are not
+// available and give kExitNotAvailable.
 #pragma once
 
 #include "app/startup/StartupEnvironment.h"
@@ -21,7 +22,6 @@ class CApplicationConfiguration;
 
 inline constexpr int32_t kMessageDesktopNotAvailable = 10780;
 inline constexpr int32_t kMessageAutomationNotAvailable = 10782;
-inline constexpr int32_t kMessageMovieNotAvailable = 10783;
 inline constexpr int32_t kMessageRegistrationNotAvailable = 10784;
 inline constexpr int32_t kMessageHelpNotAvailable = 10785;
 

@@ -4,6 +4,7 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOText.h"
 #include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/foundation/ClassicLocale.h"
 
 #include <algorithm>
@@ -235,6 +236,26 @@ void CStandardBitmapFileSaveArguments::ApplyTo(CBitmapFileSaveArguments& argumen
         arguments.alpha = alpha;
     }
     arguments.allMetadata = allMetadata;
+    if (EqualsNoCase(m_formatName, "mov")) ApplyMovieOptions(arguments);
+}
+
+void CStandardBitmapFileSaveArguments::ApplyMovieOptions(CBitmapFileSaveArguments& arguments) const
+{
+    const CSmartPtr<CQuickTimeFileSaveParameters> parameters = MakeCounted<CQuickTimeFileSaveParameters>(arguments);
+    CQuickTimeVROptions& o = parameters->GetOptions();
+    // What the parameters took from the picture stays: its extent and tilt, and its width unless
+    // one was given here.
+    const double extent = o.imageExtent;
+    const CTiltLimits picture = o.pictureTilt;
+    const int32_t width = o.sourceWidth;
+    o = movieOptions;
+    o.imageExtent = extent;
+    o.pictureTilt = picture;
+    if (!movieSourceWidthGiven) o.sourceWidth = width;
+    if (o.panAngle == 0) o.panAngle = o.imageExtent != 0 ? o.imageExtent : 360;
+    o.SetSourceWidth(o.sourceWidth, arguments.width != 0);
+    o.Validate();
+    arguments.SetFormatParameters(parameters.Get());
 }
 
 } // namespace Vantor

@@ -60,7 +60,9 @@ public:
 
     // Copies the options into save arguments already filled from the image: the output name (with
     // the format's default extension when it has none), format, compression, quality, dithering,
-    // the depth when one was given, and the all-metadata value.
+    // the depth when one was given, and the all-metadata value. A movie ("mov") gets new movie
+    // parameters made from the arguments, their options replaced by these but for what they took
+    // from the picture (extent, picture tilt and, unless "qtiw:" was given, the source width).
     void ApplyTo(CBitmapFileSaveArguments& arguments) const;
 
     bool depthGiven = false;
@@ -77,6 +79,7 @@ public:
 private:
     const BitmapIOInternal::CBitmapIOLibraryRegistry& Registry() const;
     void ParseDepth(std::string_view value);
+    void ApplyMovieOptions(CBitmapFileSaveArguments& arguments) const;
 
     const BitmapIOInternal::CBitmapIOLibraryRegistry* m_registry;
     std::string m_outputFileName;

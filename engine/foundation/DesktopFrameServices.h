@@ -3,7 +3,9 @@
 //     kApplicationProfileKey + section (IConfiguration::ReadInt and WriteInt);
 //   - TileSaveNotification: a function the main frame sets; the tile saving thread calls it after
 //     each save task (it must return at once: the frame posts itself a message);
-//   - MustQuit: true once the program began to quit, and while there is no main window.
+//   - MustQuit: true once the program began to quit, and while there is no main window;
+//   - CouldUseGUI: whether the program may show message boxes and dialogs (the application object
+//     sets it from its type).
 // All of it may be used from any thread.
 #pragma once
 
@@ -23,5 +25,9 @@ bool MustQuit();
 // The desktop frame reports its main window's existence and the start of quitting.
 void SetMainWindowExists(bool exists);
 void BeginQuit();
+
+// False until set; the application object is its one writer (CApplication::SetApplicationType).
+bool CouldUseGUI();
+void SetProcessCouldUseGUI(bool couldUseGUI);
 
 } // namespace Vantor

@@ -1,6 +1,7 @@
 #include "engine/project/Application.h"
 
 #include "engine/bitmapio/ImageFileServices.h"
+#include "engine/foundation/DesktopFrameServices.h"
 #include "engine/foundation/Task.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/TileMemoryManager.h"
@@ -8,13 +9,9 @@
 #include "engine/project/ProjectType.h"
 #include "platform/sysinfo/SystemInfo.h"
 
-#include <atomic>
-
 namespace Vantor {
 
 namespace {
-
-std::atomic<bool> g_couldUseGUI{false};
 
 constexpr const char* kBuiltInTemplates[] = {"HTML_PTViewer.htm", "HTML_Quicktime.htm"};
 
@@ -29,11 +26,6 @@ CLanguageLibraries& LanguagesOf(const SApplicationEnvironment& environment)
 }
 
 } // namespace
-
-bool CouldUseGUI()
-{
-    return g_couldUseGUI.load();
-}
 
 CApplication& CApplication::GetInstance()
 {
@@ -75,7 +67,7 @@ void CApplication::SetApplicationType(int32_t type)
 {
     m_applicationType = type;
     m_couldUseGUI = type == kApplicationGUI;
-    g_couldUseGUI.store(m_couldUseGUI);
+    SetProcessCouldUseGUI(m_couldUseGUI);
 }
 
 void CApplication::SetTileMemoryManager(CTileMemoryManager* manager)

@@ -17,6 +17,7 @@
 // thread under the execution lock; the worker's queue has its own lock.
 #pragma once
 
+#include "engine/foundation/DesktopFrameServices.h" // CouldUseGUI, which follows the type
 #include "engine/foundation/Error.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/foundation/WorkerThread.h"
@@ -53,10 +54,6 @@ struct SApplicationEnvironment {
     CLanguageLibraries* languages = nullptr; // null: the program's
     ProjectCreator createProject;            // empty: CreateBuiltInProject
 };
-
-// Whether the program may show message boxes: true only while the application type is 2. Written
-// by CApplication::SetApplicationType alone.
-bool CouldUseGUI();
 
 class CApplication : public CRefCount {
 public:

@@ -175,6 +175,17 @@ TEST_F(CommandLineTest, SaveOptionsAndTheOrderOfFormatAndOutputName)
     EXPECT_EQ(Parse({"-c:999"}).saveArguments.quality, 255);
 }
 
+TEST_F(CommandLineTest, AMovieChildsValuesAreNotNamesOrSwitches)
+{
+    const std::string longPath = "/" + std::string(kMaxNameLength + 100, 'm') + ".mov";
+    const CMyCommandLineInfo& child = Parse({"-MakeQTVR", "/s/QT_source.bmp", "/s/QT_work.tmp", longPath, "4", "0",
+                                             "1", "360.000000", "0.000000", "400", "300", "0"});
+    EXPECT_FALSE(child.errors.HasErrors());
+    EXPECT_EQ(child.inputFileName, "");
+    EXPECT_EQ(child.saveArguments.GetOutputFileName(), "");
+    EXPECT_EQ(SelectRunMode(args, child.runMode, {}), 5);
+}
+
 TEST_F(CommandLineTest, NamesAndCompressionsThatDoNotFitAreRefusedNotCut)
 {
     const std::string fits(kMaxNameLength, 'a');

@@ -30,7 +30,6 @@ TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
         std::vector<std::string> settings;
         int32_t message;
     } cases[] = {
-        {{"-MakeQTVR", "a", "b"}, {}, kMessageMovieNotAvailable},
         {{"-help"}, {}, kMessageHelpNotAvailable},
         {{}, {}, kMessageDesktopNotAvailable},
         {{"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"}, kMessageDesktopNotAvailable},

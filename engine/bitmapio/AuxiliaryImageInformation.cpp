@@ -1,4 +1,4 @@
-#include "engine/project/AuxiliaryImageInformation.h"
+#include "engine/bitmapio/AuxiliaryImageInformation.h"
 
 namespace Vantor {
 
