@@ -2,6 +2,7 @@
 #include "engine/bitmapio/BitmapIOLeadToolsLibrary.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/psd/PsdLibrary.h"
+#include "engine/bitmapio/template/TemplateLibrary.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 
 #include <mutex>
@@ -14,7 +15,7 @@ namespace {
 // library's single instance on first call. The registry sorts them by priority.
 LibraryList ProgramLibraries()
 {
-    return {GetPsdLibrary(), GetLeadToolsLibrary(), GetTiffLibrary()};
+    return {GetPsdLibrary(), GetLeadToolsLibrary(), GetTiffLibrary(), GetTemplateLibrary()};
 }
 
 CBitmapIOLibraryRegistry& Registry()
