@@ -128,7 +128,8 @@ std::string ComputeTemplateOutputFileName(const CTemplate& pageTemplate, const C
     SetNameVariables(variables, arguments);
     const std::string name = ImageName(pageTemplate, variables);
     // A name the run would refuse is given as it stands; the run reports it.
-    return SiteOf(arguments).Place(name).value_or(WithForwardSlashes(name));
+    const CTemplateSite site(CPathName(arguments.fileName).GetFolder(), {});
+    return site.Place(name).value_or(WithForwardSlashes(name));
 }
 
 } // namespace Vantor
