@@ -16,6 +16,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/AuxiliaryImageInformation.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
