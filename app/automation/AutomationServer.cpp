@@ -55,7 +55,8 @@ bool CAutomationServer::Start(CError& report)
     CError templates;
     AddTemplateWarnings(templates);
     for (size_t i = 0; i < templates.GetWarningCount(); ++i)
-        std::fprintf(stderr, "warning %05d: %s\n", int(templates.GetWarningIdAt(i)), templates.GetWarningText(uint32_t(i)));
+        std::fprintf(stderr, "warning %05d: %s\n", int(templates.GetWarningIdAt(i)),
+                     templates.GetWarningText(uint32_t(i)));
     std::fflush(stderr);
     // The idle clock starts with the message loop: calls that came during the rest of the start-up
     // wait in its queue.

@@ -10,9 +10,10 @@
 // image size limits (published to the image store), the clean-up of temporary files that earlier
 // runs left on the scratch disks, the templates, application type 2, and the worker thread,
 // started. What loading the templates reported is kept (GetTemplateReport), so that each way into
-// the program can show it; errors of the other steps are dropped. Destruction: scratch-disk clean-up, the background
-// threads stopped, the templates, the worker thread and the tile memory manager released (and
-// withdrawn from the image store when it is still the default there), then the configuration.
+// the program can show it; errors of the other steps are dropped. Destruction: scratch-disk
+// clean-up, the background threads stopped, the templates, the worker thread and the tile memory
+// manager released (and withdrawn from the image store when it is still the default there), then
+// the configuration.
 //
 // Created and destroyed on the main thread. Queueing and cancelling tasks happen on the main
 // thread under the execution lock; the worker's queue has its own lock.

@@ -62,8 +62,8 @@ void CTemplate::AddLine(TemplateBlockStack& stack, std::string_view line)
     size_t scan = 0;
     for (;;) {
         const size_t open = line.find(kDirectiveOpen, scan);
-        const size_t close =
-            open == std::string_view::npos ? std::string_view::npos : line.find(kDirectiveClose, open + kDirectiveOpen.size());
+        if (open == std::string_view::npos) break;
+        const size_t close = line.find(kDirectiveClose, open + kDirectiveOpen.size());
         if (close == std::string_view::npos) break;
         if (open > scan) stack.back()->AddStaticText(line.substr(scan, open - scan));
         ParseDirective(stack, line.substr(open + kDirectiveOpen.size(), close - open - kDirectiveOpen.size()));

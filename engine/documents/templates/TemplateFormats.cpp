@@ -62,7 +62,8 @@ CTemplateOutputFormat::CTemplateOutputFormat(const CTemplate& source, const CBit
     m_template->SetFormatName(fileName + ":" + inner.name);
     m_template->SetDescription(MakeDescription(fileName, inner, m_extension));
     if (m_template->GetImageNamePattern().empty())
-        m_template->SetImageNamePattern(std::string("%targetFilename%") + (inner.defaultExtension ? inner.defaultExtension : ""));
+        m_template->SetImageNamePattern(std::string("%targetFilename%") +
+                                        (inner.defaultExtension ? inner.defaultExtension : ""));
     m_record.name = m_template->GetFormatName().c_str();
     m_record.alias = nullptr;
     m_record.flags = static_cast<uint8_t>(inner.flags | kFormatWritesHtml | kFormatNotInOpenFilter);

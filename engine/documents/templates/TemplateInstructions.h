@@ -75,7 +75,10 @@ public:
 class CTemplateDefineDirective final : public CTemplateInstruction {
 public:
     class CTemplateDefineDirectiveParser;
-    CTemplateDefineDirective(std::string name, std::string value) : m_name(std::move(name)), m_value(std::move(value)) {}
+    CTemplateDefineDirective(std::string name, std::string value)
+        : m_name(std::move(name)), m_value(std::move(value))
+    {
+    }
     bool Execute(STemplatePass& run) const override;
     const std::string& GetName() const { return m_name; }
     const std::string& GetValue() const { return m_value; }
