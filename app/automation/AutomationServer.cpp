@@ -9,6 +9,7 @@
 
 #include <QDBusConnectionInterface>
 
+#include <cstdio>
 #include <exception>
 
 using Vantor::CError;
@@ -50,6 +51,13 @@ bool CAutomationServer::Start(CError& report)
         report.AddErrorFormatted(kMessageServiceUnavailable, name.toStdString(), reason.toStdString());
         return false;
     }
+    // Templates that could not be loaded are told; the service runs without them.
+    CError templates;
+    AddTemplateWarnings(templates);
+    for (size_t i = 0; i < templates.GetWarningCount(); ++i)
+        std::fprintf(stderr, "warning %05d: %s\n", int(templates.GetWarningIdAt(i)),
+                     templates.GetWarningText(uint32_t(i)));
+    std::fflush(stderr);
     // The idle clock starts with the message loop: calls that came during the rest of the start-up
     // wait in its queue.
     QTimer::singleShot(0, this, [this] {

@@ -83,6 +83,15 @@ EBatchOutcome Cancelled(const std::string& output, CError& report)
 
 } // namespace
 
+void AddTemplateWarnings(CError& report)
+{
+    const CError& templates = Vantor::CApplication::GetInstance().GetTemplateReport();
+    for (size_t i = 0; i < templates.GetErrorCount(); ++i)
+        report.AddWarningText(templates.GetErrorIdAt(i), templates.GetErrorText(uint32_t(i)));
+    for (size_t i = 0; i < templates.GetWarningCount(); ++i)
+        report.AddWarningText(templates.GetWarningIdAt(i), templates.GetWarningText(uint32_t(i)));
+}
+
 EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
 {
     CInterruptGuard interrupts;
@@ -90,6 +99,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     const CSmartPtr<CBatchProgress> progress =
         Vantor::MakeCounted<CBatchProgress>(job.progressStream, job.liveProgress, stopRequested);
 
+    AddTemplateWarnings(report);
     CSmartPtr<IProject> project = Vantor::CApplication::GetInstance().OpenProject(job.projectFile, report);
     if (!project) {
         report.AddErrorFormatted(kMessageProjectNotLoaded, job.projectFile);

@@ -50,4 +50,9 @@ struct SBatchJob {
     std::function<bool()> stopRequested;
 };
 
+// Adds the problems of the application's template loading to the report as warnings: they are
+// told, but they stop nothing.
+void AddTemplateWarnings(Vantor::CError& report);
+
+// The application's template warnings come first in the report.
 EBatchOutcome RunBatchJob(SBatchJob job, Vantor::CError& report);

@@ -6,6 +6,7 @@
 // application's template list, which outlives their use.
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace Vantor {
@@ -24,5 +25,8 @@ namespace Vantor::BitmapIOInternal {
 
 // The template formats last published; empty before the first publication.
 std::vector<const CBitmapFileFormat*> GetTemplateFormats();
+// The same list in place; it stays readable until the end of the process, also after a newer
+// publication.
+std::span<const CBitmapFileFormat* const> GetTemplateFormatList();
 
 } // namespace Vantor::BitmapIOInternal

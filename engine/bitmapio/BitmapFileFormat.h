@@ -14,6 +14,11 @@
 
 namespace Vantor {
 
+class CBitmapFileSaveArguments;
+class CError;
+class CMultiResolutionBitmap;
+class IProgressNotifier2;
+
 // Colour types of a save: the value of the save arguments and the bits of the compression masks.
 inline constexpr int32_t kColourTypeTrueColour = 16;
 inline constexpr int32_t kColourTypeGrey = 8;
@@ -55,10 +60,17 @@ struct CBitmapFileCompression {
     uint32_t GetLayoutColourTypes(uint32_t layout) const;
 };
 
-// The HTML template behind a template format.
+// The HTML template behind a template format. The template library saves through it, so the
+// image file libraries need not know how templates run.
 class IBitmapFileTemplate {
 public:
     virtual std::string GetDescription() const = 0;
+    // Saves the whole bitmap in the template's inner format and writes the page named by the
+    // arguments' file name; false with the messages in errors.
+    virtual bool Run(const CBitmapFileSaveArguments& arguments, CMultiResolutionBitmap& bitmap, CError& errors,
+                     IProgressNotifier2* progress) const = 0;
+    // The file the image would be saved to, worked out without running the template.
+    virtual bool GetImageFileName(std::string& imageName, const CBitmapFileSaveArguments& arguments) const = 0;
 
 protected:
     ~IBitmapFileTemplate() = default;

@@ -60,7 +60,7 @@ public:
     std::string fileName;
     const CTagMap* metadata = nullptr;      // null: none
     bool rememberExtension = true;
-    bool showPage = false;                  // show a written HTML page
+    mutable bool showPage = false;          // show the HTML page written (set by a template save)
     uint32_t dialogOptions = 0;             // kSaveDialog... bits
     int32_t colourType = kColourTypeGrey;
     bool sixteenBits = false;

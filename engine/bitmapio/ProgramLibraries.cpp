@@ -3,6 +3,7 @@
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/bitmapio/psd/PsdLibrary.h"
 #include "engine/bitmapio/quicktime/QuickTimeLibrary.h"
+#include "engine/bitmapio/template/TemplateLibrary.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 
 #include <mutex>
@@ -15,7 +16,7 @@ namespace {
 // library's single instance on first call. The registry sorts them by priority.
 LibraryList ProgramLibraries()
 {
-    return {GetPsdLibrary(), GetQuickTimeLibrary(), GetLeadToolsLibrary(), GetTiffLibrary()};
+    return {GetPsdLibrary(), GetQuickTimeLibrary(), GetLeadToolsLibrary(), GetTiffLibrary(), GetTemplateLibrary()};
 }
 
 CBitmapIOLibraryRegistry& Registry()

@@ -5,6 +5,7 @@
 #include "engine/documents/LensFile.h"
 #include "engine/documents/ProjectFile.h"
 #include "engine/documents/ProjectFileReader.h"
+#include "engine/documents/templates/TemplateFormats.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectFileServices.h"
 #include "engine/project/lens/Lens.h"
@@ -40,11 +41,13 @@ public:
 
     TemplateFormatList LoadTemplateFormatsFromFile(const std::string& path, CError& report) override
     {
-        report.AddErrorFormatted(kMessageFormatNotAvailable, path);
-        return {};
+        return Documents::LoadTemplateFormatsFromFile(path, report);
     }
 
-    TemplateFormatList LoadTemplateFormatsFromResource(const std::string&) override { return {}; }
+    TemplateFormatList LoadTemplateFormatsFromResource(const std::string& name) override
+    {
+        return Documents::LoadTemplateFormatsFromResource(name);
+    }
 
     CSmartPtr<CAuxiliaryImageInformation> ReadImageAuxiliaryInformation(const std::string& imageFile,
                                                                          const CTagMap& metadata) override

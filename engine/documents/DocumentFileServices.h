@@ -1,9 +1,8 @@
 // The document formats as the application object sees them (engine/project/ProjectFileServices.h):
 // the program installs them at start-up, before it makes the application object.
 //
-// Projects, stock lens files and the auxiliary information of images are read and written here.
-// Reading templates is not part of this program yet: those entry points report
-// kMessageFormatNotAvailable naming the file, as they do before any services are installed.
+// Projects, stock lens files and the auxiliary information of images are read and written here,
+// and the output formats of HTML templates are made (templates/TemplateFormats.h).
 #pragma once
 
 namespace Vantor::Documents {

@@ -45,7 +45,7 @@ CApplication::CApplication(const SApplicationEnvironment& environment)
                          static_cast<uint32_t>(m_configuration.GetMaximumImageHeight())});
     SetBitmapChecksumsEnabled(m_configuration.AreBitmapChecksumsEnabled());
     CleanUpScratchDisks();
-    LoadTemplates(dropped);
+    LoadTemplates(m_templateReport);
     SetApplicationType(kApplicationGUI);
     m_workerThread = MakeCounted<CWorkerThread>();
     StartTaskThread(m_workerThread, dropped);

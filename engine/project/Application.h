@@ -9,9 +9,11 @@
 // Construction, in this order: the configuration record (which loads the language resources), the
 // image size limits (published to the image store), the clean-up of temporary files that earlier
 // runs left on the scratch disks, the templates, application type 2, and the worker thread,
-// started. Errors of these steps are dropped. Destruction: scratch-disk clean-up, the background
-// threads stopped, the templates, the worker thread and the tile memory manager released (and
-// withdrawn from the image store when it is still the default there), then the configuration.
+// started. What loading the templates reported is kept (GetTemplateReport), so that each way into
+// the program can show it; errors of the other steps are dropped. Destruction: scratch-disk
+// clean-up, the background threads stopped, the templates, the worker thread and the tile memory
+// manager released (and withdrawn from the image store when it is still the default there), then
+// the configuration.
 //
 // Created and destroyed on the main thread. Queueing and cancelling tasks happen on the main
 // thread under the execution lock; the worker's queue has its own lock.
@@ -93,6 +95,9 @@ public:
     // publishes their formats to the image file libraries.
     void LoadTemplates(CError& report);
     const TemplateFormatList& GetTemplates() const { return m_templates; }
+    // The messages of the templates' loading at construction (files that could not be read,
+    // templates that offer no format).
+    const CError& GetTemplateReport() const { return m_templateReport; }
 
     // Null with kMessageUnknownProjectType for a type outside 1 to 9, null with
     // kMessageProjectTypeNotAvailable for a type not built into the program. Otherwise the project
@@ -143,6 +148,7 @@ private:
     CSmartPtr<CTileMemoryManager> m_tileMemoryManager;
     CSmartPtr<CWorkerThread> m_workerThread;
     TemplateFormatList m_templates;
+    CError m_templateReport;
 };
 
 } // namespace Vantor

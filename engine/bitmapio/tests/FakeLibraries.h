@@ -23,6 +23,11 @@ class CFakeTemplate final : public IBitmapFileTemplate {
 public:
     explicit CFakeTemplate(std::string description) : m_description(std::move(description)) {}
     std::string GetDescription() const override { return m_description; }
+    bool Run(const CBitmapFileSaveArguments&, CMultiResolutionBitmap&, CError&, IProgressNotifier2*) const override
+    {
+        return false;
+    }
+    bool GetImageFileName(std::string&, const CBitmapFileSaveArguments&) const override { return false; }
 
 private:
     std::string m_description;
