@@ -2,6 +2,7 @@
 
 #include "engine/bitmapio/AuxiliaryImageInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/template/TemplateVariables.h"
 
 namespace Vantor {
 
@@ -29,12 +30,12 @@ CQuickTimeFileSaveParameters::CQuickTimeFileSaveParameters(const CBitmapFileSave
     o.Validate();
 }
 
-std::array<std::pair<const char*, int32_t>, 4> CQuickTimeFileSaveParameters::GetTemplateIntegers() const
+void CQuickTimeFileSaveParameters::SetTemplateVariables(CTemplateVariables& variables)
 {
-    return {{{"movViewWidth", m_options.viewWidth},
-             {"movViewHeight", m_options.viewHeight},
-             {"movImageWidth", m_options.sourceWidth},
-             {"movImageHeight", m_options.sourceHeight}}};
+    variables.SetInteger("movViewWidth", m_options.viewWidth);
+    variables.SetInteger("movViewHeight", m_options.viewHeight);
+    variables.SetInteger("movImageWidth", m_options.sourceWidth);
+    variables.SetInteger("movImageHeight", m_options.sourceHeight);
 }
 
 } // namespace Vantor

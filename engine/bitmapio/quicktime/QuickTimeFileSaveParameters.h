@@ -9,10 +9,6 @@
 #include "engine/bitmapio/QuickTimeVROptions.h"
 #include "engine/bitmapio/SpecificBitmapFileSaveParameters.h"
 
-#include <array>
-#include <cstdint>
-#include <utility>
-
 namespace Vantor {
 
 class CBitmapFileSaveArguments;
@@ -25,9 +21,9 @@ public:
     CQuickTimeVROptions& GetOptions() { return m_options; }
     const CQuickTimeVROptions& GetOptions() const { return m_options; }
 
-    // The four movie sizes an HTML page is given: "movViewWidth", "movViewHeight",
-    // "movImageWidth" and "movImageHeight" with their values.
-    std::array<std::pair<const char*, int32_t>, 4> GetTemplateIntegers() const;
+    // An HTML page is given the four movie sizes: "movViewWidth", "movViewHeight",
+    // "movImageWidth" and "movImageHeight".
+    void SetTemplateVariables(CTemplateVariables& variables) override;
 
 private:
     CQuickTimeVROptions m_options;

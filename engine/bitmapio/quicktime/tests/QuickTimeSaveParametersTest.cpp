@@ -5,6 +5,7 @@
 #include "engine/bitmapio/StandardBitmapFileSaveArguments.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/bitmapio/quicktime/QuickTimeLibrary.h"
+#include "engine/bitmapio/template/TemplateVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -86,15 +87,12 @@ TEST_F(QuickTimeSaveParametersTest, EndingParametersBecomeTheDefaultsAndGiveThei
     {
         CQuickTimeFileSaveParameters parameters(arguments);
         parameters.GetOptions().viewWidth = 640;
-        const auto sizes = parameters.GetTemplateIntegers();
-        EXPECT_STREQ(sizes[0].first, "movViewWidth");
-        EXPECT_EQ(sizes[0].second, 640);
-        EXPECT_STREQ(sizes[1].first, "movViewHeight");
-        EXPECT_EQ(sizes[1].second, 300);
-        EXPECT_STREQ(sizes[2].first, "movImageWidth");
-        EXPECT_EQ(sizes[2].second, 2400);
-        EXPECT_STREQ(sizes[3].first, "movImageHeight");
-        EXPECT_EQ(sizes[3].second, parameters.GetOptions().sourceHeight);
+        CTemplateVariables variables;
+        parameters.SetTemplateVariables(variables);
+        EXPECT_EQ(variables.Get("movViewWidth"), "640");
+        EXPECT_EQ(variables.Get("movViewHeight"), "300");
+        EXPECT_EQ(variables.Get("movImageWidth"), "2400");
+        EXPECT_EQ(variables.Get("movImageHeight"), std::to_string(parameters.GetOptions().sourceHeight));
     }
     EXPECT_EQ(CQuickTimeVROptions::GetDefaults().viewWidth, 640);
 }
