@@ -11,15 +11,15 @@ namespace Vantor {
 namespace BitmapInternal {
 
 void FillWithBicubicSamples(CMultiResolutionBitmap& result, CMultiResolutionBitmapView& view,
-                            std::span<const double> columns, std::span<const double> rows, int32_t direction,
-                            IProgressNotifier* progress)
+                            std::span<const double> columns, std::span<const double> rows,
+                            std::span<const int32_t> tiles, IProgressNotifier* progress)
 {
     const PixelConverter fromWorking = view.GetFromWorkingConverter();
     const int32_t bpp = result.GetBytesPerPixel();
     const double total = double(result.GetWidth()) * double(result.GetHeight());
     double done = 0;
     if (progress) progress->SetProgress(0);
-    FillResultTiles(result, direction, [&](CTileAccess& tile) {
+    FillResultTiles(result, tiles, true, [&](CTileAccess& tile) {
         float working[4];
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));
@@ -71,7 +71,8 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Resample(CIntPoint siz
     for (size_t j = 0; j < rows.size(); ++j) y[j] = s * rows[j];
 
     const int32_t direction = GetNextTraversalDirection();
-    BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, direction, progress);
+    BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, BitmapInternal::GetSamplingOrder(*result, direction),
+                                           progress);
     SetLastDirection(direction);
     result->SetLastDirection(direction);
     return result;

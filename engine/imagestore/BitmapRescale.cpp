@@ -24,12 +24,12 @@ std::vector<int32_t> NearestPositions(int32_t count, int32_t sourceCount)
 
 template <typename Pixel>
 void CopyNearest(CMultiResolutionBitmap& result, CMultiResolutionBitmapView& view, const std::vector<int32_t>& columns,
-                 const std::vector<int32_t>& rows, int32_t direction, IProgressNotifier* progress)
+                 const std::vector<int32_t>& rows, std::span<const int32_t> tiles, IProgressNotifier* progress)
 {
     const double total = double(result.GetWidth()) * double(result.GetHeight());
     double done = 0;
     if (progress) progress->SetProgress(0);
-    BitmapInternal::FillResultTiles(result, direction, [&](CTileAccess& tile) {
+    BitmapInternal::FillResultTiles(result, tiles, true, [&](CTileAccess& tile) {
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));
             const int32_t sy = rows[size_t(y)];
@@ -60,11 +60,13 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Rescale(CIntPoint size
     if (bicubic) {
         const std::vector<double> x = BitmapInternal::SpreadPositions(size.x, m);
         const std::vector<double> y = BitmapInternal::SpreadPositions(size.y, o);
-        BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, direction, progress);
+        BitmapInternal::FillWithBicubicSamples(*result, *view, x, y,
+                                               BitmapInternal::GetSamplingOrder(*result, direction), progress);
     } else {
         const std::vector<int32_t> x = NearestPositions(size.x, m), y = NearestPositions(size.y, o);
+        const std::vector<int32_t> order = BitmapInternal::GetSamplingOrder(*result, direction);
         BitmapInternal::DispatchPixelSize(m_bytesPerPixel, [&](auto zero) {
-            CopyNearest<decltype(zero)>(*result, *view, x, y, direction, progress);
+            CopyNearest<decltype(zero)>(*result, *view, x, y, order, progress);
         });
     }
     SetLastDirection(direction);
