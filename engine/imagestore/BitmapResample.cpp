@@ -62,7 +62,7 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Resample(CIntPoint siz
     auto result = Create(size, m_kind, flags, m_store->GetManager(), errors);
     if (!result || size.x <= 1 || size.y <= 1) return result;
     const int32_t level = GetLevelForScale(std::min(double(size.x) / m_width, double(size.y) / m_height));
-    auto view = CreateView(level, 4, 0);
+    auto view = CreateView(level, BitmapInternal::GetSamplingCacheSize(*this, level), 0);
     const double s = view->GetScale();
 
     std::vector<double> x = BitmapInternal::SpreadPositions(size.x, view->GetWidth());

@@ -35,4 +35,12 @@ std::vector<int32_t> GetTilesInBands(const CMultiResolutionBitmap& bitmap, int32
     return tiles;
 }
 
+int32_t GetSamplingCacheSize(const CMultiResolutionBitmap& source, int32_t level)
+{
+    const CBitmapLevel& tiles = source.GetLevel(level);
+    const int64_t band = 3 * int64_t(std::max(tiles.tilesAcross, tiles.tilesDown));
+    const int64_t budget = source.GetTileStore().GetManager()->GetBudget();
+    return int32_t(std::max<int64_t>(4, std::min(band, budget / 4)));
+}
+
 } // namespace Vantor::BitmapInternal

@@ -54,6 +54,11 @@ bool FillResultTiles(CMultiResolutionBitmap& result, int32_t direction, bool who
     return FillResultTiles(result, GetTilesInOrder(result, direction), whole, std::forward<Fill>(fill));
 }
 
+// The cache of a resampling pass's source view: the source tiles under a band of result tiles stay
+// locked for the next band, which runs back over them; at least 4, at most a quarter of the
+// tile budget.
+int32_t GetSamplingCacheSize(const CMultiResolutionBitmap& source, int32_t level);
+
 // Calls f with a value of the unsigned type of the pixel size (2, 4 or 8 bytes); nothing for others.
 template <typename F>
 void DispatchPixelSize(int32_t bytes, F&& f)
