@@ -1,6 +1,7 @@
-// Turns by multiples of 90 degrees. The target is walked tile by tile in the source's direction
-// turned with it; each target tile is split where its source crosses a source tile boundary, and
-// each block is copied with pointer steps inside its one source tile.
+// Turns by multiples of 90 degrees. The target is walked in bands of tiles from the corner where
+// the source's direction, turned with the picture, starts; each target tile is split where its
+// source crosses a source tile boundary, and each block is copied with pointer steps inside its one
+// source tile.
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/WholeBitmapPass.h"
