@@ -3,8 +3,9 @@
 // load + bicubic resize to 0.7 + save, with a tile budget of 256 MiB.
 //
 // Each case runs in a child process of its own, so its figures are its own: wall time (the
-// benchmark's time), CPU seconds, peak resident MB, and for ours the tile reads of the loaded
-// picture per tile of it (1 when every source tile is read back once). The input file is made
+// benchmark's time), CPU seconds, peak resident MB, and for ours the seconds of the load alone and
+// the tile reads of the loaded picture per tile of it, during the load and in all (1 when every
+// source tile is read back once). Figures and their history: bench/tilestore-notes.md. The input file is made
 // once and kept in the temporary folder (quilvant-bench-24000x16000.tif, 1.5 GB); set TMPDIR to
 // put it elsewhere. Run: bench_tilestore_vips --benchmark_filter=...
 #include "engine/bitmapio/BitmapFileInformation.h"
@@ -91,14 +92,23 @@ bool MakeInput(CError& errors)
 
 enum class EOperation { Copy, Rotate, Resize };
 
-// In the child: 0 on success, and the loaded picture's tile reads per tile in *reads.
-int RunOurs(EOperation operation, double* reads)
+// What a child of ours reports besides its exit code.
+struct SOurFigures {
+    double loadSeconds = 0, loadReads = 0, reads = 0; // reads per tile of the loaded picture
+};
+
+// In the child: 0 on success, the figures in *figures.
+int RunOurs(EOperation operation, SOurFigures* figures)
 {
     SetScratchDisks({});
     auto manager = MakeCounted<CTileMemoryManager>(kBudgetSlots);
     CError errors;
+    const auto start = std::chrono::steady_clock::now();
     auto loaded = LoadTiff(InputFile(), manager, errors);
     if (!loaded) return 2;
+    const double tiles = loaded->GetLevel(0).GetTileCount();
+    figures->loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures->loadReads = double(loaded->GetTileStore().GetTileReads()) / tiles;
     CSmartPtr<CMultiResolutionBitmap> result = loaded;
     if (operation == EOperation::Rotate) result = loaded->Rotate(90, 0, errors, nullptr);
     if (operation == EOperation::Resize)
@@ -107,7 +117,7 @@ int RunOurs(EOperation operation, double* reads)
     const std::string out = OutputFile();
     const bool saved = SaveTiff(*result, out, errors);
     std::filesystem::remove(out);
-    *reads = double(loaded->GetTileStore().GetTileReads()) / loaded->GetLevel(0).GetTileCount();
+    figures->reads = double(loaded->GetTileStore().GetTileReads()) / tiles;
     return saved ? 0 : 4;
 }
 
@@ -127,7 +137,8 @@ int RunVips(EOperation operation)
 
 struct SChildResult {
     bool ok = false;
-    double seconds = 0, cpuSeconds = 0, peakMB = 0, reads = 0;
+    double seconds = 0, cpuSeconds = 0, peakMB = 0;
+    SOurFigures ours;
 };
 
 SChildResult RunInChild(bool vips, EOperation operation)
@@ -138,9 +149,9 @@ SChildResult RunInChild(bool vips, EOperation operation)
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeEnds[0]);
-        double reads = 0;
-        const int code = vips ? RunVips(operation) : RunOurs(operation, &reads);
-        if (write(pipeEnds[1], &reads, sizeof reads) != sizeof reads) _exit(6);
+        SOurFigures figures;
+        const int code = vips ? RunVips(operation) : RunOurs(operation, &figures);
+        if (write(pipeEnds[1], &figures, sizeof figures) != sizeof figures) _exit(6);
         _exit(code);
     }
     close(pipeEnds[1]);
@@ -149,7 +160,7 @@ SChildResult RunInChild(bool vips, EOperation operation)
         close(pipeEnds[0]);
         return result;
     }
-    if (read(pipeEnds[0], &result.reads, sizeof result.reads) != sizeof result.reads) result.reads = 0;
+    if (read(pipeEnds[0], &result.ours, sizeof result.ours) != sizeof result.ours) result.ours = {};
     close(pipeEnds[0]);
     int status = 0;
     struct rusage usage {};
@@ -190,7 +201,10 @@ void Run(benchmark::State& state, bool vips, EOperation operation)
     state.counters["cpu_s"] = last.cpuSeconds;
     state.counters["peak_MB"] = last.peakMB;
     state.counters["budget_MB"] = double(kBudgetSlots);
-    if (!vips) state.counters["reads_per_tile"] = last.reads;
+    if (vips) return;
+    state.counters["load_s"] = last.ours.loadSeconds;
+    state.counters["load_reads_per_tile"] = last.ours.loadReads;
+    state.counters["reads_per_tile"] = last.ours.reads;
 }
 
 void OursLoadSave(benchmark::State& state) { Run(state, false, EOperation::Copy); }

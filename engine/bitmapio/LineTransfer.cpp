@@ -59,10 +59,9 @@ bool CLineTransfer::CheckRow(int32_t y)
 
 void CLineTransfer::FoldTiles(int32_t first, int32_t end)
 {
+    // By number: a finished tile the tile memory has written out meanwhile is not read back for it.
     CMultiResolutionBitmap& bitmap = *m_view->GetBitmap();
-    CTileAccess tile;
-    for (int32_t index = first; index < end; ++index)
-        if (!bitmap.IsPropagated(index) && bitmap.LockTile(index, tile, true)) bitmap.PropagateTile(0, tile.slot, nullptr);
+    for (int32_t index = first; index < end; ++index) bitmap.PropagateTile(0, index);
 }
 
 bool CLineTransfer::ReadLines(const CLineFormat& format, std::span<const uint8_t> line, int32_t row,

@@ -22,7 +22,7 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::ConvertPixelKind(Pixel
     const double total = double(m_width) * double(m_height);
     double done = 0;
     const int32_t direction = GetNextTraversalDirection();
-    BitmapInternal::FillResultTiles(*result, direction, [&](CTileAccess& tile) {
+    BitmapInternal::FillResultTiles(*result, direction, true, [&](CTileAccess& tile) {
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));
             BitmapInternal::ForEachSourceRun(*source, y, tile.left, tile.right,

@@ -41,7 +41,9 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::CropOrExtend(int32_t b
     const double total = double(m_width) * double(m_height);
     double copied = 0;
     const int32_t direction = GetNextTraversalDirection();
-    BitmapInternal::FillResultTiles(*result, direction, [&](CTileAccess& tile) {
+    // Without added margins every result pixel takes a source pixel.
+    const bool whole = bottom <= 0 && top <= 0 && left <= 0 && right <= 0;
+    BitmapInternal::FillResultTiles(*result, direction, whole, [&](CTileAccess& tile) {
         const int32_t x0 = int32_t(std::max<int64_t>(tile.left, xBegin)), x1 = int32_t(std::min<int64_t>(tile.right, xEnd));
         const int32_t y0 = int32_t(std::max<int64_t>(tile.top, yBegin)), y1 = int32_t(std::min<int64_t>(tile.bottom, yEnd));
         for (int32_t y = y0; y < y1 && x0 < x1; ++y) {

@@ -17,7 +17,7 @@ void CMultiResolutionBitmap::MakeGrey(IProgressNotifier* progress)
     double done = 0;
     const int32_t direction = GetNextTraversalDirection();
     ClearPropagatedMarks(); // every tile changes, so the pyramid is folded afresh
-    BitmapInternal::FillResultTiles(*this, direction, [&](CTileAccess& tile) {
+    BitmapInternal::FillResultTiles(*this, direction, false, [&](CTileAccess& tile) {
         uint8_t temporary[8];
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* p = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));

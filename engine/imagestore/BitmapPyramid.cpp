@@ -24,8 +24,12 @@ bool CMultiResolutionBitmap::NoteForFolding(int32_t index)
 
 void CMultiResolutionBitmap::PropagateTile(int32_t n, ITileInfo* slot, IProgressNotifier*)
 {
-    if (!slot || n < 0 || n + 1 >= GetLevelCount()) return;
-    const int32_t index = slot->GetIndex();
+    if (slot) PropagateTile(n, slot->GetIndex());
+}
+
+void CMultiResolutionBitmap::PropagateTile(int32_t n, int32_t index)
+{
+    if (n < 0 || n + 1 >= GetLevelCount()) return;
     const CLevel& level = m_levels[size_t(n)];
     if (!level.HoldsTile(index)) return;
     const int32_t k = index - level.firstTile;

@@ -11,15 +11,15 @@ namespace Vantor {
 namespace BitmapInternal {
 
 void FillWithBicubicSamples(CMultiResolutionBitmap& result, CMultiResolutionBitmapView& view,
-                            std::span<const double> columns, std::span<const double> rows, int32_t direction,
-                            IProgressNotifier* progress)
+                            std::span<const double> columns, std::span<const double> rows,
+                            std::span<const int32_t> tiles, IProgressNotifier* progress)
 {
     const PixelConverter fromWorking = view.GetFromWorkingConverter();
     const int32_t bpp = result.GetBytesPerPixel();
     const double total = double(result.GetWidth()) * double(result.GetHeight());
     double done = 0;
     if (progress) progress->SetProgress(0);
-    FillResultTiles(result, direction, [&](CTileAccess& tile) {
+    FillResultTiles(result, tiles, true, [&](CTileAccess& tile) {
         float working[4];
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));
@@ -62,7 +62,7 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Resample(CIntPoint siz
     auto result = Create(size, m_kind, flags, m_store->GetManager(), errors);
     if (!result || size.x <= 1 || size.y <= 1) return result;
     const int32_t level = GetLevelForScale(std::min(double(size.x) / m_width, double(size.y) / m_height));
-    auto view = CreateView(level, 4, 0);
+    auto view = CreateView(level, BitmapInternal::GetSamplingCacheSize(*this, level), 0);
     const double s = view->GetScale();
 
     std::vector<double> x = BitmapInternal::SpreadPositions(size.x, view->GetWidth());
@@ -71,7 +71,8 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Resample(CIntPoint siz
     for (size_t j = 0; j < rows.size(); ++j) y[j] = s * rows[j];
 
     const int32_t direction = GetNextTraversalDirection();
-    BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, direction, progress);
+    BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, BitmapInternal::GetSamplingOrder(*result, direction),
+                                           progress);
     SetLastDirection(direction);
     result->SetLastDirection(direction);
     return result;

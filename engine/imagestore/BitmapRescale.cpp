@@ -24,12 +24,12 @@ std::vector<int32_t> NearestPositions(int32_t count, int32_t sourceCount)
 
 template <typename Pixel>
 void CopyNearest(CMultiResolutionBitmap& result, CMultiResolutionBitmapView& view, const std::vector<int32_t>& columns,
-                 const std::vector<int32_t>& rows, int32_t direction, IProgressNotifier* progress)
+                 const std::vector<int32_t>& rows, std::span<const int32_t> tiles, IProgressNotifier* progress)
 {
     const double total = double(result.GetWidth()) * double(result.GetHeight());
     double done = 0;
     if (progress) progress->SetProgress(0);
-    BitmapInternal::FillResultTiles(result, direction, [&](CTileAccess& tile) {
+    BitmapInternal::FillResultTiles(result, tiles, true, [&](CTileAccess& tile) {
         for (int32_t y = tile.top; y < tile.bottom; ++y) {
             uint8_t* target = tile.GetPixelAddressUnchecked(CIntPoint(tile.left, y));
             const int32_t sy = rows[size_t(y)];
@@ -52,7 +52,7 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Rescale(CIntPoint size
     auto result = Create(size, m_kind, flags, m_store->GetManager(), errors);
     if (!result || size.x <= 1 || size.y <= 1) return result;
     const int32_t level = GetLevelForScale(std::min(double(size.x) / m_width, double(size.y) / m_height));
-    auto view = CreateView(level, 4, 0);
+    auto view = CreateView(level, BitmapInternal::GetSamplingCacheSize(*this, level), 0);
     const int32_t m = view->GetWidth(), o = view->GetHeight();
     const bool bicubic = mode == 1 && !(size.x == m && size.y == o);
 
@@ -60,11 +60,13 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Rescale(CIntPoint size
     if (bicubic) {
         const std::vector<double> x = BitmapInternal::SpreadPositions(size.x, m);
         const std::vector<double> y = BitmapInternal::SpreadPositions(size.y, o);
-        BitmapInternal::FillWithBicubicSamples(*result, *view, x, y, direction, progress);
+        BitmapInternal::FillWithBicubicSamples(*result, *view, x, y,
+                                               BitmapInternal::GetSamplingOrder(*result, direction), progress);
     } else {
         const std::vector<int32_t> x = NearestPositions(size.x, m), y = NearestPositions(size.y, o);
+        const std::vector<int32_t> order = BitmapInternal::GetSamplingOrder(*result, direction);
         BitmapInternal::DispatchPixelSize(m_bytesPerPixel, [&](auto zero) {
-            CopyNearest<decltype(zero)>(*result, *view, x, y, direction, progress);
+            CopyNearest<decltype(zero)>(*result, *view, x, y, order, progress);
         });
     }
     SetLastDirection(direction);

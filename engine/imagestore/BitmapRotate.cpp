@@ -1,12 +1,14 @@
-// Turns by multiples of 90 degrees. The target is walked tile by tile in the source's direction
-// turned with it; each target tile is split where its source crosses a source tile boundary, and
-// each block is copied with pointer steps inside its one source tile.
+// Turns by multiples of 90 degrees. The target is walked in bands of tiles from the corner where
+// the source's direction, turned with the picture, starts; each target tile is split where its
+// source crosses a source tile boundary, and each block is copied with pointer steps inside its one
+// source tile.
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/WholeBitmapPass.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Vantor {
 
@@ -47,6 +49,14 @@ int32_t SplitRange(int32_t a, int32_t b, int32_t sign, int32_t c, int32_t tileSi
         x = end;
     }
     return n;
+}
+
+// Whether each target tile of the size along an axis takes its source u = sign x + c from one source
+// tile of tileSize.
+bool IsAligned(int32_t sign, int32_t c, int32_t tileSize, int32_t targetTileSize)
+{
+    if (targetTileSize != tileSize) return false;
+    return (sign > 0 ? c : c + 1) % tileSize == 0;
 }
 
 // Copies the target block [x0, x1) x [y0, y1), whose source lies in one source tile.
@@ -99,7 +109,15 @@ bool CMultiResolutionBitmap::RotateInto(CMultiResolutionBitmap& target, int32_t 
     const double total = double(size.x) * double(size.y);
     double done = 0;
 
-    const bool finished = BitmapInternal::FillResultTiles(target, t, [&](CTileAccess& tile) {
+    // Bands of target tiles whose source lies in one band of source tiles are walked one after the
+    // other, so each source tile is read once; the bands start at the corner the direction gives.
+    const CIntPoint targetTile = target.GetTileSize();
+    const bool rowsAligned = IsAligned(ySign, yConstant, yTile, targetTile.y);
+    const bool columnsAligned = IsAligned(xSign, xConstant, xTile, targetTile.x);
+    const bool byRows = rowsAligned == columnsAligned ? (t == 3 || t == 2) : rowsAligned;
+    const std::vector<int32_t> order = BitmapInternal::GetTilesInBands(target, t, byRows);
+
+    const bool finished = BitmapInternal::FillResultTiles(target, order, true, [&](CTileAccess& tile) {
         int32_t xEnds[8], yEnds[8];
         const int32_t xPieces = SplitRange(tile.left, tile.right, xSign, xConstant, xTile, xEnds);
         const int32_t yPieces = SplitRange(tile.top, tile.bottom, ySign, yConstant, yTile, yEnds);

@@ -97,6 +97,19 @@ bool CBitmapTileStore::AllocateFiles(CError& errors)
 
 ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& reference, bool load)
 {
+    return Acquire(index, reference, load, nullptr);
+}
+
+ITileInfo* CBitmapTileStore::AcquireTileToOverwrite(int32_t index, CTileLockReference& reference, int32_t rowLength,
+                                                    int32_t validColumns, int32_t validRows)
+{
+    const SOverwrite overwrite{rowLength, validColumns, validRows};
+    return Acquire(index, reference, true, &overwrite);
+}
+
+ITileInfo* CBitmapTileStore::Acquire(int32_t index, CTileLockReference& reference, bool load,
+                                     const SOverwrite* overwrite)
+{
     if (index < 0 || uint32_t(index) >= m_tileCount) {
         reference.Release();
         return nullptr;
@@ -115,7 +128,11 @@ ITileInfo* CBitmapTileStore::AcquireTile(int32_t index, CTileLockReference& refe
             reference.Release();
             m_manager->ThrowIOException();
         }
+    } else if (overwrite && !lookup.written) {
+        FillWithVoidPixelsOutside(slot->GetData(), m_kind, m_tileBytes, overwrite->rowLength, overwrite->validColumns,
+                                  overwrite->validRows);
     } else {
+        m_voidFills.fetch_add(1, std::memory_order_relaxed);
         FillWithVoidPixels(slot->GetData(), m_kind, m_tileBytes);
     }
     slot->EndLoading();

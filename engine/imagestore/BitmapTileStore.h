@@ -53,6 +53,12 @@ public:
     // CTileManagerBadAllocException when no slot can be had and CTileManagerIOException when the
     // tile cannot be read back (the slot then leaves the store, so a later lock reads again).
     ITileInfo* AcquireTile(int32_t index, CTileLockReference& reference, bool load);
+    // As AcquireTile with load, for a caller about to write every valid pixel of the tile (its
+    // first validRows rows of validColumns pixels, rows of rowLength pixels): a tile that is
+    // neither held nor written gets void pixels only outside them, the rest keeps whatever the slot
+    // held. A held or written tile comes as AcquireTile gives it.
+    ITileInfo* AcquireTileToOverwrite(int32_t index, CTileLockReference& reference, int32_t rowLength,
+                                      int32_t validColumns, int32_t validRows);
     // The held slot of the tile locked into the reference, or null.
     ITileInfo* FindTile(int32_t index, CTileLockReference& reference) { return AcquireTile(index, reference, false); }
 
@@ -90,10 +96,17 @@ public:
     CIOStatus GetLastWriteFailure();
     // The number of tiles read back from the scratch files so far.
     uint64_t GetTileReads() const { return m_tileReads.load(std::memory_order_relaxed); }
+    // The number of tiles brought into memory filled wholly with void pixels so far.
+    uint64_t GetVoidFills() const { return m_voidFills.load(std::memory_order_relaxed); }
 
 private:
     class CLookup;
     friend class CLookup;
+    // The valid pixels an overwriting caller will write; null for an ordinary load.
+    struct SOverwrite {
+        int32_t rowLength, validColumns, validRows;
+    };
+    ITileInfo* Acquire(int32_t index, CTileLockReference& reference, bool load, const SOverwrite* overwrite);
 
     // Under the lock: the tile's file slot, handed out now when it has none.
     uint32_t GetFileSlot(uint32_t index);
@@ -118,6 +131,7 @@ private:
     uint32_t m_writeFailures = 0;
     CIOStatus m_lastWriteFailure;
     std::atomic<uint64_t> m_tileReads{0};
+    std::atomic<uint64_t> m_voidFills{0};
 };
 
 } // namespace Vantor

@@ -80,17 +80,28 @@ ITileInfo* CMultiResolutionBitmap::LockTile(int32_t index, CTileAccess& access, 
     return LockTileAsIs(index, access, load);
 }
 
-ITileInfo* CMultiResolutionBitmap::LockTileAsIs(int32_t index, CTileAccess& access, bool load)
+ITileInfo* CMultiResolutionBitmap::LockTileToOverwrite(int32_t index, CTileAccess& access)
+{
+    if (!m_levels.empty() && index >= m_levels[0].endTile) {
+        access.Clear();
+        FoldPendingIfAny();
+    }
+    return LockTileAsIs(index, access, true, true);
+}
+
+ITileInfo* CMultiResolutionBitmap::LockTileAsIs(int32_t index, CTileAccess& access, bool load, bool overwrite)
 {
     access.Clear();
     const int32_t n = GetLevelOfTile(index);
     if (n < 0) return nullptr;
-    ITileInfo* slot = m_store->AcquireTile(index, access.lock, load);
-    if (!slot) return nullptr;
-
     const CLevel& level = m_levels[size_t(n)];
     CIntPoint topLeft, bottomRight;
     level.GetTileBoundsOf(index, topLeft, bottomRight);
+    ITileInfo* slot = overwrite ? m_store->AcquireTileToOverwrite(index, access.lock, m_tileWidth,
+                                                                  bottomRight.x - topLeft.x, bottomRight.y - topLeft.y)
+                                : m_store->AcquireTile(index, access.lock, load);
+    if (!slot) return nullptr;
+
     access.kind = m_kind;
     access.bytesPerPixel = m_bytesPerPixel;
     access.rowLength = m_tileWidth;

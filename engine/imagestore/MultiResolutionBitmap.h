@@ -107,6 +107,11 @@ public:
     // null (no such tile, or absent without load). A tile above level 0 is locked after the tiles
     // handed to the pyramid have been folded. Throws the tile memory manager's exceptions.
     ITileInfo* LockTile(int32_t index, CTileAccess& access, bool load);
+    // As LockTile with load, for a writer that fills every valid pixel of a tile of a bitmap it is
+    // making, before anyone reads it: a tile that reads as void because it was never written is not
+    // filled with void pixels first (only its bytes beyond the valid pixels are). A tile in memory
+    // or in the scratch files comes as it is, so a tile given up half written is read back.
+    ITileInfo* LockTileToOverwrite(int32_t index, CTileAccess& access);
 
     // Every pixel of every level becomes void; the propagated marks and void maps are cleared.
     void FillVoid();
@@ -118,6 +123,8 @@ public:
     // the parent's last child, the parent into its own parent. A tile handed over already is left
     // alone. The notifier is not used (folding happens later).
     void PropagateTile(int32_t level, ITileInfo* slot, IProgressNotifier* progress);
+    // The same by the tile's number: the tile need not be in memory.
+    void PropagateTile(int32_t level, int32_t index);
     // Folds every tile of level 0 not folded yet (a bitmap of level 0 only keeps a pyramid from
     // now on). False, with level 0 only again, when its scratch files cannot be made.
     bool BuildPyramid(IProgressNotifier* progress, CError& errors);
@@ -179,7 +186,7 @@ private:
         if (on) bits[size_t(index) >> 3] |= mask;
         else bits[size_t(index) >> 3] &= uint8_t(~mask);
     }
-    ITileInfo* LockTileAsIs(int32_t index, CTileAccess& access, bool load);
+    ITileInfo* LockTileAsIs(int32_t index, CTileAccess& access, bool load, bool overwrite = false);
     // Under the mark lock: notes the tile of level n for folding (false when it was noted already).
     bool NoteForFolding(int32_t index);
     // Under the mark lock: a child position outside level n, or a child noted and folded, counts.

@@ -48,7 +48,9 @@ CTileNode* CMultiResolutionBitmapView::LockTileAt(CIntPoint point, bool load)
     if (index == kNoTile) return nullptr;
 
     CTileAccess access;
-    if (!m_bitmap->LockTile(index, access, load) || !access.data) return nullptr;
+    const bool locked = m_overwriting && load ? m_bitmap->LockTileToOverwrite(index, access) != nullptr
+                                              : m_bitmap->LockTile(index, access, load) != nullptr;
+    if (!locked || !access.data) return nullptr;
 
     CTileNode* node = m_free.GetHead();
     if (node) m_free.Remove(node);

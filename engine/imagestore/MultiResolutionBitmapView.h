@@ -79,6 +79,10 @@ public:
     CTileNode* LockTileAt(CIntPoint point, bool load = true);
     // The node used last, or null.
     CTileNode* GetHead() const { return m_inUse.GetHead(); }
+    // For a reader filling a new bitmap: every valid pixel of each tile this view locks from now on
+    // is written before anyone reads it, so tiles are locked by CMultiResolutionBitmap::
+    // LockTileToOverwrite (not filled with void pixels first).
+    void SetOverwriting(bool overwriting) { m_overwriting = overwriting; }
 
     // The pixel's address, or null outside the level.
     uint8_t* GetPixelAddress(CIntPoint point);
@@ -141,6 +145,7 @@ private:
     PixelConverter m_fromWorking;
     int32_t m_bytesPerPixel;
     BicubicKernel m_bicubic;
+    bool m_overwriting = false;
 };
 
 // XORs byte k of the data into accumulator byte k mod 8.

@@ -103,6 +103,23 @@ void FillWithVoidPixels(void* tile, PixelKind kind, size_t bytes)
     std::memcpy(p + words * sizeof word, pattern, bytes - words * sizeof word);
 }
 
+void FillWithVoidPixelsOutside(void* tile, PixelKind kind, size_t bytes, int32_t rowLength, int32_t validColumns,
+                               int32_t validRows)
+{
+    const size_t pixel = GetBytesPerPixel(kind);
+    if (pixel == 0) return;
+    bytes = std::min(bytes, size_t(kTileSlotBytes));
+    const size_t row = size_t(std::max(rowLength, 0)) * pixel;
+    const size_t columns = std::min(size_t(std::max(validColumns, 0)) * pixel, row);
+    const size_t rows = row ? std::min(size_t(std::max(validRows, 0)), bytes / row) : 0;
+    auto* p = static_cast<uint8_t*>(tile);
+    if (columns < row) {
+        for (size_t r = 0; r < rows; ++r) FillWithVoidPixels(p + r * row + columns, kind, row - columns);
+    }
+    const size_t end = rows * row;
+    if (end < bytes) FillWithVoidPixels(p + end, kind, bytes - end);
+}
+
 void DownsampleTile2x2(void* destination, PixelKind kind, IProgressNotifier* progress, const void* source,
                        CIntPoint offset, CIntPoint size)
 {

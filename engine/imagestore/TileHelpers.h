@@ -26,6 +26,11 @@ CIntPoint GetDefaultTileSize(PixelKind kind);
 // Writes the void pixel of kinds 1 to 4 over the first bytes of the slot (at most kTileSlotBytes;
 // a tile store passes its tile bytes); other kinds leave it untouched.
 void FillWithVoidPixels(void* tile, PixelKind kind, size_t bytes = kTileSlotBytes);
+// The same for the bytes of a tile of rowLength pixels per row that lie outside its first
+// validRows rows of validColumns pixels: the rest of each of those rows, the rows below them and
+// whatever follows the tile's rows up to bytes. The valid pixels are left as they are.
+void FillWithVoidPixelsOutside(void* tile, PixelKind kind, size_t bytes, int32_t rowLength, int32_t validColumns,
+                               int32_t validRows);
 
 // Reduces the source tile 2 x 2 into the destination tile: destination pixel (offset.x + j,
 // offset.y + i) is made of the source pixels at columns 2j, 2j + 1 and rows 2i, 2i + 1, for j below

@@ -8,6 +8,7 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
 
 #include <algorithm>
 #include <new>
@@ -114,6 +115,7 @@ private:
         const uint32_t across = (m_f.width + tw - 1) / tw;
         const uint32_t tiles = m_file.NumberOfTiles();
         const uint32_t tilesDown = (m_f.height + tl - 1) / tl;
+        if (tiles < across * tilesDown) return ReadFailed(); // every pixel must come from the file
         const bool reversed = m_rgba && RgbaRasterReversed(m_f.orientation);
         for (uint32_t t = 0; t < tiles && t < across * tilesDown; ++t) {
             const uint32_t c = t % across, r = t / across;
@@ -217,8 +219,11 @@ CSmartPtr<CMultiResolutionBitmap> CBitmapIOTiffLibrary::Load(const std::string& 
     CSmartPtr<CMultiResolutionBitmap> bitmap = CMultiResolutionBitmap::Create(size, kind, creationFlags, manager, errors);
     if (!bitmap) return nullptr;
 
-    CLineTransfer transfer(bitmap->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0), &errors, CIntPoint(0, 0),
-                           size, 1);
+    // Every pixel is read from the file (a load that stops short drops the bitmap), so the tiles
+    // need no void pixels first.
+    CSmartPtr<CMultiResolutionBitmapView> view = bitmap->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    view->SetOverwriting(true);
+    CLineTransfer transfer(view, &errors, CIntPoint(0, 0), size, 1);
     ReadPalette(file, fields.bitsPerSample, transfer);
     CLineFormat format;
     format.bottomUp = fields.orientation == ORIENTATION_BOTLEFT;

@@ -81,6 +81,25 @@ inline bool LevelIsVoid(CMultiResolutionBitmap& bitmap, int32_t n)
     return true;
 }
 
+// Every byte of every level-0 tile outside its valid pixels (the rest of its rows, the rows below
+// them and the padding up to the tile bytes) holds void pixels.
+inline bool OutsideIsVoid(CMultiResolutionBitmap& bitmap)
+{
+    const PixelKind kind = bitmap.GetPixelKind();
+    const size_t pixel = GetBytesPerPixel(kind), bytes = bitmap.GetTileStore().GetTileBytes();
+    const CBitmapLevel& level = bitmap.GetLevel(0);
+    CTileAccess tile;
+    for (int32_t index = level.firstTile; index < level.endTile; ++index) {
+        bitmap.LockTile(index, tile, true);
+        for (size_t at = 0; at + pixel <= bytes; at += pixel) {
+            const size_t x = at / pixel % size_t(tile.rowLength), y = at / pixel / size_t(tile.rowLength);
+            if (x < size_t(tile.width) && y < size_t(tile.height)) continue;
+            if (!IsVoidPixel(tile.data + at, kind)) return false;
+        }
+    }
+    return true;
+}
+
 // A fixture with a tile memory manager of its own; bitmaps made with Create must be released
 // before it goes.
 class CBitmapTest : public ::testing::Test {

@@ -144,6 +144,48 @@ TEST_F(MultiResolutionBitmap, FreshBitmapsReadVoidWithoutTouchingTheDisk)
     for (int32_t i = 0; i < tiles; ++i) EXPECT_FALSE(bitmap->GetTileStore().IsWritten(i)) << i;
 }
 
+// A writer that fills every valid pixel gets new tiles without void pixels in them first, void
+// beyond them; a tile given up half written comes back with what it had.
+TEST_F(MultiResolutionBitmap, TilesLockedToOverwriteAreNotFilledFirstButKeepWhatTheyHad)
+{
+    MakeManager(4);
+    const CIntPoint size = OddSize(kPixelRGBA8);
+    {
+        auto used = Make(size.x, size.y, kPixelRGBA8); // leaves its pixels in the slots it gives back
+        FillLevel0(*used, 3);
+    }
+    auto bitmap = Make(size.x, size.y, kPixelRGBA8);
+    ASSERT_TRUE(bitmap);
+    CBitmapTileStore& store = bitmap->GetTileStore();
+    const CBitmapLevel& level = bitmap->GetLevel(0);
+    CTileAccess tile;
+    for (int32_t index = level.firstTile; index < level.endTile; ++index) {
+        ASSERT_TRUE(bitmap->LockTileToOverwrite(index, tile));
+        for (int32_t y = tile.top; y < tile.bottom; ++y)
+            for (int32_t x = tile.left; x < tile.right; ++x)
+                MakePixel(kPixelRGBA8, x, y, 1, tile.GetPixelAddressUnchecked(CIntPoint(x, y)));
+        tile.MarkDirty();
+    }
+    tile.Clear();
+    EXPECT_EQ(store.GetVoidFills(), 0u);
+    EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
+    EXPECT_TRUE(OutsideIsVoid(*bitmap));
+
+    // Half of tile 0 written, the tile pushed out, then locked to overwrite again: it is read back.
+    ASSERT_TRUE(PushOutOfMemory(*bitmap));
+    const uint64_t reads = store.GetTileReads();
+    ASSERT_TRUE(bitmap->LockTileToOverwrite(0, tile));
+    EXPECT_EQ(store.GetTileReads(), reads + 1);
+    uint8_t expected[4];
+    MakePixel(kPixelRGBA8, 5, 7, 1, expected);
+    EXPECT_EQ(std::memcmp(tile.GetPixelAddress(CIntPoint(5, 7)), expected, 4), 0);
+    tile.Clear();
+    // Tiles locked the ordinary way still arrive void.
+    auto fresh = Make(size.x, size.y, kPixelRGBA8);
+    EXPECT_TRUE(LevelIsVoid(*fresh, 0));
+    EXPECT_EQ(fresh->GetTileStore().GetVoidFills(), uint64_t(level.GetTileCount()));
+}
+
 // Tiles of 3 x 2 per kind (9 with the pyramid) through 4 slots: every tile leaves memory and
 // comes back from its scratch file.
 TEST_F(MultiResolutionBitmap, EveryKindReadsBackBitExactBeyondTheBudget)

@@ -101,6 +101,38 @@ TEST(TileHelpers, FillWithVoidPixelsStopsAtTheTileBytes)
     }
 }
 
+// A tile about to be written whole gets void pixels only where its valid pixels are not.
+TEST(TileHelpers, FillWithVoidPixelsOutsideLeavesTheValidPixels)
+{
+    const struct {
+        PixelKind kind;
+        int32_t rowLength, columns, rows;
+        size_t bytes;
+    } cases[] = {
+        {2, 512, 512, 512, kTileSlotBytes}, // a whole tile: nothing to fill
+        {2, 512, 448, 512, kTileSlotBytes}, // the last tile column
+        {2, 512, 512, 128, kTileSlotBytes}, // the last tile row
+        {1, 724, 3, 1, kTileSlotBytes},     // a corner
+        {4, 360, 100, 200, 254 * 4096},     // rows end before the page padding
+        {2, 40, 37, 23, 4096},              // a single small tile
+        {3, 512, 0, 0, kTileSlotBytes},     // no valid pixel
+    };
+    for (const auto& c : cases) {
+        const size_t pixel = GetBytesPerPixel(c.kind);
+        std::vector<uint8_t> tile(kTileSlotBytes, 0x55);
+        FillWithVoidPixelsOutside(tile.data(), c.kind, c.bytes, c.rowLength, c.columns, c.rows);
+        size_t wrong = 0;
+        for (size_t at = 0; at < kTileSlotBytes; at += pixel) {
+            const size_t x = at / pixel % size_t(c.rowLength), y = at / pixel / size_t(c.rowLength);
+            const bool valid = x < size_t(c.columns) && y < size_t(c.rows);
+            const bool untouched = std::all_of(&tile[at], &tile[at] + pixel, [](uint8_t b) { return b == 0x55; });
+            if (valid || at >= c.bytes) wrong += !untouched;
+            else wrong += !IsVoidPixel(&tile[at], c.kind);
+        }
+        EXPECT_EQ(wrong, 0u) << c.kind << " " << c.columns << " x " << c.rows;
+    }
+}
+
 TEST(TileHelpers, ReductionOfEightBitBlocks)
 {
     const struct { PixelKind kind; std::vector<std::vector<uint8_t>> block; std::vector<uint8_t> out; } cases[] = {

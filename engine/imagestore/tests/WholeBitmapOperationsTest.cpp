@@ -2,10 +2,15 @@
 #include "engine/imagestore/tests/BitmapTesting.h"
 
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/imagestore/WholeBitmapPass.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -145,6 +150,99 @@ TEST_F(WholeBitmapOperationsTest, ATurnRemapsTheTraversalDirectionAndStopsWhenAs
     EXPECT_FALSE(errors.HasErrors());
     auto wrongSize = Make(600, 530, kPixelRGBA8);
     EXPECT_FALSE(source->RotateInto(*wrongSize, 90, nullptr));
+}
+
+// Band orders visit every tile once, each step to a neighbour, from the direction's first tile.
+TEST_F(WholeBitmapOperationsTest, BandsVisitEveryTileOnceStepByStepFromTheDirectionsCorner)
+{
+    for (CIntPoint size : {CIntPoint(5 * 512, 3 * 512 + 1), CIntPoint(512, 4 * 512), CIntPoint(300, 200)}) {
+        auto bitmap = Make(size.x, size.y, kPixelRGBA8, CMultiResolutionBitmap::kLevel0Only);
+        const CBitmapLevel& level = bitmap->GetLevel(0);
+        for (int32_t direction : {0, 1, 2, 3})
+            for (bool byRows : {false, true}) {
+                const std::vector<int32_t> order = BitmapInternal::GetTilesInBands(*bitmap, direction, byRows);
+                std::vector<int32_t> sorted = order;
+                std::sort(sorted.begin(), sorted.end());
+                std::vector<int32_t> all(size_t(level.GetTileCount()));
+                std::iota(all.begin(), all.end(), level.firstTile);
+                EXPECT_EQ(sorted, all) << direction << byRows;
+                ASSERT_FALSE(order.empty());
+                EXPECT_EQ(order[0], bitmap->GetTraversalOrder(0, direction).GetTile(0)) << direction << byRows;
+                for (size_t i = 1; i < order.size(); ++i) {
+                    const int32_t a = order[i - 1], b = order[i];
+                    const int32_t steps = std::abs(a / level.tilesAcross - b / level.tilesAcross) +
+                                          std::abs(a % level.tilesAcross - b % level.tilesAcross);
+                    EXPECT_EQ(steps, 1) << direction << byRows << " at " << i;
+                }
+            }
+    }
+}
+
+// Ten slots for a source of 5 x 4 tiles whose height is no multiple of the tile: the target is walked
+// band by band so that each source tile is read back from the scratch files at most once.
+TEST_F(WholeBitmapOperationsTest, TurnsOnATightBudgetReadEachSourceTileOnce)
+{
+    MakeManager(10);
+    const int32_t w = 5 * 512, h = 3 * 512 + 100;
+    auto source = Make(w, h, kPixelRGBA8, CMultiResolutionBitmap::kLevel0Only);
+    FillLevel0(*source, 4);
+    const int32_t sourceTiles = source->GetLevel(0).GetTileCount();
+    const std::function<CIntPoint(int32_t, int32_t)> from[] = {
+        [&](int32_t x, int32_t y) { return CIntPoint(y, h - 1 - x); },         // 90
+        [&](int32_t x, int32_t y) { return CIntPoint(w - 1 - x, h - 1 - y); }, // 180
+        [&](int32_t x, int32_t y) { return CIntPoint(w - 1 - y, x); },         // 270
+    };
+    for (int32_t angle : {90, 180, 270}) {
+        for (int32_t direction : {0, 1, 2, 3}) {
+            source->SetLastDirection(direction);
+            const uint64_t reads = source->GetTileStore().GetTileReads();
+            CError errors;
+            auto turned = source->Rotate(angle, CMultiResolutionBitmap::kLevel0Only, errors, nullptr);
+            ASSERT_TRUE(turned) << errors.GetErrorText();
+            EXPECT_LE(source->GetTileStore().GetTileReads() - reads, uint64_t(sourceTiles))
+                << angle << " after " << direction;
+            if (direction != 3) continue; // the pixels do not depend on the order
+            EXPECT_EQ(CountMismatches(*turned,
+                                      [&](int32_t x, int32_t y, uint8_t* out) {
+                                          const CIntPoint p = from[angle / 90 - 1](x, y);
+                                          MakePixel(kPixelRGBA8, p.x, p.y, 4, out);
+                                          return true;
+                                      }),
+                      0)
+                << angle << " after " << direction;
+        }
+    }
+}
+
+// Results written whole are not filled with void pixels first, yet beyond their edge they are void
+// even in slots that held another picture's pixels.
+TEST_F(WholeBitmapOperationsTest, ResultsAreVoidBeyondTheirEdgeWithoutBeingFilledFirst)
+{
+    MakeManager(12);
+    {
+        auto used = Make(1100, 1100, kPixelRGBA8);
+        FillLevel0(*used, 1);
+    }
+    auto source = Make(700, 530, kPixelRGBA8);
+    FillLevel0(*source, 2);
+    CError errors;
+    const std::vector<double> columns(333, 3.5), rows(97, 2.25);
+    const std::function<CSmartPtr<CMultiResolutionBitmap>()> operations[] = {
+        [&] { return source->Rotate(90, 0, errors, nullptr); },
+        [&] { return source->Rotate(180, 0, errors, nullptr); },
+        [&] { return source->Rescale(CIntPoint(333, 1097), 1, 0, errors, nullptr); },
+        [&] { return source->Rescale(CIntPoint(1401, 97), 0, 0, errors, nullptr); },
+        [&] { return source->Resample(CIntPoint(333, 97), columns, rows, 0, errors, nullptr); },
+        [&] { return source->ConvertPixelKind(kPixelRGBA16, 0, errors, nullptr); },
+        [&] { return source->CropOrExtend(0, -3, -5, 0, 0, errors, nullptr); },
+        [&] { return source->CropOrExtend(2, 0, 0, 9, 0, errors, nullptr); },
+    };
+    for (size_t i = 0; i < std::size(operations); ++i) {
+        auto result = operations[i]();
+        ASSERT_TRUE(result) << i << errors.GetErrorText();
+        EXPECT_TRUE(OutsideIsVoid(*result)) << i;
+        EXPECT_EQ(result->GetTileStore().GetVoidFills(), i < 6 ? 0u : uint64_t(i == 6 ? 0 : 4)) << i;
+    }
 }
 
 TEST_F(WholeBitmapOperationsTest, RescaleOfAConstantImageStaysConstant)

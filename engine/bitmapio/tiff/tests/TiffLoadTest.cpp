@@ -106,6 +106,10 @@ TEST_F(TiffLoad, ReadsStripAndTileFilesWithPartialEdgesThroughBothReaders)
             }
         }
         EXPECT_EQ(wrong, 0);
+        // Every pixel comes from the file: no tile is filled with void pixels first, yet beyond the
+        // picture's edge the tile is void, whatever the slot held before.
+        EXPECT_EQ(bitmap->GetTileStore().GetVoidFills(), 0u);
+        EXPECT_TRUE(BitmapTesting::OutsideIsVoid(*bitmap));
     }
 }
 
