@@ -5,6 +5,7 @@
 // degrees apart (65 percent overlap), pitch 0, a small roll each. QUILVANT_WORKER_THREADS set
 // for the benchmark's process passes to the program; QUILVANT_SAMPLES_DIR names the samples.
 #include "platform/rasterfiles/RasterFile.h"
+#include "testing/SamplesFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -35,12 +36,7 @@ constexpr double kViewFieldOfView = 10, kStep = 3.5, kSourceFieldOfView = 126;
 // The checkout: this program is build/bench/ in it.
 fs::path SourceRoot() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path(); }
 
-fs::path SamplesFolder()
-{
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    if (named && *named) return named;
-    return SourceRoot().parent_path() / "shared" / "samples";
-}
+fs::path SamplesFolder() { return Testing::SamplesFolder(SourceRoot()); }
 
 struct SPicture {
     int32_t width = 0, height = 0;

@@ -17,6 +17,7 @@
 #include "engine/stitching/ExecutionStitchingImageInfos.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "platform/rasterfiles/RasterFile.h"
+#include "testing/SamplesFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -59,9 +60,7 @@ struct SPlaced {
 
 std::filesystem::path SamplesFolder()
 {
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    if (named && *named) return named;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "samples";
+    return Testing::SamplesFolder(std::filesystem::path(__FILE__).parent_path().parent_path());
 }
 
 std::filesystem::path WorkFolder()

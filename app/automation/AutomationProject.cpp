@@ -2,9 +2,8 @@
 
 #include "app/automation/AutomationNames.h"
 #include "app/automation/ProjectAdaptor.h"
-#include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "app/batch/ResultSave.h"
 #include "engine/bitmapio/StandardBitmapFileSaveArguments.h"
-#include "engine/foundation/ProgressNotifier.h"
 #include "engine/project/Application.h"
 #include "engine/project/Image.h"
 #include "engine/project/Project.h"
@@ -134,17 +133,9 @@ void CAutomationProject::SaveResultingImage(const QString& fileName, const QStri
         save.SetOutputFileName(fileName.toStdString());
         save.ParseOptions(options.toStdString());
         save.NormalizeCompression();
-        Vantor::CBitmapFileSaveArguments arguments;
-        result->GetSaveArguments(arguments);
-        save.ApplyTo(arguments);
         // The save's progress reaches the clients as Progress signals while it goes on.
         const CSmartPtr<CAutomationProgressHandler> progress = Vantor::MakeCounted<CAutomationProgressHandler>(this);
-        bool keptFile = false;
-        bool saved = false;
-        {
-            Vantor::CProgressNotifier notifier(m_project.Get(), progress.Get(), "");
-            saved = result->SaveBitmap(&notifier, arguments, report, keptFile);
-        }
+        const bool saved = SaveResultImage(*result, save, m_project.Get(), progress.Get(), report);
         progress->Detach();
         if (!saved) Vantor::AddUnexpectedErrorIfNone(report, "SaveResultingImage");
     } catch (const std::exception& e) {

@@ -2,9 +2,9 @@
 
 #include "app/batch/BatchProgress.h"
 #include "app/batch/InterruptGuard.h"
+#include "app/batch/ResultSave.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"
-#include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/files/ReplacementFile.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
@@ -137,15 +137,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         report.AddErrorFormatted(kMessageNoResult, output);
         return EBatchOutcome::RunFailed;
     }
-    Vantor::CBitmapFileSaveArguments arguments;
-    result->GetSaveArguments(arguments);
-    save.ApplyTo(arguments);
-    bool keptFile = false;
-    bool saved = false;
-    {
-        Vantor::CProgressNotifier notifier(project.Get(), progress.Get(), "");
-        saved = result->SaveBitmap(&notifier, arguments, report, keptFile);
-    }
+    const bool saved = SaveResultImage(*result, save, project.Get(), progress.Get(), report);
     progress->EndStep();
     if (saved) return EBatchOutcome::Saved; // a stop asked for now comes too late to matter
     if (progress->StopRequested()) return Cancelled(output, report);

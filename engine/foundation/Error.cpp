@@ -64,6 +64,12 @@ void CError::Append(const CError& other)
     for (const SEntry& e : other.m_warnings) m_warnings.Copy(e);
 }
 
+void CError::AppendAsWarnings(const CError& other)
+{
+    for (const CList* list : {&other.m_errors, &other.m_warnings})
+        for (size_t i = 0; i < list->size(); ++i) AddWarningText((*list)[i].id, list->Text(uint32_t(i)));
+}
+
 namespace {
 
 // Image-library and run-time library codes and their messages; -81..-89 are handled apart.

@@ -68,6 +68,8 @@ public:
 
     // Appends every error and warning of another report.
     void Append(const CError& other);
+    // Appends every error and then every warning of another report, each as a warning.
+    void AppendAsWarnings(const CError& other);
 
 private:
     struct SEntry {

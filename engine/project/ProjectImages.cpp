@@ -65,8 +65,9 @@ bool CProject::InsertImage(CImage* image)
     // A number no image holds (the usual case, as when a project file is read) goes straight in;
     // only a taken number makes the whole list planned again.
     const CImageNumber number = image->GetImageNumber();
-    if (GetImageIndex(number) < 0) {
-        m_images.insert(m_images.begin() + FindInsertPosition(number), CSmartPtr<CImage>(image));
+    const int32_t position = FindInsertPosition(number); // after any image of that number
+    if (position == 0 || !(m_images[size_t(position - 1)]->GetImageNumber() == number)) {
+        m_images.insert(m_images.begin() + position, CSmartPtr<CImage>(image));
         ForgetGridSize();
         return true;
     }

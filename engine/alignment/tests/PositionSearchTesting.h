@@ -12,6 +12,7 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "platform/rasterfiles/RasterFile.h"
+#include "testing/SamplesFolder.h"
 #include "testing/TempFolder.h"
 
 #include <fcntl.h>
@@ -62,11 +63,7 @@ inline int32_t Texture(double x, double y)
 
 // ---- Sample photographs
 
-inline std::filesystem::path SamplesFolder()
-{
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    return named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
-}
+using Testing::SamplesFolder;
 
 // An RGB picture, rows top-down.
 struct SPicture {

@@ -123,43 +123,7 @@ private:
     int m_openError = 0;
 };
 
-} // namespace
-
-std::span<const CBitmapFileFormat* const> CBitmapIOPsdLibrary::GetFormats() const
-{
-    return kFormats;
-}
-
-bool CBitmapIOPsdLibrary::GetFileInformation(const std::string&, CBitmapFileInformation&, CError&)
-{
-    return false;
-}
-
-CSmartPtr<CMultiResolutionBitmap> CBitmapIOPsdLibrary::Load(const std::string&, CIntPoint, IProgressNotifier2*,
-                                                            const CBitmapFileInformation&, CTileMemoryManager*,
-                                                            int32_t, CError&)
-{
-    return nullptr;
-}
-
-bool CBitmapIOPsdLibrary::AcceptsSaveArguments(const CBitmapFileSaveArguments& arguments)
-{
-    return arguments.IsFormat("psd-ml") || arguments.IsFormat("psb-ml");
-}
-
-bool CBitmapIOPsdLibrary::Save(CMultiResolutionBitmapView& view, CError& errors, CIntPoint /*origin*/,
-                               CIntPoint /*size*/, IProgressNotifier2* progress,
-                               const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
-{
-    return SavePsdDocument(view, errors, progress, arguments, imageNumber, false);
-}
-
-bool SaveFlatPsd(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
-                 const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
-{
-    return SavePsdDocument(view, errors, progress, arguments, imageNumber, true);
-}
-
+// The save of both: the layered document of the arguments, or the flat one.
 bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
                      const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber, bool flat)
 {
@@ -228,6 +192,43 @@ bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgress
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::span<const CBitmapFileFormat* const> CBitmapIOPsdLibrary::GetFormats() const
+{
+    return kFormats;
+}
+
+bool CBitmapIOPsdLibrary::GetFileInformation(const std::string&, CBitmapFileInformation&, CError&)
+{
+    return false;
+}
+
+CSmartPtr<CMultiResolutionBitmap> CBitmapIOPsdLibrary::Load(const std::string&, CIntPoint, IProgressNotifier2*,
+                                                            const CBitmapFileInformation&, CTileMemoryManager*,
+                                                            int32_t, CError&)
+{
+    return nullptr;
+}
+
+bool CBitmapIOPsdLibrary::AcceptsSaveArguments(const CBitmapFileSaveArguments& arguments)
+{
+    return arguments.IsFormat("psd-ml") || arguments.IsFormat("psb-ml");
+}
+
+bool CBitmapIOPsdLibrary::Save(CMultiResolutionBitmapView& view, CError& errors, CIntPoint /*origin*/,
+                               CIntPoint /*size*/, IProgressNotifier2* progress,
+                               const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
+{
+    return SavePsdDocument(view, errors, progress, arguments, imageNumber, false);
+}
+
+bool SaveFlatPsd(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
+                 const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber)
+{
+    return SavePsdDocument(view, errors, progress, arguments, imageNumber, true);
 }
 
 CSmartPtr<CBitmapIOLibrary> GetPsdLibrary()

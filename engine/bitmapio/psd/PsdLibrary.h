@@ -55,8 +55,4 @@ CSmartPtr<CBitmapIOLibrary> GetPsdLibrary();
 bool SaveFlatPsd(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
                  const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber);
 
-// The save of both: the layered document of the arguments, or the flat one.
-bool SavePsdDocument(CMultiResolutionBitmapView& view, CError& errors, IProgressNotifier2* progress,
-                     const CBitmapFileSaveArguments& arguments, const CImageNumber* imageNumber, bool flat);
-
 } // namespace Vantor::BitmapIOInternal

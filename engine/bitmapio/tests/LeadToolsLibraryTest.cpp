@@ -9,6 +9,7 @@
 #include "engine/imagestore/tests/BitmapTesting.h"
 #include "platform/rasterfiles/ExifBlock.h"
 #include "testing/Samples.h"
+#include "testing/SamplesFolder.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -392,10 +393,7 @@ TEST_F(JpegIccProfile, OnlyCompleteOrderedSegmentsGiveAProfile)
 
 TEST_F(LeadToolsLibrary, SamplePhotosLoadWithTheirSizeAndTopRowOnTop)
 {
-    // The sample photographs sit beside the checkout unless QUILVANT_SAMPLES_DIR names them.
-    const char* named = std::getenv("QUILVANT_SAMPLES_DIR");
-    const std::filesystem::path samples =
-        named && *named ? std::filesystem::path(named) : Testing::SourceFolder().parent_path() / "shared" / "samples";
+    const std::filesystem::path samples = Testing::SamplesFolder();
     if (!std::filesystem::exists(samples)) QUILVANT_SAMPLES_MISSING("no sample photographs");
     struct SSample { const char* file; int32_t width, height; };
     for (const SSample& s : {SSample{"path-row/view01.jpg", 512, 384}, SSample{"path-grid/view04.jpg", 640, 480},

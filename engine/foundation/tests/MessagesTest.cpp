@@ -242,6 +242,24 @@ TEST(Error, ASystemReasonBecomesPartOfTheErrorItExplains)
     EXPECT_EQ(std::string(caller.GetErrorText(2)), written + " The system's reason: " + strerror(ENOENT) + ".");
 }
 
+TEST(Error, AppendAsWarningsTurnsErrorsThenWarningsIntoWarnings)
+{
+    CError report;
+    report.AddErrorText(5, "e");
+    report.AddWarningText(6, "w");
+    report.AddError(10088);
+    CError caller;
+    caller.AddWarningText(7, "before");
+    caller.AppendAsWarnings(report);
+    EXPECT_FALSE(caller.HasErrors());
+    ASSERT_EQ(caller.GetWarningCount(), 4u);
+    EXPECT_EQ(caller.GetWarningIdAt(1), 5);
+    EXPECT_EQ(caller.GetWarningIdAt(2), 10088);
+    EXPECT_EQ(caller.GetWarningIdAt(3), 6);
+    EXPECT_EQ(std::string(caller.GetWarningText(2)), std::string(report.GetErrorText(1)));
+    EXPECT_EQ(std::string(caller.GetWarningText()), std::string("before\ne\n") + report.GetErrorText(1) + "\nw");
+}
+
 TEST(Error, CopyKeepsEntriesAndStartsUncounted)
 {
     CSmartPtr<CError> report(new CError);

@@ -103,10 +103,7 @@ CSmartPtr<IProject> CApplication::OpenProject(const std::string& path, CError& r
     // The project opens with its lens whether or not it could be kept as a stock lens too.
     CError stored;
     SaveStockLens(*lens, project, stored);
-    for (size_t i = 0; i < stored.GetErrorCount(); ++i)
-        report.AddWarningText(stored.GetErrorIdAt(i), stored.GetErrorText(uint32_t(i)));
-    for (size_t i = 0; i < stored.GetWarningCount(); ++i)
-        report.AddWarningText(stored.GetWarningIdAt(i), stored.GetWarningText(uint32_t(i)));
+    report.AppendAsWarnings(stored);
     return project;
 }
 

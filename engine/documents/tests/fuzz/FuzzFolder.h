@@ -2,6 +2,8 @@
 // every folder the program writes to redirected into it, so a run never touches the user's own.
 #pragma once
 
+#include "engine/documents/FileScrambler.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,16 @@ inline std::string WriteFuzzFile(std::string_view name, const uint8_t* data, siz
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path.string();
+}
+
+// Writes the bytes as a document file, as WriteFuzzFile; input that starts with the byte 0xFE is
+// scrambled first (without that byte).
+inline std::string WriteFuzzDocument(std::string_view name, const uint8_t* data, size_t size)
+{
+    if (size == 0 || data[0] != 0xFE) return WriteFuzzFile(name, data, size);
+    const std::string scrambled =
+        Vantor::MakeScrambledFile(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    return WriteFuzzFile(name, reinterpret_cast<const uint8_t*>(scrambled.data()), scrambled.size());
 }
 
 } // namespace FuzzTesting

@@ -4,7 +4,6 @@
 // unscrambler. Reading must stay within the bytes and end, loaded or refused, without a crash.
 #include "FuzzFolder.h"
 
-#include "engine/documents/FileScrambler.h"
 #include "engine/documents/ProjectFileReader.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/foundation/RegistryConfiguration.h"
@@ -61,14 +60,7 @@ CApplication& Application()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CApplication& application = Application();
-    std::string path;
-    if (size > 0 && data[0] == 0xFE) {
-        const std::string scrambled =
-            MakeScrambledFile(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-        path = FuzzTesting::WriteFuzzFile("p.xqv", reinterpret_cast<const uint8_t*>(scrambled.data()), scrambled.size());
-    } else {
-        path = FuzzTesting::WriteFuzzFile("p.xqv", data, size);
-    }
+    const std::string path = FuzzTesting::WriteFuzzDocument("p.xqv", data, size);
     CError error;
     const CSmartPtr<IProject> project = ReadProjectFile(path, application, error);
     (void)error.GetErrorText();
