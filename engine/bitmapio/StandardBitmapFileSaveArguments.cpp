@@ -236,7 +236,11 @@ void CStandardBitmapFileSaveArguments::ApplyTo(CBitmapFileSaveArguments& argumen
         arguments.alpha = alpha;
     }
     arguments.allMetadata = allMetadata;
-    if (EqualsNoCase(m_formatName, "mov")) ApplyMovieOptions(arguments);
+    // A page template's format names its image format after the ':'; a movie page gets the movie's
+    // parameters too, which the template's own save of the movie shares.
+    std::string_view imageFormat = m_formatName;
+    if (const auto colon = imageFormat.find(':'); colon != std::string_view::npos) imageFormat.remove_prefix(colon + 1);
+    if (EqualsNoCase(imageFormat, "mov")) ApplyMovieOptions(arguments);
 }
 
 void CStandardBitmapFileSaveArguments::ApplyMovieOptions(CBitmapFileSaveArguments& arguments) const

@@ -81,3 +81,19 @@ TEST_F(TemplateSaveProgram, TheBuiltInViewerPageShowsTheOneRowExample)
     EXPECT_EQ(page.find("http"), std::string::npos) << "nothing remote: " << page;
     EXPECT_EQ(ReadFile(site / "row.jpg").substr(0, 3), "\xFF\xD8\xFF");
 }
+
+TEST_F(TemplateSaveProgram, TheBuiltInMoviePageGetsTheMovieAndItsSizes)
+{
+    const fs::path project = Testing::SourceFolder() / "examples/path-row/path-row.xqv";
+    const SResult result = RunProgram(
+        {project.string(), (site / "row.htm").string(), "-f:HTML Quicktime:mov", "-qtc:jpg", "-qtw:320", "-qth:240"},
+        {DataHome()});
+    ASSERT_EQ(result.status, kExitSuccess) << result.errors;
+
+    const std::string page = ReadFile(site / "row.htm");
+    EXPECT_NE(page.find("<object data=\"row.mov\" type=\"video/quicktime\" width=\"320\" height=\"240\">"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<!--%"), std::string::npos) << "no syntax error comment: " << page;
+    EXPECT_EQ(ReadFile(site / "row.mov").substr(4, 4), "moov");
+}

@@ -141,11 +141,32 @@ TEST_F(QuickTimeSaveParametersTest, CommandLineOptionsReplaceAllButWhatCameFromT
 
 TEST_F(QuickTimeSaveParametersTest, OtherFormatsGetNoMovieParameters)
 {
+    for (const char* format : {"-f:tif", "-f:Gallery:jpg", "-f:mov:jpg"}) {
+        SCOPED_TRACE(format);
+        CStandardBitmapFileSaveArguments options;
+        options.SetOutputFileName("/out/pano.htm");
+        options.ParseOptions(format);
+        CBitmapFileSaveArguments arguments;
+        options.ApplyTo(arguments);
+        EXPECT_EQ(arguments.GetFormatParameters(), nullptr);
+    }
+}
+
+TEST_F(QuickTimeSaveParametersTest, APageTemplateOfMoviesGetsTheMovieOptions)
+{
+    CQuickTimeVROptions::RestoreBuiltInDefaults();
     CStandardBitmapFileSaveArguments options;
-    options.SetOutputFileName("/out/pano.tif");
+    options.SetOutputFileName("/out/pano.htm");
+    options.ParseOption("f:HTML Quicktime:MOV");
+    options.ParseOptions("-qtc:jpg -qtw:640");
     CBitmapFileSaveArguments arguments;
+    arguments.width = 3600;
+    arguments.height = 900;
     options.ApplyTo(arguments);
-    EXPECT_EQ(arguments.GetFormatParameters(), nullptr);
+    const CQuickTimeVROptions& o = OptionsOf(arguments);
+    EXPECT_EQ(o.codec, 2);
+    EXPECT_EQ(o.viewWidth, 640);
+    EXPECT_EQ(o.sourceWidth, 3600);
 }
 
 TEST_F(QuickTimeSaveParametersTest, TheQtLibraryWritesMovFilesAndComesAfterPsd)
