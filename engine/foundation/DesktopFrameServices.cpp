@@ -22,4 +22,6 @@ void SetMainWindowExists(bool exists) { g_mainWindow.store(exists); }
 
 void BeginQuit() { g_quitting.store(true); }
 
+void EndQuitForTests() { g_quitting.store(false); }
+
 } // namespace Vantor

@@ -23,5 +23,7 @@ bool MustQuit();
 // The desktop frame reports its main window's existence and the start of quitting.
 void SetMainWindowExists(bool exists);
 void BeginQuit();
+// Tests only: the quitting flag is otherwise never cleared.
+void EndQuitForTests();
 
 } // namespace Vantor
