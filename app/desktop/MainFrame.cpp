@@ -61,7 +61,8 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
     setWindowTitle(QApplication::applicationDisplayName());
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdiArea);
-    m_progressManager = Vantor::MakeCounted<CProgressManager>(this);
+    m_progressManager = Vantor::MakeCounted<CProgressManager>(
+        this, m_options.progressClock ? m_options.progressClock : ProgressClock(ProgressClockNow));
 
     m_progressTimer.setInterval(m_options.progressTimerMs);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {

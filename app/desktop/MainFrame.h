@@ -57,6 +57,8 @@ struct SMainFrameOptions {
     int stopWaitMs = 100;
     // Seconds since 1970 (the scheduled run); null: the system clock.
     std::function<int64_t()> now;
+    // The progress bars' animation clock; null: ProgressClockNow.
+    ProgressClock progressClock;
 };
 
 class CMainFrame : public QMainWindow, public IProgressManagerHelper, public CCommandTarget {

@@ -180,6 +180,8 @@ protected:
         if (!application.GetTileMemoryManager()) application.CreateTileMemoryManager(256);
         options.stopWaitMs = 5;
         if (!options.now) options.now = [this] { return now; };
+        // Bars animate twenty times as fast: a run's end is not held back by its last texts.
+        if (!options.progressClock) options.progressClock = [] { return ProgressClockNow() * 20; };
         frame = std::make_unique<CMainFrame>(std::move(options));
         frame->SetImageWindows(&imageWindows);
         ASSERT_TRUE(frame->Create());

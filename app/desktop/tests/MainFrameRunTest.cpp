@@ -301,6 +301,9 @@ TEST_F(MainFrameRun, TheScheduleDialogStartsAheadAndMovesAPassedMonthIntoTheNext
 
 TEST_F(MainFrameRun, TheExampleRowRunsFromTheFrameWithProgressAndAResult)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a whole panorama run takes too long under ThreadSanitizer; the scripted runs cover the threads";
+#endif
     Vantor::BitmapIO::InstallImageFileServices();
     Vantor::Documents::InstallDocumentFileServices();
     Vantor::RegisterPanoramaStitchingProjectTypes();
