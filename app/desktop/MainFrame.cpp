@@ -7,6 +7,7 @@
 #include "app/services/UserInterface.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/DesktopFrameServices.h"
+#include "engine/foundation/ResourceModule.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/project/Application.h"
 #include "engine/project/FrameCloseExceptions.h"
@@ -18,6 +19,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,6 +41,7 @@ constexpr int kImageComments = 32844;
 constexpr int kUnusedImageCommand = 32847;
 constexpr uint32_t kInactiveBudgetSlots = 100;
 constexpr int32_t kIdleMessage = 57345;
+constexpr int32_t kIconFrame = 106;
 
 Vantor::IConfiguration& Profile()
 {
@@ -68,9 +72,12 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         if (!IsGone()) m_progressManager->Poll();
     });
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(0);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { RunIdlePass(); });
     m_scheduleTimer.setSingleShot(true);
     connect(&m_scheduleTimer, &QTimer::timeout, this, [this] { OnScheduleTimer(); });
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RefreshToolBar(); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RequestIdlePass(); });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
@@ -101,6 +108,9 @@ bool CMainFrame::Create()
     setStatusBar(m_statusBar);
     BuildMenus();
     RestorePlacement();
+    const Vantor::CResourceData icon = Vantor::FindResourceData(kIconFrame, Vantor::kResourceTypeIcon);
+    if (QPixmap pixmap; icon && pixmap.loadFromData(icon.Bytes().data(), uint(icon.Bytes().size()), "PNG"))
+        QApplication::setWindowIcon(QIcon(pixmap));
 
     SetActiveProjectDocument(nullptr);
     m_created = true;
@@ -250,6 +260,7 @@ void CMainFrame::SetActiveProjectDocument(IProjectDocument* document)
     m_view = document ? document->GetView() : nullptr;
     m_childFrame = document ? document->GetChildFrame() : nullptr;
     if (menuChanges && m_created) BuildMenus();
+    RequestIdlePass();
     if (m_view && m_runStateHintPending) {
         m_runStateHintPending = false;
         m_view->RefreshPages(kHintRunState);
@@ -328,6 +339,11 @@ void CMainFrame::RunIdlePass()
         m_commands->UpdateToolBar(m_toolBar);
     }
     m_idlePassRunning = false;
+}
+
+void CMainFrame::RequestIdlePass()
+{
+    if (m_created) m_idleTimer.start();
 }
 
 void CMainFrame::OnActivateApp(bool active)

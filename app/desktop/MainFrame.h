@@ -115,6 +115,9 @@ public:
     // What the program does when its queue runs empty: the tool bar's states; after a close request
     // met while pumping, the window is closed.
     void RunIdlePass();
+    // Runs the idle pass soon (a zero timer), also where the event loop never waits (nested loops
+    // that only process events); the pass also runs whenever the loop is about to wait.
+    void RequestIdlePass();
     // Removes the hidden and unused items from the menu bar.
     void PruneMenu();
     // Rebuilds menus, tool bar and status bar texts from the current language.
@@ -187,6 +190,7 @@ private:
     bool m_idlePassRunning = false;
     bool m_activating = false;
     QTimer m_progressTimer;
+    QTimer m_idleTimer;
     QTimer m_scheduleTimer;
     int64_t m_scheduleDue = 0;
     Vantor::CError m_runErrors;

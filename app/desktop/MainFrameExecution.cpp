@@ -121,6 +121,7 @@ void CMainFrame::ExecuteProject(bool fullRun)
         project->StartExecution(m_runProgressHandler.Get(), fullRun ? Vantor::kRunFull : Vantor::kRunPreview,
                                 m_runErrors);
         ShowError(&loadErrors, false);
+        RequestIdlePass();
     } catch (...) {
         if (IsGone()) return;
         m_busy = false;
@@ -153,6 +154,7 @@ void CMainFrame::StopExecution()
     }
     if (m_statusBar) m_statusBar->repaint();
     g_stopping = false;
+    RequestIdlePass();
 }
 
 void CMainFrame::OnTaskFinished(Vantor::CTask* task)
@@ -167,6 +169,7 @@ void CMainFrame::OnTaskFinished(Vantor::CTask* task)
     if (project) project->TakeOverFinishedRun();
     if (!run->HasCrashed()) OnProjectExecutionFinished(run->GetProject(), &m_runErrors, run->GetRunKind() == Vantor::kRunFull);
     m_runProgressHandler = nullptr;
+    RequestIdlePass();
 }
 
 void CMainFrame::OnProjectExecutionFinished(IProject* copy, CError* errors, bool fullRun)
