@@ -270,6 +270,7 @@ void CMainFrame::SetActiveProjectDocument(IProjectDocument* document)
 void CMainFrame::OnProjectFrameClosing()
 {
     if (IsGone()) return;
+    CloseOtherWindows();
     StopExecution();
     SetActiveProjectDocument(nullptr);
 }
@@ -307,6 +308,15 @@ bool CMainFrame::CloseProject()
     if (m_childFrame) m_childFrame->GetWindow()->close();
     SetActiveProjectDocument(nullptr);
     return true;
+}
+
+void CMainFrame::CloseOtherWindows()
+{
+    if (IsGone()) return;
+    QMdiSubWindow* project = m_childFrame ? m_childFrame->GetWindow() : nullptr;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (window != project && !IsGone()) window->close();
+    if (m_view && !IsGone()) m_view->RefreshPages(kHintImageList);
 }
 
 CSmartPtr<Vantor::IProgressHandler> CMainFrame::CreateProgressHandler()

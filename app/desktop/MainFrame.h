@@ -93,6 +93,8 @@ public:
     IProjectDocument* GetActiveProjectDocument() const { return m_document; }
     bool QueryCloseProject();
     bool CloseProject();
+    // Closes every child window but the project window; the pages then hear of the image list.
+    void CloseOtherWindows();
 
     // Runs (MainFrameExecution.cpp).
     void ExecuteProject(bool fullRun);

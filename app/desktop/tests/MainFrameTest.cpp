@@ -9,6 +9,7 @@
 #include "testing/TempFolder.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -243,4 +244,24 @@ TEST_F(MainFrame, ToolBarIsBuiltFromTheBundleWithIcons)
     }
     const std::vector<SToolBarEntry> entries = LoadToolBarResource(106);
     EXPECT_EQ(buttons, std::count_if(entries.begin(), entries.end(), [](const SToolBarEntry& e) { return e.commandId; }));
+}
+
+TEST_F(MainFrame, ClosingTheProjectWindowClosesTheOthersStopsTheRunAndClearsTheProject)
+{
+    MakeFrame();
+    auto project = Vantor::MakeCounted<CScriptedProject>();
+    project->untilStopped = true;
+    CFakeProjectDocument& document = OpenProject(project.Get());
+    auto* image = frame->MdiArea()->addSubWindow(new QLabel("image"));
+    image->show();
+    frame->ExecuteProject(true);
+    ASSERT_TRUE(WaitFor([&] { return project->IsExecuting(); }));
+
+    frame->OnProjectFrameClosing();
+    EXPECT_TRUE(image->isHidden());
+    EXPECT_FALSE(document.childFrame->isHidden()); // the project window closes itself
+    EXPECT_EQ(document.CountHints(kHintImageList), 1);
+    EXPECT_FALSE(project->IsExecuting() || project->IsQueued());
+    EXPECT_EQ(frame->GetActiveProject(), nullptr);
+    EXPECT_FALSE(frame->Router().Update(32775).enabled);
 }
