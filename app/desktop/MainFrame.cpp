@@ -70,7 +70,7 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
 
     m_progressTimer.setInterval(m_options.progressTimerMs);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
-        if (!IsGone()) m_progressManager->Poll();
+        if (!IsGone() && !m_stopping) m_progressManager->Poll();
     });
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);

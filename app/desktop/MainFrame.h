@@ -191,6 +191,7 @@ private:
     bool m_closePosted = false;
     bool m_idlePassRunning = false;
     bool m_activating = false;
+    bool m_stopping = false; // StopExecution waits: no progress poll meanwhile, a second stop returns
     QTimer m_progressTimer;
     QTimer m_idleTimer;
     QTimer m_scheduleTimer;

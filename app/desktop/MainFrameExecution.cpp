@@ -26,9 +26,6 @@ using Vantor::IProject;
 
 namespace {
 
-// True while StopExecution waits; a second stop returns at once.
-bool g_stopping = false;
-
 bool IsRunning(IProject& project)
 {
     Vantor::CCriticalSectionGuard guard(Vantor::ExecutionLock());
@@ -131,8 +128,8 @@ void CMainFrame::ExecuteProject(bool fullRun)
 
 void CMainFrame::StopExecution()
 {
-    if (IsGone() || g_stopping) return;
-    g_stopping = true;
+    if (IsGone() || m_stopping) return;
+    m_stopping = true;
     if (const CSmartPtr<IProject> project = GetActiveProject()) {
         project->Terminate(Vantor::kTerminatedByUser);
         // Only paint and posted work go on meanwhile: no input, no progress poll, no timer run.
@@ -153,7 +150,7 @@ void CMainFrame::StopExecution()
         m_runProgressHandler = nullptr;
     }
     if (m_statusBar) m_statusBar->repaint();
-    g_stopping = false;
+    m_stopping = false;
     RequestIdlePass();
 }
 
