@@ -17,10 +17,7 @@ QAction* CCommandRegistry::Action(int id)
     if (QAction* found = Find(id)) return found;
     auto* action = new QAction(this);
     action->setProperty(kCommandProperty, id);
-    connect(action, &QAction::triggered, this, [this, id] {
-        // The command may change what other commands offer: their states follow at once.
-        m_router.Execute(id);
-    });
+    connect(action, &QAction::triggered, this, [this, id] { m_router.Execute(id); });
     m_actions[id] = action;
     return action;
 }

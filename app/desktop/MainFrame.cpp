@@ -151,7 +151,7 @@ void CMainFrame::BuildMenus()
 {
     const int32_t id = m_document ? kMenuProjectDocument : kMenuFrame;
     BuildMenuBar(*menuBar(), LoadMenuResource(id), *m_commands, [this](QMenu*) { PruneMenu(); });
-    delete m_contextMenu;
+    if (m_contextMenu) m_contextMenu->deleteLater();
     m_contextMenu = nullptr;
     const std::vector<SMenuEntry> context = LoadMenuResource(kMenuContext);
     if (!context.empty() && context.front().kind == SMenuEntry::kPopup)

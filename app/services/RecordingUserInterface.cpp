@@ -3,17 +3,12 @@
 #include <QDialog>
 #include <QWidget>
 
-CRecordingUserInterface::CRecordingUserInterface() : m_standIn(new QWidget) {}
-
-CRecordingUserInterface::~CRecordingUserInterface()
-{
-    delete m_standIn;
-}
+CRecordingUserInterface::CRecordingUserInterface() : m_standIn(std::make_unique<QWidget>()) {}
 
 QWidget* CRecordingUserInterface::GetMainWindow()
 {
     if (m_window) return m_window;
-    return m_hasWindow ? m_standIn : nullptr;
+    return m_hasWindow ? m_standIn.get() : nullptr;
 }
 
 void CRecordingUserInterface::SetMainWindow(QWidget* window)

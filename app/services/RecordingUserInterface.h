@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CRecordingUserInterface : public IUserInterface {
@@ -26,7 +27,6 @@ public:
 
     // A main window is there unless a test says otherwise (or the frame sets its own).
     CRecordingUserInterface();
-    ~CRecordingUserInterface() override;
 
     QWidget* GetMainWindow() override;
     void SetMainWindow(QWidget* window) override;
@@ -44,7 +44,7 @@ public:
     std::vector<QString> Texts() const;
 
 private:
-    QWidget* m_standIn;
+    std::unique_ptr<QWidget> m_standIn;
     QPointer<QWidget> m_window;
     bool m_hasWindow = true;
 };
