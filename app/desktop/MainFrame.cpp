@@ -91,6 +91,11 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
 
 CMainFrame::~CMainFrame()
 {
+    // The base class's destruction may still emit these (the window hides, the children go).
+    m_mdiArea->disconnect(this);
+    if (QCoreApplication* application = QCoreApplication::instance()) application->disconnect(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        dispatcher->disconnect(this);
     if (m_created) DestroyWindow();
     m_scheduleTimer.stop();
     m_runProgressHandler = nullptr;

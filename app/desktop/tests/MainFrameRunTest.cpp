@@ -2,10 +2,7 @@
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/services/DlgOptOutMessage.h"
-#include "engine/bitmapio/ApplicationServices.h"
-#include "engine/documents/DocumentFileServices.h"
 #include "engine/project/Application.h"
-#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "testing/TempFolder.h"
 
 #include <ctime>
@@ -157,9 +154,6 @@ TEST_F(MainFrameRun, ASecondRunRequestWhileOneRunsDoesNothingAndStopEndsTheRun)
 
 TEST_F(MainFrameRun, StoppingWhileImagesLoadShowsNothingAndQueuesNothing)
 {
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::CError report;
     CSmartPtr<Vantor::IProject> project = Vantor::CApplication::GetInstance().OpenProject(
         (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string(), report);
@@ -304,9 +298,6 @@ TEST_F(MainFrameRun, TheExampleRowRunsFromTheFrameWithProgressAndAResult)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a whole panorama run takes too long under ThreadSanitizer; the scripted runs cover the threads";
 #endif
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::CError report;
     CSmartPtr<Vantor::IProject> project = Vantor::CApplication::GetInstance().OpenProject(
         (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string(), report);
