@@ -295,8 +295,8 @@ TEST_F(MainFrameRun, TheScheduleDialogStartsAheadAndMovesAPassedMonthIntoTheNext
 
 TEST_F(MainFrameRun, TheExampleRowRunsFromTheFrameWithProgressAndAResult)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a whole panorama run takes too long under ThreadSanitizer; the scripted runs cover the threads";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a whole panorama run takes too long under the sanitizers; the scripted runs cover the frame";
 #endif
     Vantor::CError report;
     CSmartPtr<Vantor::IProject> project = Vantor::CApplication::GetInstance().OpenProject(

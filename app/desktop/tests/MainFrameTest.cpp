@@ -106,16 +106,15 @@ TEST_F(MainFrame, IsGoneBeforeCreationAfterDestructionAndWhileQuitting)
 TEST_F(MainFrame, ACloseRequestWhilePumpingOnlySetsQuittingAndTheIdlePassClosesTheWindow)
 {
     MakeFrame();
-    frame->show();
     bool closedInside = true;
     QTimer::singleShot(0, frame.get(), [&] { closedInside = frame->close(); });
     frame->PumpMessages();
     EXPECT_FALSE(closedInside);
-    EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->IsGone()); // quitting
+    EXPECT_EQ(ui.GetMainWindow(), frame.get()); // the window is still there
+    EXPECT_TRUE(frame->IsGone());                // but the program quits
 
     frame->RunIdlePass();
-    EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return ui.GetMainWindow() == nullptr; }));
 }
 
 TEST_F(MainFrame, StaysOpenWhileImagesAreAcquired)
