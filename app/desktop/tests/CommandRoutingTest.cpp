@@ -148,5 +148,7 @@ TEST(MenuResources, TheProgramsMenusAndToolBarLoad)
     const std::vector<SToolBarEntry> bar = LoadToolBarResource(106);
     ASSERT_FALSE(bar.empty());
     for (const SToolBarEntry& button : bar)
-        if (button.commandId != 0) EXPECT_NE(button.iconId, 0);
+        if (button.commandId != 0) {
+            EXPECT_NE(button.iconId, 0);
+        }
 }

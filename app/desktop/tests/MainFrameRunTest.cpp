@@ -218,7 +218,9 @@ TEST_F(MainFrameRun, AScheduledRunFortyDaysAheadStartsOnTime)
         now += timer.interval() / 1000;
         emit timer.timeout({});
         ++steps;
-        if (now < project->GetStartTime()) EXPECT_TRUE(timer.isActive());
+        if (now < project->GetStartTime()) {
+            EXPECT_TRUE(timer.isActive());
+        }
     }
     EXPECT_EQ(steps, 40);
     EXPECT_EQ(now, project->GetStartTime());
@@ -253,7 +255,9 @@ TEST_F(MainFrameRun, ScheduleIsArmedOnlyForAValidProjectWithATimeAhead)
         if (!c.valid) project->validation.AddErrorText(20004, "invalid");
         frame->ArmScheduledExecution();
         EXPECT_EQ(frame->ScheduleTimer().isActive(), c.armed) << c.name;
-        if (c.armed) EXPECT_EQ(frame->ScheduleTimer().interval(), c.offset * 1000) << c.name;
+        if (c.armed) {
+            EXPECT_EQ(frame->ScheduleTimer().interval(), c.offset * 1000) << c.name;
+        }
     }
     EXPECT_TRUE(ui.records.empty()); // armed silently
 }
