@@ -4,9 +4,9 @@
 //
 // The batch run (app/batch/BatchRun.h) prints its progress on standard error when that is a
 // terminal, or with the verbose switch; "-test" loads the test harness from the program's folder
-// (TestHarness.h). Parts of the run modes that this build does not contain, or whose hooks are not
-// given (the desktop's main window, the automation service, registration of the program, the help
-// pages and the movie export) report that they are not available and give kExitNotAvailable.
+// (TestHarness.h). Parts of the run modes that this build does not contain (the desktop's main
+// window, the automation service, registration of the program, the help pages and the movie
+// export) report that they are not available and give kExitNotAvailable.
 #pragma once
 
 #include "app/startup/StartupEnvironment.h"

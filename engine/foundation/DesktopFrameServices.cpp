@@ -16,12 +16,12 @@ void NotifyTileSaved()
     if (TileSaveNotificationFunction f = TileSaveNotification.load()) f();
 }
 
+void EndQuitForTests() { g_quitting.store(false); }
+
 bool MustQuit() { return g_quitting.load() || !g_mainWindow.load(); }
 
 void SetMainWindowExists(bool exists) { g_mainWindow.store(exists); }
 
 void BeginQuit() { g_quitting.store(true); }
-
-void EndQuitForTests() { g_quitting.store(false); }
 
 } // namespace Vantor
