@@ -1,13 +1,11 @@
 #include "app/services/LanguageFailureBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "app/services/UserInterface.h"
 
 void ShowLanguageFailureBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    SMessageBox box;
+    box.text = QString::fromStdString(text);
+    box.icon = EBoxIcon::Critical;
+    GetUserInterface().MessageBox(box);
 }

@@ -1,6 +1,7 @@
 #include "app/services/OptOutMessageBox.h"
 
 #include "app/services/DlgOptOutMessage.h"
+#include "app/services/UserInterface.h"
 #include "engine/foundation/Configuration.h"
 
 bool IsOptedOut(const char* name, bool defaultOptedOut)
@@ -14,7 +15,7 @@ int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, con
     if (IsOptedOut(name, defaultOptedOut)) return kOptOutSwitchedOff;
 
     CDlgOptOutMessage dialog(LoadResourceString(textId), LoadResourceString(captionId), okCaptionId, parent);
-    const int result = dialog.exec() == QDialog::Accepted ? kOptOutOk : kOptOutCancel;
+    const int result = GetUserInterface().ExecDialog(dialog) == QDialog::Accepted ? kOptOutOk : kOptOutCancel;
     if (result == kOptOutOk && dialog.IsStopChecked())
         Vantor::GetConfiguration().WriteInt(Vantor::kConfigCurrentUser, kOptOutSection, name, 1);
     return result;

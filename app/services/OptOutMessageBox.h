@@ -1,7 +1,7 @@
 // Messages that the user can switch off: the choice is the integer named after the message in the
 // section "OptOut" of the user's settings (not 0: switched off), where the preferences can reset
-// it. OptOutMessageBox shows the message modally unless it is switched off; only OK with the check
-// box ticked switches it off.
+// it. OptOutMessageBox shows the message modally (through the user-interface service) unless it is
+// switched off; only OK with the check box ticked switches it off.
 #pragma once
 
 #include <cstdint>

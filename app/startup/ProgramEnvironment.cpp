@@ -139,7 +139,23 @@ void CProgramEnvironment::CreateTileMemoryManager(uint32_t budgetMB)
 
 int CProgramEnvironment::CreateMainFrame(CError& report)
 {
-    return NotAvailable(report, kMessageDesktopNotAvailable);
+    if (!m_hooks.createMainFrame) return NotAvailable(report, kMessageDesktopNotAvailable);
+    return m_hooks.createMainFrame(report);
+}
+
+void CProgramEnvironment::PostQuit(int status)
+{
+    if (m_hooks.postQuit) m_hooks.postQuit(status);
+}
+
+bool CProgramEnvironment::ShowMainWindow()
+{
+    return m_hooks.showMainWindow && m_hooks.showMainWindow();
+}
+
+void CProgramEnvironment::PostCommand(int32_t command)
+{
+    if (m_hooks.postCommand) m_hooks.postCommand(command);
 }
 
 void CProgramEnvironment::InstallUserFolders()
@@ -198,6 +214,7 @@ int CProgramEnvironment::RunMessageLoop(CError& report)
 {
     const bool automation = CApplication::GetInstance().GetApplicationType() == Vantor::kApplicationOleAutomation;
     if (automation && m_hooks.runAutomation) return m_hooks.runAutomation(report);
+    if (!automation && m_hooks.runDesktop) return m_hooks.runDesktop(report);
     return NotAvailable(report, automation ? kMessageAutomationNotAvailable : kMessageDesktopNotAvailable);
 }
 

@@ -33,6 +33,12 @@ struct SDesktopHooks {
     // until it is idle (the exit status of the loop).
     std::function<int(Vantor::CError& report)> registerClassObjects;
     std::function<int(Vantor::CError& report)> runAutomation;
+    // The desktop's windows: the main frame (an exit status), showing it, posting to it, its loop.
+    std::function<int(Vantor::CError& report)> createMainFrame;
+    std::function<bool()> showMainWindow;
+    std::function<void(int32_t command)> postCommand;
+    std::function<void(int status)> postQuit;
+    std::function<int(Vantor::CError& report)> runDesktop;
 };
 
 class CProgramEnvironment : public IStartupEnvironment {
@@ -67,15 +73,15 @@ public:
     void LoadRecentFiles() override {}
     int CreateMainFrame(Vantor::CError& report) override;
     bool ProcessShellCommand(const CCommandLineInfo&) override { return false; }
-    void PostQuit(int) override {}
+    void PostQuit(int status) override;
     void ShowSplash() override {}
     void InstallUserFolders() override;
-    bool ShowMainWindow() override { return false; }
+    bool ShowMainWindow() override;
     void ShowHelpOnFirstStart() override {}
     uint32_t GetDisplayBitsPerPixel() override;
     SHardwareFigures GetHardwareFigures(uint32_t memoryBudgetMB) override;
     int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name) override;
-    void PostCommand(int32_t) override {}
+    void PostCommand(int32_t command) override;
 
     int RunBatch(const CStandardCommandLineInfo& commandLine, Vantor::CError& report) override;
     int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) override;

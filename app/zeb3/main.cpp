@@ -1,9 +1,12 @@
 // zeb3: the desktop program, the command-line batch run, the automation service, the registration
 // tool and the movie child, by run mode (app/startup/VantorApp.h). Here only what needs the
 // toolkit: the application object of the windows, made when the run shows windows and a display
-// is there, with the language failure box, the display depth and the opt-out box; and the
+// is there, with the language failure box, the display depth and the opt-out box; the desktop's
+// main frame and message loop (without a display: a message and a non-zero status); and the
 // automation service of mode 4 on the session bus, with an application object without windows.
 #include "app/automation/AutomationServer.h"
+#include "app/desktop/DesktopApplication.h"
+#include "app/desktop/GuardedApplication.h"
 #include "app/startup/ExitStatus.h"
 #include "app/services/LanguageFailureBox.h"
 #include "app/services/OptOutMessageBox.h"
@@ -58,15 +61,37 @@ int main(int argc, char** argv)
     Vantor::RegisterLensWizardProjectTypes();
     Vantor::RegisterMosaicStitchingProjectType();
 
-    std::unique_ptr<QApplication> windows;
+    std::unique_ptr<CGuardedApplication> windows;
+    std::unique_ptr<CDesktopApplication> desktop;
     std::unique_ptr<QCoreApplication> service;
     std::unique_ptr<Automation::CAutomationServer> automation;
     SDesktopHooks hooks;
     hooks.prepareUserInterface = [&](bool showsWindows) {
-        if (!showsWindows || !HasDisplay()) return;
-        windows = std::make_unique<QApplication>(argc, argv);
-        QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-        Vantor::SetLanguageFailureDisplay(ShowLanguageFailureBox);
+        if (!showsWindows) return;
+        if (HasDisplay()) {
+            windows = std::make_unique<CGuardedApplication>(argc, argv);
+            QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
+            Vantor::SetLanguageFailureDisplay(ShowLanguageFailureBox);
+        }
+        desktop = std::make_unique<CDesktopApplication>(windows != nullptr);
+    };
+    hooks.createMainFrame = [&](Vantor::CError& report) {
+        if (!desktop) {
+            report.AddError(kMessageNoDisplay);
+            return int(kExitStartupFailed);
+        }
+        return desktop->CreateMainFrame(report) ? int(kExitSuccess) : int(kExitStartupFailed);
+    };
+    hooks.showMainWindow = [&] { return desktop && desktop->ShowMainWindow(); };
+    hooks.postCommand = [&](int32_t command) {
+        if (desktop) desktop->PostCommand(command);
+    };
+    hooks.postQuit = [&](int status) {
+        if (desktop) desktop->PostQuit(status);
+    };
+    hooks.runDesktop = [&](Vantor::CError& report) {
+        const int status = desktop ? desktop->RunMessageLoop(report) : -1;
+        return status < 0 ? int(kExitStartupFailed) : status;
     };
     hooks.displayBitsPerPixel = [&]() -> uint32_t {
         const QScreen* screen = windows ? QGuiApplication::primaryScreen() : nullptr;
@@ -95,6 +120,7 @@ int main(int argc, char** argv)
         status = application.Main(args);
     }
     automation.reset();
+    desktop.reset();
     Vantor::SetLanguageFailureDisplay(nullptr);
     return status;
 }

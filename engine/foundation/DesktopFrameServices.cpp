@@ -17,6 +17,8 @@ void NotifyTileSaved()
     if (TileSaveNotificationFunction f = TileSaveNotification.load()) f();
 }
 
+void EndQuitForTests() { g_quitting.store(false); }
+
 bool MustQuit() { return g_quitting.load() || !g_mainWindow.load(); }
 
 void SetMainWindowExists(bool exists) { g_mainWindow.store(exists); }

@@ -21,6 +21,9 @@ extern std::atomic<TileSaveNotificationFunction> TileSaveNotification;
 // Calls the notification when one is set.
 void NotifyTileSaved();
 
+// Tests only: the quitting flag is otherwise never cleared.
+void EndQuitForTests();
+
 bool MustQuit();
 // The desktop frame reports its main window's existence and the start of quitting.
 void SetMainWindowExists(bool exists);

@@ -133,6 +133,10 @@ public:
     bool TestFirstTimeGUIShown();
     bool TestFirstTimeForSetDefaultDir();
 
+    // True while a scanner acquisition runs (the desktop then keeps its main window open).
+    bool IsAcquiringImages() const { return m_acquiringImages; }
+    void SetAcquiringImages(bool acquiring) { m_acquiringImages = acquiring; }
+
     // Appends the text form (lines ended by CR LF) to text and replaces xml with the XML form.
     void GetStateReport(std::string& text, std::string& xml) const;
 
@@ -143,6 +147,7 @@ private:
 
     int32_t m_applicationType = kApplicationGUI;
     bool m_couldUseGUI = false;
+    bool m_acquiringImages = false;
     CApplicationConfiguration m_configuration;
     ProjectCreator m_createProject;
     CSmartPtr<CTileMemoryManager> m_tileMemoryManager;

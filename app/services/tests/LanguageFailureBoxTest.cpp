@@ -1,6 +1,7 @@
 #include "QtTestApplication.h"
 
 #include "app/services/LanguageFailureBox.h"
+#include "app/services/RecordingUserInterface.h"
 #include "engine/foundation/LanguageResources.h"
 #include "testing/TempFolder.h"
 
@@ -28,4 +29,15 @@ TEST(LanguageFailureBox, ShowsTheFailureTextInATaskModalBox)
     Vantor::SetLanguageFailureDisplay(nullptr);
     EXPECT_EQ(shown.toStdString(), "Cannot load language DLL \"" + (temp / "zeb3_fra").string() + "\"");
     EXPECT_TRUE(applicationModal);
+}
+
+TEST(LanguageFailureBox, GoesThroughTheUserInterfaceService)
+{
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    ShowLanguageFailureBox("Cannot load language DLL \"x\"");
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].box.text, "Cannot load language DLL \"x\"");
+    EXPECT_EQ(ui.records[0].box.icon, EBoxIcon::Critical);
+    EXPECT_FALSE(ui.records[0].box.ownedByMainWindow);
 }

@@ -2,6 +2,7 @@
 
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/OptOutMessageBox.h"
+#include "app/services/RecordingUserInterface.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/ResourceModule.h"
 #include "testing/TempFolder.h"
@@ -159,4 +160,21 @@ TEST_F(OptOutMessageBoxTest, WithoutOkCaptionOneOkButtonSitsWhereThePairWasCentr
     EXPECT_EQ(OptOutMessageBox(kText, kCaption, 0, "SingleClosed"), kOptOutCancel);
     EXPECT_TRUE(answer.shown);
     EXPECT_FALSE(IsOptedOut("SingleClosed"));
+}
+
+TEST_F(OptOutMessageBoxTest, GoesThroughTheUserInterfaceService)
+{
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    ui.dialogAnswers.push_back([](QDialog& dialog) {
+        static_cast<CDlgOptOutMessage&>(dialog).StopCheckBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    Vantor::GetConfiguration().DeleteValue(Vantor::kConfigCurrentUser, "OptOut", "ThroughService");
+    EXPECT_EQ(OptOutMessageBox(kText, kCaption, kSend, "ThroughService"), kOptOutOk);
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_TRUE(ui.records[0].dialog);
+    EXPECT_EQ(ui.records[0].dialogClass, "CDlgOptOutMessage");
+    EXPECT_EQ(ui.records[0].box.caption, "Display check");
+    EXPECT_TRUE(IsOptedOut("ThroughService"));
 }

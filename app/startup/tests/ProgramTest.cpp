@@ -31,8 +31,6 @@ TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
         int32_t message;
     } cases[] = {
         {{"-help"}, {}, kMessageHelpNotAvailable},
-        {{}, {}, kMessageDesktopNotAvailable},
-        {{"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"}, kMessageDesktopNotAvailable},
     };
     for (const auto& c : cases) {
         const SResult result = RunProgram(c.args, c.settings);
@@ -42,6 +40,21 @@ TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
             << shown << ": " << result.errors;
         EXPECT_NE(result.errors.find("not available in this build"), std::string::npos) << result.errors;
     }
+}
+
+TEST(Program, TheDesktopWithoutADisplaySaysSoAndFails)
+{
+    const SResult result = RunProgram({}, {});
+    EXPECT_EQ(result.status, kExitStartupFailed) << result.errors;
+    EXPECT_NE(result.errors.find("error 10960: "), std::string::npos) << result.errors;
+}
+
+// Until project windows come, a named project cannot be opened: the window closes again at once
+// with the status of a refused command line.
+TEST(Program, TheDesktopEndsWhenTheNamedProjectCannotBeOpened)
+{
+    const SResult result = RunProgram({"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(result.status, kExitCommandLine) << result.errors;
 }
 
 // The automation service's own tests run it on a bus of their own (app/automation/tests).

@@ -1,0 +1,42 @@
+#include "app/desktop/CommandTarget.h"
+
+bool CCommandTarget::RouteCommand(int id)
+{
+    const auto found = m_commands.find(id);
+    if (found == m_commands.end()) return false;
+    // A copy: the handler may replace the map's entries.
+    const Handler handler = found->second;
+    handler();
+    return true;
+}
+
+bool CCommandTarget::RouteUpdate(CCmdUI& ui)
+{
+    const auto found = m_updates.find(ui.id);
+    if (found == m_updates.end()) return false;
+    const UpdateHandler handler = found->second;
+    handler(ui);
+    return true;
+}
+
+bool CCommandRouter::Execute(int id)
+{
+    for (CCommandTarget* target : m_chain())
+        if (target && target->RouteCommand(id)) return true;
+    return false;
+}
+
+CCmdUI CCommandRouter::Update(int id)
+{
+    CCmdUI ui(id);
+    const std::vector<CCommandTarget*> chain = m_chain();
+    for (CCommandTarget* target : chain)
+        if (target && target->RouteUpdate(ui)) {
+            ui.handled = true;
+            return ui;
+        }
+    ui.enabled = false;
+    for (CCommandTarget* target : chain)
+        if (target && target->HandlesCommand(id)) ui.handled = ui.enabled = true;
+    return ui;
+}

@@ -1,0 +1,206 @@
+// CMainFrame: the desktop's main window: a QMainWindow around an MDI area, with the tool bar, the
+// status bar with its progress panes, the menus of the language bundle and the progress manager.
+// It carries the active project (of the active project document, else the current project) and
+// runs it (MainFrameExecution.cpp); its commands are routed through CCommandRouter: the active
+// child frame's chain, then the frame, then the application's target.
+//
+// The gone rule: once the quitting flag is set (Vantor::BeginQuit) or while the frame has no
+// window (before Create, after DestroyWindow), every handler and operation returns at once with no
+// effect. Other threads reach the frame only through CFrameMessenger (queued calls).
+//
+// Placement: Create restores the normal geometry stored in "Settings\WindowPosition" (left, top,
+// right, bottom); closing stores it with "maximize". ShowMainWindow shows it maximised or normally.
+// While messages are pumped during work (PumpMessages), a request to close the window only sets
+// the quitting flag; the next idle pass then closes the window.
+#pragma once
+
+#include "app/desktop/CommandRegistry.h"
+#include "app/desktop/CommandTarget.h"
+#include "app/desktop/FrameSeams.h"
+#include "app/desktop/ProgressManager.h"
+#include "app/desktop/ProgressManagerHelper.h"
+#include "engine/foundation/Error.h"
+#include "engine/foundation/RefCount.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CZebStatusBar;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace Vantor {
+class CApplication;
+class CProject;
+class IProject;
+} // namespace Vantor
+
+inline constexpr int32_t kMenuFrame = 106;
+inline constexpr int32_t kMenuProjectDocument = 107;
+inline constexpr int32_t kMenuContext = 162;
+inline constexpr int32_t kToolBarFrame = 106;
+inline constexpr char kWindowPositionSection[] = "Settings\\WindowPosition";
+
+// Messages of a run's end.
+inline constexpr int32_t kMessageBatchCroppingDone = 10040;
+inline constexpr int32_t kMessagePreviewDone = 10051;
+inline constexpr int32_t kMessageRunDone = 10063;
+
+struct SMainFrameOptions {
+    Vantor::CApplication* application = nullptr; // null: the process's one
+    int progressTimerMs = 10;
+    int stopWaitMs = 100;
+    // Seconds since 1970 (the scheduled run); null: the system clock.
+    std::function<int64_t()> now;
+    // The progress bars' animation clock; null: ProgressClockNow.
+    ProgressClock progressClock;
+};
+
+class CMainFrame : public QMainWindow, public IProgressManagerHelper, public CCommandTarget {
+public:
+    // The longest single wait of the schedule timer; later times are reached by arming again.
+    static constexpr int64_t kScheduleStepMs = 24LL * 3600 * 1000;
+
+    explicit CMainFrame(SMainFrameOptions options = {});
+    ~CMainFrame() override;
+
+    // Menus, tool bar 106 and status bar; placement from the configuration. False (the frame stays
+    // gone) when the tool bar resource is missing.
+    bool Create();
+    // Shows the window maximised or normally as "maximize" says; true when it is visible.
+    bool ShowMainWindow();
+    // The window goes: the frame is gone from here on, the progress manager shuts down.
+    void DestroyWindow();
+    bool IsGone() const;
+
+    // Seams of later parts; null: none.
+    void SetApplicationTarget(CCommandTarget* target) { m_applicationTarget = target; }
+    void SetImageWindows(IImageWindows* windows) { m_imageWindows = windows; }
+    void SetScheduleDialog(IScheduleDialog* dialog) { m_scheduleDialog = dialog; }
+
+    // The active project document with its view and child frame; null clears them.
+    void SetActiveProjectDocument(IProjectDocument* document);
+    void OnProjectFrameClosing();
+    // A project without a document (while a new document is made).
+    void SetCurrentProject(Vantor::IProject* project);
+    // Null when the frame is gone or there is none.
+    Vantor::IProject* GetActiveProject();
+    IProjectDocument* GetActiveProjectDocument() const { return m_document; }
+    bool QueryCloseProject();
+    bool CloseProject();
+    // Closes every child window but the project window; the pages then hear of the image list.
+    void CloseOtherWindows();
+
+    // Runs (MainFrameExecution.cpp).
+    void ExecuteProject(bool fullRun);
+    void StopExecution();
+    bool ValidateActiveProject(bool showErrors);
+    void OnProjectExecutionFinished(Vantor::IProject* copy, Vantor::CError* errors, bool fullRun);
+    void ReportRunSuccess(bool fullRun);
+    void OnScheduleExecution();
+    void ArmScheduledExecution();
+    bool IsRunAvailable();
+    bool IsStopAvailable();
+    bool IsBusy() const { return m_busy; }
+    QTimer& ScheduleTimer() { return m_scheduleTimer; }
+    const Vantor::CError& GetRunErrors() const { return m_runErrors; }
+
+    Vantor::CSmartPtr<Vantor::IProgressHandler> CreateProgressHandler();
+    void PostRefreshImageList();
+    // The tool bar's command states, at once.
+    void RefreshToolBar();
+    // What the program does when its queue runs empty: the tool bar's states; after a close request
+    // met while pumping, the window is closed.
+    void RunIdlePass();
+    // Runs the idle pass soon (a zero timer), also where the event loop never waits (nested loops
+    // that only process events); the pass also runs whenever the loop is about to wait.
+    void RequestIdlePass();
+    // Removes the hidden and unused items from the menu bar.
+    void PruneMenu();
+    // Rebuilds menus, tool bar and status bar texts from the current language.
+    void OnLanguageChanged();
+    // The tile memory budget when the program is activated or deactivated.
+    void OnActivateApp(bool active);
+    void ShowContextMenu(const QPoint& globalPosition);
+
+    // Queued messages (CFrameMessenger).
+    void OnProgressTimerMessage(bool on);
+    void OnRefreshImageList();
+    void OnTileMemoryRequest();
+
+    CCommandRegistry& Commands() { return *m_commands; }
+    CCommandRouter& Router() { return m_router; }
+    CZebStatusBar* StatusBar() const { return m_statusBar; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMenu* ContextMenu() const { return m_contextMenu; }
+    CProgressManager* GetProgressManager() const { return m_progressManager.Get(); }
+
+    // IProgressManagerHelper.
+    void StartProgressTimer() override;
+    void StopProgressTimer() override;
+    void OnTaskFinished(Vantor::CTask* task) override;
+    bool IsUserInterfaceThread() override;
+    void PumpMessages() override;
+    int AllocateStatusPane() override;
+    void SetStatusPaneText(int pane, const char* text, bool fitToText) override;
+    void SetStatusPaneProgress(int pane, double fraction) override;
+    void ReleaseStatusPane(int pane) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildMenus();
+    void MapCommands();
+    void SavePlacement();
+    void RestorePlacement();
+    std::vector<CCommandTarget*> CommandChain();
+    Vantor::CProject* GetActiveProjectBase();
+    int64_t Now() const;
+    void StartScheduleTimer(int64_t delayMs);
+    void OnScheduleTimer();
+    void UpdateRunState(bool runAvailable, bool stopAvailable);
+
+    SMainFrameOptions m_options;
+    Vantor::CApplication* m_application;
+    CCommandRouter m_router;
+    CCommandRegistry* m_commands;     // child of the frame
+    CZebStatusBar* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMdiArea* m_mdiArea;
+    QMenu* m_contextMenu = nullptr;
+    CCommandTarget* m_applicationTarget = nullptr;
+    IImageWindows* m_imageWindows = nullptr;
+    IScheduleDialog* m_scheduleDialog = nullptr;
+
+    IProjectDocument* m_document = nullptr;
+    IProjectView* m_view = nullptr;
+    IProjectChildFrame* m_childFrame = nullptr;
+    Vantor::CSmartPtr<Vantor::IProject> m_currentProject;
+
+    bool m_created = false;
+    bool m_busy = false;
+    int m_pumping = 0;
+    bool m_closePosted = false;
+    bool m_idlePassRunning = false;
+    bool m_activating = false;
+    bool m_stopping = false; // StopExecution waits: no progress poll meanwhile, a second stop returns
+    QTimer m_progressTimer;
+    QTimer m_idleTimer;
+    QTimer m_scheduleTimer;
+    int64_t m_scheduleDue = 0;
+    Vantor::CError m_runErrors;
+    Vantor::CSmartPtr<CProgressManager> m_progressManager;
+    Vantor::CSmartPtr<Vantor::IProgressHandler> m_runProgressHandler;
+    // The last answers of the run and stop rules; -1 before the first.
+    int m_lastRunAvailable = -1;
+    int m_lastStopAvailable = -1;
+    bool m_runStateHintPending = false;
+};

@@ -1,0 +1,129 @@
+// CMainFrame: the command map of the main window. Commands of windows that later parts add keep
+// their update rows here; their handlers come with those windows.
+#include "app/desktop/MainFrame.h"
+
+#include "app/desktop/ZebStatusBar.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+namespace Command {
+constexpr int kAddImages = 32771;
+constexpr int kCloseActiveChild = 32772;
+constexpr int kRemoveActiveImage = 32773;
+constexpr int kSchedule = 32774;
+constexpr int kPreviewRun = 32775;
+constexpr int kStop = 32776;
+constexpr int kToggleProjectWindow = 32777;
+constexpr int kCloseProject = 32779;
+constexpr int kAcquire = 32783;
+constexpr int kSelectSource = 32789;
+constexpr int kZoomToFitAll = 32790;
+constexpr int kZoomOutAll = 32791;
+constexpr int kZoomInAll = 32792;
+constexpr int kSaveImageAs = 32793;
+constexpr int kRotateClockwise = 32795;
+constexpr int kArrangeByLayout = 32797;
+constexpr int kSharpen = 32798;
+constexpr int kSoften = 32799;
+constexpr int kPreviousGroup = 32803;
+constexpr int kFirstGroup = 32804;
+constexpr int kNextGroup = 32805;
+constexpr int kFullRun = 32806;
+constexpr int kZoomOut = 32807;
+constexpr int kZoomIn = 32808;
+constexpr int kShowAllImages = 32809;
+constexpr int kRotateCounterclockwise = 32811;
+constexpr int kNextCommonFlag = 32818;
+constexpr int kNothing = 32830;
+constexpr int kHiddenA = 32837;
+constexpr int kHiddenB = 32839;
+constexpr int kFileSave = 57603;
+constexpr int kViewToolBar = 59392;
+constexpr int kViewStatusBar = 59393;
+} // namespace Command
+
+void CMainFrame::MapCommands()
+{
+    using namespace Command;
+    const auto project = [this](CCmdUI& ui) { ui.Enable(GetActiveProject() != nullptr); };
+    const auto projectWithImages = [this](CCmdUI& ui) {
+        const Vantor::CProject* base = GetActiveProjectBase();
+        ui.Enable(base && base->GetImageCount() != 0);
+    };
+    const auto imageWindowActive = [this](CCmdUI& ui) {
+        ui.Enable(!IsGone() && m_imageWindows && m_imageWindows->IsImageWindowActive());
+    };
+    const auto imageWindowsOpen = [this](CCmdUI& ui) {
+        ui.Enable(!IsGone() && m_imageWindows && m_imageWindows->CountImageDocuments() > 0);
+    };
+    const auto runAvailable = [this](CCmdUI& ui) {
+        const bool run = !IsGone() && IsRunAvailable();
+        ui.Enable(run);
+        if (!IsGone()) UpdateRunState(run, IsStopAvailable());
+    };
+
+    OnCommand(kPreviewRun, [this] { ExecuteProject(false); });
+    OnUpdate(kPreviewRun, runAvailable);
+    OnCommand(kFullRun, [this] { ExecuteProject(true); });
+    OnUpdate(kFullRun, runAvailable);
+    OnCommand(kStop, [this] { StopExecution(); });
+    OnUpdate(kStop, [this](CCmdUI& ui) {
+        const bool stop = !IsGone() && IsStopAvailable();
+        ui.Enable(stop);
+        if (!IsGone()) UpdateRunState(IsRunAvailable(), stop);
+    });
+    // The schedule needs its date-and-time dialog.
+    OnCommand(kSchedule, [this] { OnScheduleExecution(); });
+    OnUpdate(kSchedule, [this](CCmdUI& ui) { ui.Enable(m_scheduleDialog && GetActiveProject()); });
+
+    OnCommand(kToggleProjectWindow, [this] {
+        if (IsGone() || !m_childFrame) return;
+        QMdiSubWindow* window = m_childFrame->GetWindow();
+        if (window->isMinimized() || window->isMaximized()) window->showNormal();
+        else window->showMinimized();
+    });
+    OnUpdate(kToggleProjectWindow, [this](CCmdUI& ui) {
+        if (!IsGone() && m_childFrame) {
+            ui.SetCheck(!m_childFrame->GetWindow()->isMinimized());
+        } else {
+            ui.SetCheck(false);
+            ui.Enable(GetActiveProject() != nullptr);
+        }
+    });
+    OnCommand(kCloseActiveChild, [this] {
+        if (!IsGone()) m_mdiArea->closeActiveSubWindow();
+    });
+    OnUpdate(kCloseActiveChild, imageWindowActive);
+    OnCommand(kCloseProject, [this] { CloseProject(); });
+    for (int id : {kCloseProject, kAddImages, kSelectSource, kArrangeByLayout, kFileSave}) OnUpdate(id, project);
+    OnUpdate(kAcquire, [this](CCmdUI& ui) {
+        ui.Enable(GetActiveProject() && !m_application->IsAcquiringImages());
+    });
+    for (int id : {kRemoveActiveImage, kSaveImageAs, kSharpen, kSoften, kZoomOut, kZoomIn}) OnUpdate(id, imageWindowActive);
+    for (int id : {kZoomToFitAll, kZoomOutAll, kZoomInAll, kRotateClockwise, kRotateCounterclockwise})
+        OnUpdate(id, imageWindowsOpen);
+    for (int id : {kFirstGroup, kPreviousGroup, kNextGroup, kShowAllImages}) OnUpdate(id, projectWithImages);
+    OnUpdate(kNextCommonFlag, [this](CCmdUI& ui) {
+        const Vantor::IProject* active = GetActiveProject();
+        const Vantor::IProject* documentProject = m_document ? m_document->GetProject() : nullptr;
+        const uint32_t type = documentProject ? documentProject->GetProjectType() : 0;
+        const uint32_t flags = active ? active->GetEffectiveNumberOfFlagsToUse() : 0;
+        ui.Enable(!IsGone() && m_imageWindows && m_imageWindows->CountImageDocuments() >= 2 &&
+                  Vantor::GetProjectFamily(type) != Vantor::kFamilyBatchCropping && flags != 0 && flags != 101);
+    });
+    for (int id : {kNothing, kHiddenA, kHiddenB}) OnCommand(id, [] {});
+
+    OnCommand(kViewToolBar, [this] {
+        if (!IsGone() && m_toolBar) m_toolBar->setVisible(!m_toolBar->isVisible());
+    });
+    OnUpdate(kViewToolBar, [this](CCmdUI& ui) { ui.SetCheck(m_toolBar && m_toolBar->isVisible()); });
+    OnCommand(kViewStatusBar, [this] {
+        if (!IsGone() && m_statusBar) m_statusBar->setVisible(!m_statusBar->isVisible());
+    });
+    OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(m_statusBar && m_statusBar->isVisible()); });
+}

@@ -1,0 +1,107 @@
+// Shows the main window with a project window (a stand-in until the project manager's pages come)
+// on the example project examples/path-row, starts a full run from the tool bar's command and saves
+// screenshots while it runs and after it ended: main_window_shot SOURCE-FOLDER SHOT-FOLDER.
+// Run under a display server (the tests use Xvfb). Exit status 0 when the screenshots are saved.
+#include "FrameFakes.h"
+
+#include "app/desktop/GuardedApplication.h"
+#include "app/desktop/MainFrame.h"
+#include "app/desktop/ZebStatusBar.h"
+#include "app/widgets/TextProgressCtrl.h"
+#include "app/services/DlgOptOutMessage.h"
+#include "app/services/RecordingUserInterface.h"
+#include "engine/bitmapio/ApplicationServices.h"
+#include "engine/documents/DocumentFileServices.h"
+#include "engine/project/Application.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+bool Save(QWidget& window, const std::filesystem::path& file)
+{
+    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
+    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    return saved;
+}
+
+// A progress pane shows a step of the stitching itself (the pictures' loading came before).
+bool StitchingShown(CZebStatusBar& bar)
+{
+    for (int pane = 1; pane <= CZebStatusBar::kPaneCount; ++pane)
+        if (const CTextProgressCtrl* control = bar.GetPaneControl(pane);
+            control && bar.GetPaneKind(pane) == CZebStatusBar::kProgressPane && !control->GetText().isEmpty() &&
+            !control->GetText().startsWith(QStringLiteral("Loading")) && control->GetPos() > 0.2)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code error;
+        if (std::filesystem::create_directories(runtime, error))
+            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+    }
+    CGuardedApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: main_window_shot SOURCE-FOLDER SHOT-FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path source = argv[1];
+    const std::filesystem::path folder = argv[2];
+    std::filesystem::create_directories(folder);
+
+    Vantor::BitmapIO::InstallImageFileServices();
+    Vantor::Documents::InstallDocumentFileServices();
+    Vantor::RegisterPanoramaStitchingProjectTypes();
+    Vantor::CApplication& application = Vantor::CApplication::GetInstance();
+    application.CreateTileMemoryManager(256);
+    Vantor::CError report;
+    Vantor::CSmartPtr<Vantor::IProject> project =
+        application.OpenProject((source / "examples" / "path-row" / "path-row.xqv").string(), report);
+    if (!project) {
+        std::fprintf(stderr, "the example project did not load: %s\n", report.GetErrorText());
+        return 1;
+    }
+
+    // The end-of-run box is recorded, not shown: nobody is there to press OK.
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    CMainFrame frame;
+    if (!frame.Create()) return 1;
+    frame.setGeometry(20, 30, 980, 640);
+    frame.setWindowTitle(QStringLiteral("Quilvant 3 Trial - path-row.xqv"));
+    FrameTesting::CFakeProjectDocument document(project.Get());
+    document.childFrame->setWidget(new QLabel(QStringLiteral("path-row.xqv: 4 images"), document.childFrame));
+    document.childFrame->setWindowTitle(QStringLiteral("path-row.xqv"));
+    frame.MdiArea()->addSubWindow(document.childFrame);
+    document.childFrame->resize(420, 300);
+    document.childFrame->show();
+    frame.SetActiveProjectDocument(&document);
+    frame.ShowMainWindow();
+    if (!QTest::qWaitForWindowExposed(&frame)) return 1;
+
+    frame.Commands().Action(32806)->trigger();
+    const bool running = QTest::qWaitFor([&] { return StitchingShown(*frame.StatusBar()); }, 60000);
+    bool saved = running && Save(frame, folder / "main-window-run.png");
+    const bool ended = QTest::qWaitFor([&] { return !frame.IsStopAvailable(); }, 120000);
+    QTest::qWait(100);
+    saved = ended && Save(frame, folder / "main-window-after-run.png") && saved;
+    const bool reported = !ui.records.empty() && ui.records.back().box.text == LoadResourceString(kMessageRunDone);
+    if (!reported) std::fprintf(stderr, "the run did not report success\n");
+    frame.DestroyWindow();
+    application.StopBackgroundThreads();
+    return saved && reported ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// The engine services the program installs first in main, installed once before any test: they
+// must outlive the process's application object, which is made later.
+#include "engine/bitmapio/ApplicationServices.h"
+#include "engine/documents/DocumentFileServices.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CEngineServices : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Vantor::BitmapIO::InstallImageFileServices();
+        Vantor::Documents::InstallDocumentFileServices();
+        Vantor::RegisterPanoramaStitchingProjectTypes();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new CEngineServices);
+
+} // namespace
