@@ -14,11 +14,8 @@
 
 set(QUILVANT_PACKAGE_PREFIX /usr)
 
-# The program's folder, besides what app/zeb3 and lang/ install there.
+# The program's folder, besides what app/zeb3, lang/ and plugins/ install there.
 install(TARGETS quilvant_fft2d LIBRARY DESTINATION lib/quilvant)
-if(TARGET Dravik)
-  install(TARGETS Dravik LIBRARY DESTINATION lib/quilvant RUNTIME DESTINATION lib/quilvant)
-endif()
 
 # /usr/bin/zeb3 -> ../lib/quilvant/zeb3
 set(packaging ${PROJECT_BINARY_DIR}/packaging)
@@ -79,9 +76,7 @@ set(QUILVANT_PACKAGE_FILES
   usr/share/dbus-1/services/Quilvant.Application.service
   usr/share/doc/quilvant/examples/README.md
   usr/share/doc/quilvant/examples/path-row/path-row.xqv)
-if(TARGET Dravik)
-  list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)
-endif()
+list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)
 list(JOIN QUILVANT_PACKAGE_FILES "\n" package_files)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-files.txt
   CONTENT "${CPACK_OUTPUT_FILE_PREFIX}/${QUILVANT_PACKAGE_FILE}\n${package_files}\n")

@@ -3,6 +3,8 @@
 #include "engine/bitmapio/BitmapIOText.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 
+#include <cstring>
+
 namespace Vantor {
 
 using BitmapIOInternal::CopyCut;
@@ -41,6 +43,12 @@ void CBitmapFileSaveArguments::InitFromBitmap(const CMultiResolutionBitmap& bitm
 void CBitmapFileSaveArguments::SetFormatName(const char* name)
 {
     CopyCut(m_formatName, name);
+}
+
+const char* GetImageFormatName(const char* formatName)
+{
+    const char* colon = std::strchr(formatName, ':');
+    return colon ? colon + 1 : formatName;
 }
 
 bool CBitmapFileSaveArguments::IsFormat(std::string_view name) const

@@ -83,4 +83,8 @@ private:
     CSmartPtr<CSpecifiCBitmapFileSaveParameters> m_formatParameters;
 };
 
+// The image format a format name writes: the part after its first ':' for a page template's
+// format ("HTML PTViewer:jpg" writes "jpg"), else the whole name.
+const char* GetImageFormatName(const char* formatName);
+
 } // namespace Vantor

@@ -236,11 +236,8 @@ void CStandardBitmapFileSaveArguments::ApplyTo(CBitmapFileSaveArguments& argumen
         arguments.alpha = alpha;
     }
     arguments.allMetadata = allMetadata;
-    // A page template's format names its image format after the ':'; a movie page gets the movie's
-    // parameters too, which the template's own save of the movie shares.
-    std::string_view imageFormat = m_formatName;
-    if (const auto colon = imageFormat.find(':'); colon != std::string_view::npos) imageFormat.remove_prefix(colon + 1);
-    if (EqualsNoCase(imageFormat, "mov")) ApplyMovieOptions(arguments);
+    // A movie page template's format gets the movie parameters too: its save of the movie shares them.
+    if (EqualsNoCase(GetImageFormatName(m_formatName), "mov")) ApplyMovieOptions(arguments);
 }
 
 void CStandardBitmapFileSaveArguments::ApplyMovieOptions(CBitmapFileSaveArguments& arguments) const

@@ -1,32 +1,16 @@
 #include "platform/fileio/PrivateWorkFolder.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
 
 namespace {
-
-constexpr int kNameAttempts = 100;
-
-std::string RandomSuffix()
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        std::random_device device;
-        for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
-    }
-    std::string suffix;
-    for (unsigned char b : bytes) suffix += kAlphabet[b % (sizeof kAlphabet - 1)];
-    return suffix;
-}
 
 // Empties the open folder (which it closes); 0 or the first errno.
 int EmptyFolder(int folderFd)
@@ -76,15 +60,10 @@ int CPrivateWorkFolder::Create(const std::filesystem::path& parent, std::string_
 {
     if (!m_path.empty()) return EBUSY;
     if (prefix.find('/') != std::string_view::npos || prefix.find('\0') != std::string_view::npos) return EINVAL;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::filesystem::path candidate = parent / (std::string(prefix) + RandomSuffix());
-        if (::mkdir(candidate.c_str(), 0700) == 0) {
-            m_path = std::move(candidate);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    std::string name = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(name.data())) return errno;
+    m_path = std::move(name);
+    return 0;
 }
 
 int CPrivateWorkFolder::Remove()

@@ -1,5 +1,7 @@
 #include "plugins/qtvr/FileHandle.h"
 
+#include "platform/fileio/PositionedIO.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,32 +51,12 @@ int CFileHandle::CreateNew(const std::filesystem::path& path)
 
 int CFileHandle::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const
 {
-    size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = ::pread(m_fd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENODATA;
-        done += size_t(n);
-    }
-    return 0;
+    return Platform::ReadAt(m_fd, offset, buffer.data(), buffer.size());
 }
 
 int CFileHandle::WriteAt(uint64_t offset, std::span<const uint8_t> data) const
 {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        done += size_t(n);
-    }
-    return 0;
+    return Platform::WriteAt(m_fd, offset, data.data(), data.size());
 }
 
 int CFileHandle::Size(uint64_t& size) const

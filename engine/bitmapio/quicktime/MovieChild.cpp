@@ -6,17 +6,22 @@
 
 namespace Vantor {
 
-int32_t CallVRPanoGuarded(VRPanoExport function, const SVRPanoCall& call)
+namespace {
+
+// Calls the export; an exception leaving it is reported to the crash handler under "MakeVRPano"
+// and gives -1.
+int32_t CallVRPanoGuarded(VRPanoExport function, const SMovieChildValues& v)
 {
     try {
-        return function(call.sourceImage, call.secondImage, call.workFile, call.movieFile, call.quality, call.codec,
-                        call.constant, call.panAngle, call.startAngle, call.viewWidth, call.viewHeight,
-                        call.userInterface);
+        return function(v.sourceImage.c_str(), nullptr, v.workFile.c_str(), v.movieFile.c_str(), v.quality, v.codec,
+                        int(v.constant), v.panAngle, v.startAngle, v.viewWidth, v.viewHeight, v.userInterface ? 1 : 0);
     } catch (...) {
         Platform::HandleUnrecoverableError("MakeVRPano");
         return kMovieChildCrashed;
     }
 }
+
+} // namespace
 
 int32_t MakeQuickTimeVRMovie(std::span<const std::string> args)
 {
@@ -26,19 +31,7 @@ int32_t MakeQuickTimeVRMovie(std::span<const std::string> args)
     if (!plugin.Load(GetMovieWriterLibraryPath()) || !plugin.GetExport()) return kMovieChildUnusable;
 
     SetProcessCouldUseGUI(values->userInterface);
-    SVRPanoCall call;
-    call.sourceImage = values->sourceImage.c_str();
-    call.workFile = values->workFile.c_str();
-    call.movieFile = values->movieFile.c_str();
-    call.quality = values->quality;
-    call.codec = values->codec;
-    call.constant = int(values->constant);
-    call.panAngle = values->panAngle;
-    call.startAngle = values->startAngle;
-    call.viewWidth = values->viewWidth;
-    call.viewHeight = values->viewHeight;
-    call.userInterface = values->userInterface ? 1 : 0;
-    return CallVRPanoGuarded(plugin.GetExport(), call);
+    return CallVRPanoGuarded(plugin.GetExport(), *values);
 }
 
 } // namespace Vantor

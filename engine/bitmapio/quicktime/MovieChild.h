@@ -22,23 +22,4 @@ inline constexpr int32_t kMovieChildCrashed = -1;
 // (without calling anything) or -1 after a crash.
 int32_t MakeQuickTimeVRMovie(std::span<const std::string> args);
 
-struct SVRPanoCall {
-    const char* sourceImage = nullptr;
-    const char* secondImage = nullptr;
-    const char* workFile = nullptr;
-    const char* movieFile = nullptr;
-    int quality = 0;
-    int codec = 0;
-    int constant = 1;
-    double panAngle = 0;
-    double startAngle = 0;
-    int viewWidth = 0;
-    int viewHeight = 0;
-    int userInterface = 0;
-};
-
-// Calls the export; an exception leaving it is reported to the crash handler under "MakeVRPano"
-// and gives -1.
-int32_t CallVRPanoGuarded(VRPanoExport function, const SVRPanoCall& call);
-
 } // namespace Vantor

@@ -8,7 +8,6 @@
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
-#include <cstring>
 
 namespace Vantor::BitmapIOInternal {
 
@@ -25,10 +24,10 @@ const IBitmapFileTemplate* FindTemplate(const CBitmapIOLibrary& library, const C
 CSmartPtr<CBitmapIOLibrary> FindInnerLibrary(const CBitmapFileSaveArguments& arguments,
                                              CBitmapFileSaveArguments& inner)
 {
-    const char* colon = std::strchr(arguments.GetFormatName(), ':');
-    if (!colon) return nullptr;
+    const char* imageFormat = GetImageFormatName(arguments.GetFormatName());
+    if (imageFormat == arguments.GetFormatName()) return nullptr;
     inner = arguments;
-    inner.SetFormatName(colon + 1);
+    inner.SetFormatName(imageFormat);
     return FindLibraryForSave(inner);
 }
 

@@ -31,16 +31,6 @@ public:
     }
 };
 
-class CTemplateExecuteCoClassDirective::CTemplateExecuteCoClassDirectiveParser final
-    : public CTemplateDirectiveParser {
-public:
-    // Running outside code from a template is not offered.
-    CSmartPtr<CTemplateInstruction> Parse(TemplateBlockStack&, CTemplate&, std::string_view) const override
-    {
-        return nullptr;
-    }
-};
-
 class CTemplatePreviewDirective::CTemplatePreviewDirectiveParser final : public CTemplateDirectiveParser {
 public:
     CSmartPtr<CTemplateInstruction> Parse(TemplateBlockStack&, CTemplate&, std::string_view text) const override
@@ -141,14 +131,15 @@ std::span<const CTemplateDirectiveParser* const> GetTemplateDirectiveParsers()
 {
     static const CTemplateVariableSubstitutionDirective::CTemplateVariableSubstitutionDirectiveParser substitution;
     static const CTemplateIncludeFileDirective::CTemplateIncludeFileDirectiveParser include;
-    static const CTemplateExecuteCoClassDirective::CTemplateExecuteCoClassDirectiveParser execute;
     static const CTemplatePreviewDirective::CTemplatePreviewDirectiveParser preview;
     static const CTemplateDialogDirective::CTemplateDialogDirectiveParser dialog;
     static const CTemplateIfDirective::CTemplateIfDirectiveParser condition;
     static const CTemplateDefineDirective::CTemplateDefineDirectiveParser define;
     static const CTemplateUndefDirective::CTemplateUnDefDirectiveParser undefine;
-    static const CTemplateDirectiveParser* const kParsers[] = {&substitution, &include, &execute, &preview,
-                                                               &dialog,       &condition, &define, &undefine};
+    // "execute" has no parser: running outside code from a template is not offered, so it stays
+    // in the page as a syntax error.
+    static const CTemplateDirectiveParser* const kParsers[] = {&substitution, &include, &preview, &dialog,
+                                                               &condition,    &define,  &undefine};
     return kParsers;
 }
 

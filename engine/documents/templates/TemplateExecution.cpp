@@ -10,7 +10,6 @@
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/files/NewFileMode.h"
 #include "engine/foundation/files/PosixFile.h"
-#include "engine/foundation/files/ReplacementFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/Application.h"
@@ -62,8 +61,7 @@ bool SaveImage(CMultiResolutionBitmap& bitmap, const CBitmapFileSaveArguments& a
                const std::string& imageName, CError& errors, IProgressNotifier2* progress)
 {
     CBitmapFileSaveArguments inner = arguments;
-    const char* colon = std::strchr(arguments.GetFormatName(), ':');
-    inner.SetFormatName(colon ? colon + 1 : arguments.GetFormatName());
+    inner.SetFormatName(GetImageFormatName(arguments.GetFormatName()));
     inner.fileName = imageName;
     const CSmartPtr<CMultiResolutionBitmapView> view =
         bitmap.CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
@@ -77,10 +75,9 @@ bool SaveImage(CMultiResolutionBitmap& bitmap, const CBitmapFileSaveArguments& a
 
 bool WritePage(const std::string& pageName, const std::string& text, CError& errors)
 {
-    CReplacementFile file(pageName);
-    if (file.GetDescriptor() >= 0 && WriteAll(file.GetDescriptor(), text) && file.Commit(GetNewFileMode(pageName)))
-        return true;
-    errors.AddErrorReason(std::strerror(file.GetError() ? file.GetError() : errno ? errno : EIO));
+    errno = 0;
+    if (ReplaceFileContent(pageName, text, GetNewFileMode(pageName))) return true;
+    errors.AddErrorReason(std::strerror(errno ? errno : EIO));
     errors.AddErrorFormatted(kMessageTemplatePageNotWritten, pageName);
     return false;
 }

@@ -131,12 +131,6 @@ private:
     std::string m_target;
 };
 
-// "execute ...": recognised and refused; it has no instruction.
-class CTemplateExecuteCoClassDirective {
-public:
-    class CTemplateExecuteCoClassDirectiveParser;
-};
-
 // "preview" (kind 2) asks the desktop to show the page after the save; "preview shell" (kind 0)
 // opens it with the desktop's opener. Pass 2; only while the program has a user interface.
 class CTemplatePreviewDirective final : public CTemplateInstruction {
