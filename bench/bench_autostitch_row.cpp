@@ -4,6 +4,18 @@
 // rectilinear picture of 126 degrees across: 1600 x 1200 pixels each, 10 degrees across, 3.5
 // degrees apart (65 percent overlap), pitch 0, a small roll each. QUILVANT_WORKER_THREADS set
 // for the benchmark's process passes to the program; QUILVANT_SAMPLES_DIR names the samples.
+//
+// Figures (8 hardware threads shared with other builds, tile budget 80 % of 24 GB, so nothing would
+// leave memory for lack of room). Before and after the run's bitmaps leave the tile memory once
+// used, measured one after the other (load average 10 to 17):
+//   20 views: wall 19.8 -> 22.0 s, CPU 18.7 -> 20.7 s (user 17.2 -> 17.1, system 1.5 -> 3.6),
+//             peak 937 -> 370 MiB;
+//   32 views: wall 32.4 -> 37.9 s, CPU 29.8 -> 32.2 s (user 27.8 -> 27.4, system 2.0 -> 4.8),
+//             peak 1477 -> 559 MiB.
+// The system time added is the writing of sources and warped images to the scratch files (once
+// each). Before, on a quieter machine (load 3.5): 20 views 6.95 s wall, 20.3 s CPU; 32 views 9.4 s
+// wall, 29.8 s CPU. What is left of the growth with the number of views is the result itself
+// (and its copy while the refining searches enlarge it) and the colour-measurement images.
 #include "platform/rasterfiles/RasterFile.h"
 #include "testing/SamplesFolder.h"
 

@@ -70,6 +70,10 @@ public:
     void SetOwner(CMultiResolutionBitmap* owner);
     // Gives back the clean unlocked slots; returns the number of slots still held.
     uint32_t DropCleanTiles();
+    // Writes the held tiles that changed to the scratch files and gives back every unlocked slot,
+    // so the bitmap stays whole without taking memory; its tiles are read back when next locked.
+    // False when a write failed (that tile stays held).
+    bool WriteOutTiles() { return m_manager->WriteBackOwnerSlots(this); }
     // Same kind, tile bytes and tile count, and every tile's bytes equal (padding included).
     bool IsEqual(CBitmapTileStore& other);
 

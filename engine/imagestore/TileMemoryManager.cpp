@@ -392,7 +392,11 @@ STileSlot CTileMemoryManager::Acquire(ITileUser* owner, ITileLookup* lookup, boo
 bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard)
 {
     CInternalTileInfo* slot = m_lists[kSlotDirty].Head();
-    if (!slot) return false;
+    return slot && WriteBackDirtySlot(guard, slot);
+}
+
+bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* slot)
+{
     CSmartPtr<ITileUser> owner = slot->m_owner;
     if (!owner) { // a dirty tile without an owner has nowhere to go
         slot->SetState(kSlotAvailable, false);
@@ -439,6 +443,21 @@ bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard)
         ReleaseLater(std::move(owner));
     }
     return written;
+}
+
+bool CTileMemoryManager::WriteBackOwnerSlots(ITileUser* owner)
+{
+    if (!owner) return true;
+    CGuard guard(*this);
+    for (;;) {
+        // Each write leaves the lock, so the list is searched afresh.
+        CInternalTileInfo* slot = m_lists[kSlotDirty].Head();
+        while (slot && slot->m_owner.Get() != owner) slot = slot->m_next;
+        if (!slot) break;
+        if (!WriteBackDirtySlot(guard, slot)) return false;
+    }
+    ReleaseOwnerSlots(owner, false);
+    return true;
 }
 
 void CTileMemoryManager::ReleaseOwnerSlots(ITileUser* owner, bool all)

@@ -114,6 +114,10 @@ public:
     // dirty or locked ones only when all is true (locked ones at their last unlock). Nothing is
     // written.
     void ReleaseOwnerSlots(ITileUser* owner, bool all);
+    // Writes every dirty unlocked slot of the owner back now, as a forced write-back does, and
+    // gives its clean unlocked slots back. False when a write failed (that tile stays dirty and
+    // held). Call it without the lock held.
+    bool WriteBackOwnerSlots(ITileUser* owner);
 
     uint32_t GetBudget();
     // budget = min(slots, reserved count); then slots are parked or unparked to meet it.
@@ -161,6 +165,7 @@ private:
     // Under the lock, which it leaves while the write runs: writes the oldest dirty unlocked slot
     // and puts it at the head of the clean list. False when it could not be written (it stays dirty).
     bool WriteBackDirtySlot(CGuard& guard);
+    bool WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* slot);
     void ReleaseSlots();
     void Balance();
     void RequestSaving();

@@ -57,12 +57,26 @@ void CContext::LoadBitmaps()
     std::vector<CImage*> images;
     for (const auto& row : m_rows)
         for (const auto& entry : row->entries)
-            if (!entry->IsClone()) images.push_back(&entry->GetImage());
+            if (!entry->IsClone() && std::find(images.begin(), images.end(), &entry->GetImage()) == images.end())
+                images.push_back(&entry->GetImage());
     ParallelFor(images.size(), [&](size_t item, size_t) {
         if (m_project->IsTerminated()) return;
         CError ignored; // reported again by the run's own load
-        images[item]->GetBitmap(nullptr, ignored);
+        // Kept in the scratch files until the run reaches the image.
+        if (const CSmartPtr<CMultiResolutionBitmap> bitmap = images[item]->GetBitmap(nullptr, ignored))
+            bitmap->GetTileStore().WriteOutTiles();
     });
+}
+
+void CContext::PrepareThumbnailSources()
+{
+    std::vector<CImageInfo*> entries;
+    for (const auto& row : m_rows)
+        for (const auto& entry : row->entries)
+            // Once each: a clone shares its source's image, and a mosaic's closing entry is its first.
+            if (!entry->IsClone() && std::find(entries.begin(), entries.end(), entry.Get()) == entries.end())
+                entries.push_back(entry.Get());
+    ParallelFor(entries.size(), [&](size_t item, size_t) { entries[item]->PrepareThumbnailSourceBitmap(*this); });
 }
 
 void CContext::Initialize()

@@ -61,6 +61,9 @@ public:
     // reaches the image, so the run's messages stay what they were; nothing starts once the run
     // is stopped.
     void LoadBitmaps();
+    // Makes every image's reduced source for the automatic searches on the worker threads, before
+    // the searches ask for them (CImageInfo::PrepareThumbnailSourceBitmap).
+    void PrepareThumbnailSources();
     // The closing entry of a wrapping row.
     virtual CSmartPtr<CImageInfo> CloneImageInfo(CImageInfo& source) = 0;
     virtual CSmartPtr<CImageInfo> CreateImageInfo(CImage& image, double roll, double tilt, IWarp& warp) = 0;

@@ -19,6 +19,10 @@ constexpr int32_t kSamplingNearest = 0;
 
 int32_t RoundHalfUp(double value) { return int32_t(value + 0.5); }
 
+// A source read for one image made from it goes to the scratch files until the next is made, so
+// that the run's memory does not grow with its number of images.
+void WriteOut(CMultiResolutionBitmap& source) { source.GetTileStore().WriteOutTiles(); }
+
 int32_t ProjectType(const CImage& image)
 {
     return image.GetProject() ? int32_t(image.GetProject()->GetProjectType()) : 0;
@@ -91,6 +95,7 @@ CSmartPtr<CMultiResolutionBitmap> CImageInfo::MakeThumbnailSource(CContext& cont
     }
     if (reduced && reduced->GetPixelKind() != context.GetCompositePixelKind())
         reduced = reduced->ConvertPixelKind(context.GetCompositePixelKind(), 0, errors, nullptr);
+    WriteOut(bitmap);
     return reduced;
 }
 
@@ -170,6 +175,7 @@ CPlacedBitmap CImageInfo::WarpInto(CContext& context, const CImagePosition& posi
         } else {
             cache.placed.Reset();
         }
+        WriteOut(*bitmap);
     }
     if (!cache.placed.GetBitmap()) {
         context.GetProject().Terminate(kTerminatedByFailure);

@@ -5,7 +5,8 @@
 // hold and warped again otherwise. An information made from an image works on that image's
 // position (the run's copy of the project); a clone (the closing entry of a wrapping row) has a
 // position of its own. The run releases the caches it no longer needs (the rendered image stays:
-// it is corrected and cut in place, and the result's layers hold it).
+// it is corrected and cut in place, and the result's layers hold it). Once an image is made from
+// the bitmap, the bitmap's tiles go to the scratch files until the next is made from it.
 //
 // Colour corrections of this image against others are kept by image number and never dropped
 // during a run; a clone keeps them in its source's map. A correction against a reference image

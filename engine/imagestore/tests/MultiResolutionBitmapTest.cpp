@@ -235,6 +235,30 @@ TEST_F(MultiResolutionBitmap, ModifiedTilesComeBackModifiedAndFillVoidClearsEver
     for (int32_t i = 0; i < bitmap->GetTotalTileCount(); ++i) EXPECT_FALSE(bitmap->IsPropagated(i)) << i;
 }
 
+TEST_F(MultiResolutionBitmap, WrittenOutTilesLeaveMemoryAndReadBackBitExact)
+{
+    MakeManager(64); // room for everything: nothing would leave memory by itself
+    const CIntPoint size = OddSize(kPixelRGBA16);
+    auto bitmap = Make(size.x, size.y, kPixelRGBA16);
+    ASSERT_TRUE(bitmap);
+    FillLevel0(*bitmap, 1);
+    ASSERT_EQ(bitmap->GetTileStore().GetHeldCount(), 6u);
+
+    CTileAccess locked;
+    bitmap->LockTile(5, locked, true); // a tile in use stays
+    EXPECT_TRUE(bitmap->GetTileStore().WriteOutTiles());
+    EXPECT_EQ(bitmap->GetTileStore().GetHeldCount(), 1u);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_TRUE(bitmap->GetTileStore().IsWritten(i)) << i;
+    locked.Clear();
+    EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
+
+    // Tiles read back unchanged are given back without being written again.
+    EXPECT_TRUE(bitmap->GetTileStore().WriteOutTiles());
+    EXPECT_EQ(bitmap->GetTileStore().GetHeldCount(), 0u);
+    EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
+    EXPECT_EQ(bitmap->GetTileStore().GetWriteFailures(), 0u);
+}
+
 TEST_F(MultiResolutionBitmap, TwoThreadsLockingTheSameTileShareOneSlotWithItsData)
 {
     MakeManager(4);

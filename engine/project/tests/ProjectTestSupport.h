@@ -123,8 +123,13 @@ public:
         if (!bitmap) return nullptr;
         CSmartPtr<CMultiResolutionBitmapView> view = bitmap->CreateView(0, 0, 0);
         const int32_t bytes = GetBytesPerPixel(kind);
+        // Each tile written is marked changed, so that it survives leaving memory.
         for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) file.read(reinterpret_cast<char*>(view->GetPixelAddress({x, y})), bytes);
+            for (int32_t x = 0; x < width; ++x) {
+                CTileNode* node = view->LockTileAt({x, y});
+                file.read(reinterpret_cast<char*>(node->GetPixelAddressUnchecked({x, y})), bytes);
+                node->MarkDirty();
+            }
         return bitmap;
     }
 

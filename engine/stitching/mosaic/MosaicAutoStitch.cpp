@@ -51,6 +51,7 @@ bool CProjectMosaicStitching::AutoStitch(CContext& context)
     for (const auto& [key, flag] : GetFlags().GetFlags())
         for (const CSmartPtr<CFlagLocation>& location : flag->GetLocations())
             kept.push_back({location, location->GetPosition(), location->GetState()});
+    context.PrepareThumbnailSources();
     const bool searched = AutoStitchRows(context);
     for (const SKept& entry : kept) entry.location->SetPosition(entry.position, entry.state);
     if (!searched) return false;

@@ -4,14 +4,16 @@
 // Then the result is rendered, refining the positions, and flags are laid into the overlaps.
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
-#include "engine/foundation/ParallelFor.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/stitching/ExecutionContext.h"
+#include "engine/stitching/panorama/MainRowBend.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 namespace Vantor {
@@ -29,6 +31,13 @@ constexpr int32_t kMessageSphericalPosition = 10311;
 // Log: "%1" image, first corner, last corner and roll of a planar position.
 constexpr int32_t kMessagePlanarPosition = 10312;
 
+
+// A levelled main row is said to bend when it stands for a camera tilted by at least this many
+// degrees and its bend reaches across at least this many pixels of the searches' images (a search
+// places an image to about a pixel). Less tilt is left alone: the rolls of the views, which the
+// search does not turn, bend a row of three as much as 5 degrees of tilt do (the examples).
+constexpr double kLeastTiltOfABentRow = 8;
+constexpr double kLeastSagOfABentRow = 2;
 
 bool Terminated(CContext& context) { return context.GetProject().IsTerminated(); }
 
@@ -64,16 +73,13 @@ bool CProjectPanoramaStitching::AutoStitch(CContext& context)
     CProgressNotifier* progress = context.GetProgress();
     if (progress) progress->RestartById(kMessageAutoStitching);
     m_weakPlacements = 0;
-    // The searches' reduced sources, made on the worker threads before the searches ask for them.
-    std::vector<CImageInfo*> entries;
-    for (const auto& row : context.GetRows())
-        for (const auto& entry : row->entries)
-            if (!entry->IsClone()) entries.push_back(entry.Get());
-    ParallelFor(entries.size(), [&](size_t item, size_t) { entries[item]->PrepareThumbnailSourceBitmap(context); });
+    context.PrepareThumbnailSources();
     CFractionalProgressNotifier mainRow(progress, 0, 1 / k);
     if (!AutoStitchMainRow(context, &mainRow)) return false;
     CFractionalProgressNotifier otherRows(progress, 1 / k, 1);
-    if (!AutoStitchOtherRows(context, LevelMainRow(context), &otherRows)) return false;
+    const bool levelled = LevelMainRow(context);
+    if (levelled) ReportBentMainRow(context);
+    if (!AutoStitchOtherRows(context, levelled, &otherRows)) return false;
     context.StorePositions();
     if (!RenderResult(context, 1)) return false;
     if (!context.IsPreview()) ProcessNeighbourPairs(context);
@@ -225,6 +231,28 @@ void CProjectPanoramaStitching::ReportRowMatchesWeak(CContext& context, int32_t 
     const CImageNumber number = first.GetImageNumber();
     context.GetErrors().AddWarningFormatted(message, number.GetText());
     LogMessage(message, number.GetText());
+}
+
+void CProjectPanoramaStitching::ReportBentMainRow(CContext& context)
+{
+    std::vector<CDoublePoint> centres;
+    for (const auto& entry : context.GetMainRow()->entries) {
+        const CImagePosition& position = entry->GetImagePosition();
+        if (position.GetPlacementKind() != EPlacementKind::Spherical) return;
+        if (!entry->IsClone()) centres.push_back(position.GetCentre());
+    }
+    const std::optional<SRowBend> bend = MeasureRowBend(centres);
+    if (!bend) return;
+    CImageInfo& first = *context.GetMainRow()->entries.front();
+    const double sagPixels = bend->sag * first.GetEffectiveScale(context.GetReducedScale());
+    if (std::abs(bend->tilt) < kLeastTiltOfABentRow || sagPixels < kLeastSagOfABentRow) return;
+    char tilt[32];
+    // Placed by shifts alone (the search turns nothing), a row taken looking up arches: its ends
+    // lie lower than its middle, by about the bend of a row tilted as far down. The first image
+    // keeps the tilt the project gave it.
+    std::snprintf(tilt, sizeof tilt, "%.0f", first.GetImagePosition().GetTilt() - bend->tilt);
+    context.GetErrors().AddWarningFormatted(kMessageMainRowBends, tilt);
+    LogMessage(kMessageMainRowBends, tilt);
 }
 
 void CProjectPanoramaStitching::ReportImagePosition(CImageInfo& image, std::optional<double> correlation)

@@ -54,6 +54,24 @@ CDoubleRect SnapRect(const CDoubleRect& r, double scale)
     return {Snap(r.left, scale), Snap(r.top, scale), Snap(r.right, scale), Snap(r.bottom, scale)};
 }
 
+// Bitmaps the run keeps but reads no more for a while go to the scratch files (read back when
+// asked for), so that its memory does not grow with the number of images.
+void WriteOut(CMultiResolutionBitmap* bitmap)
+{
+    if (bitmap) bitmap->GetTileStore().WriteOutTiles();
+}
+
+// An image composited into the result: its warped image is kept for the result's layers only, and
+// its source (which the colour correction may have read again) is done with.
+bool WriteOutRenderedImage(bool completed, CMultiResolutionBitmap& warped, CMultiResolutionBitmap& source)
+{
+    if (completed) {
+        WriteOut(&warped);
+        WriteOut(&source);
+    }
+    return completed;
+}
+
 } // namespace
 
 bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
@@ -79,6 +97,9 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
 
     if (GetAdjustColors()) {
         ComputeColorCorrections(context);
+        // Read again only where an image's correction against a farther one is chained.
+        for (const auto& row : context.GetRows())
+            for (const auto& entry : row->entries) WriteOut(entry->GetColorCorrectionCache().placed.GetBitmap());
         if (IsTerminated()) return false;
     }
     if (mode == 1) {
@@ -97,6 +118,7 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
         thumbnails.SetQuadrilateral(search.GetQuadrilateral());
         thumbnails.SetScale(search.GetStoredScale());
         thumbnails.SetBitmap(composite.Get());
+        WriteOut(searched); // the rendering's searches look in the thumbnails' composite
     }
 
     const auto& rows = context.GetRows();
@@ -113,6 +135,7 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
             entry->ReleaseColorCorrectedImage();
             entry->ReleaseThumbnails();
         }
+    WriteOut(context.GetThumbnailComposite().GetBitmap());
     return rendered;
 }
 
@@ -275,7 +298,7 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
         const bool completed =
             RunTilePassesInParallel(bitmap, tiles, correcting, cutting, transfer, lanes, progress ? &part : nullptr);
         bitmap.SetLastDirection(traversal);
-        return completed;
+        return WriteOutRenderedImage(completed, bitmap, *source);
     }
     const bool betweenTiles = order.GetCount() > kTilesWithProcessorProgress;
     const double pixels = std::max(1.0, double(bitmap.GetWidth()) * bitmap.GetHeight());
@@ -304,7 +327,7 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     }
     tile.Clear();
     bitmap.SetLastDirection(traversal);
-    return completed;
+    return WriteOutRenderedImage(completed, bitmap, *source);
 }
 
 bool CProjectPanoramaStitching::TransferWarpedImage(CContext& context, CPlacedBitmap& target,

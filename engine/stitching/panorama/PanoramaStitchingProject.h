@@ -56,6 +56,9 @@ inline constexpr int32_t kMessagePlacementAtRangeEdge = 10941;
 // the main row was weak (a pitched main row without the project's tilt).
 inline constexpr int32_t kMessageRowMatchesWeak = 10942;
 inline constexpr int32_t kMessageMainRowMatchesWeak = 10943;
+// Warning, "%1" the tilt in degrees: the levelled main row bends as a row taken with the camera
+// tilted does when the project lacks that tilt.
+inline constexpr int32_t kMessageMainRowBends = 10944;
 
 // The neighbours an automatic-search step finds placed (mask bits); its directions are grid
 // directions (EGridDirection).
@@ -238,6 +241,9 @@ public:
                               double correlation);
     // The warning that every match of the row of its first image was weak, and its log line.
     void ReportRowMatchesWeak(Execution::CContext& context, int32_t message, Execution::CImageInfo& first);
+    // Once the main row is levelled: the warning that it bends as a row taken tilted does (with
+    // the project's tilt it would have needed), and its log line.
+    void ReportBentMainRow(Execution::CContext& context);
     // Logs the image's position and, with a correlation, writes it to the run's report.
     void ReportImagePosition(Execution::CImageInfo& image, std::optional<double> correlation);
     static CPlacedBitmap& GetSearchComposite(Execution::CContext& context, int32_t level);

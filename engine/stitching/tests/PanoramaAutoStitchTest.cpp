@@ -48,7 +48,7 @@ public:
 
     bool LevelMainRow(CContext& context) override
     {
-        return wholeRun && CProjectPanoramaStitching::LevelMainRow(context);
+        return (wholeRun || level) && CProjectPanoramaStitching::LevelMainRow(context);
     }
     bool RenderResult(CContext& context, int32_t mode) override
     {
@@ -117,6 +117,7 @@ public:
     int32_t stopAfterTransfers = 0;
     bool composeNothing = false;
     bool wholeRun = false; // nothing replaced: the run's own levelling, rendering and transfers
+    bool level = false;    // the run's own levelling
 };
 
 
@@ -327,6 +328,48 @@ TEST_F(PanoramaAutoStitchTest, AGridIsPositionedFromThePicturesAloneFromEitherMa
         std::cout << "path-grid, main row " << c.mainRow << ": worst angle off by " << worst << " degrees, "
                   << seconds << " s\n";
         ExpectFlagsInOverlaps();
+    }
+}
+
+// A main row taken with the camera tilted 12 degrees up but placed as if it looked at the horizon
+// bends once levelled: the run warns with about the tilt the project needed, and goes on. The same
+// row with its tilt, and a row taken level, are levelled without a word.
+TEST_F(PanoramaAutoStitchTest, ALevelledMainRowTakenTiltedWarnsWithTheTiltItNeeded)
+{
+    struct Case {
+        const char* what;
+        const char* set;
+        std::vector<std::string> views;
+        double tilt;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"tilted up, no tilt", "path-grid", {"view04.jpg", "view05.jpg", "view06.jpg"}, 0, true},
+        {"tilted up, with its tilt", "path-grid", {"view04.jpg", "view05.jpg", "view06.jpg"}, 12, false},
+        {"level", "path-row", {"view01.jpg", "view02.jpg", "view03.jpg", "view04.jpg"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.Clear();
+        Build(PT_PANORAMA_STITCHING_1_ROW, c.set, {c.views}, 0, c.tilt);
+        project->SetAlignRowsHorizontally(true);
+        project->level = true;
+        ASSERT_TRUE(project->AutoStitch(*context)) << errors.GetErrorText();
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+        std::vector<std::string> bends;
+        for (size_t i = 0; i < errors.GetWarningCount(); ++i)
+            if (errors.GetWarningIdAt(i) == kMessageMainRowBends)
+                bends.emplace_back(errors.GetWarningText(uint32_t(i)));
+        if (!c.warns) {
+            EXPECT_TRUE(bends.empty()) << errors.GetWarningText();
+            continue;
+        }
+        ASSERT_EQ(bends.size(), 1u) << errors.GetWarningText();
+        const size_t at = bends[0].find("about ");
+        ASSERT_NE(at, std::string::npos) << bends[0];
+        const double named = std::stod(bends[0].substr(at + 6));
+        EXPECT_GE(named, 10) << bends[0];
+        EXPECT_LE(named, 16) << bends[0];
     }
 }
 

@@ -239,6 +239,25 @@ TEST_F(PanoramaRenderingTest, AResultLargerThanTheTileBudgetRendersThroughIt)
     EXPECT_LT(CompareWithPhoto(Overlaps()), kPhotoBound);
 }
 
+// Memory does not grow with the number of images: once an image is composited, its source and its
+// warped image (kept for the result's layers) leave the tile memory for the scratch files.
+TEST_F(PanoramaRenderingTest, ImagesCompositedIntoTheResultHoldNoTileMemory)
+{
+    Build(false, 1.0);
+    ASSERT_TRUE(project->RenderResult(*context, 0)) << errors.GetErrorCount();
+    for (const auto& entry : context->GetRows()[0]->entries) {
+        SCOPED_TRACE(entry->GetImageNumber().GetText());
+        CMultiResolutionBitmap* warped = entry->GetRenderCache().placed.GetBitmap();
+        ASSERT_NE(warped, nullptr);
+        EXPECT_EQ(warped->GetTileStore().GetHeldCount(), 0u);
+        CError ignored;
+        const CSmartPtr<CMultiResolutionBitmap> source = entry->GetImage().GetBitmap(nullptr, ignored);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->GetTileStore().GetHeldCount(), 0u);
+    }
+    EXPECT_LT(CompareWithPhoto(Overlaps()), kPhotoBound);
+}
+
 // The result reaches down to the horizon (and to longitude 0) even when every image lies above it
 // and to the right of the output origin.
 TEST_F(PanoramaRenderingTest, TheOutputOriginIsAlwaysInsideTheBounds)
