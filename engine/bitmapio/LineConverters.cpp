@@ -2,6 +2,7 @@
 
 #include "engine/bitmapio/LineLayout.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Vantor::BitmapIOInternal {
@@ -44,12 +45,52 @@ void ReadGrey16(const uint8_t* line, uint32_t, uint8_t* pixels, int32_t count, c
     }
 }
 
+// The 8-bit colour loops below work on whole pixels as 32-bit words, four pixels at a time; the
+// bytes they make are those of the plain loops that finish each run.
+constexpr bool kWordPixels = std::endian::native == std::endian::little;
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Swaps the first and third bytes of a pixel word, keeping the second and fourth.
+inline uint32_t SwapRedBlue(uint32_t v) { return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu); }
+
+// 0xFF000000 when the fourth byte is not zero, else 0.
+inline uint32_t OpaqueAlphaWord(uint32_t v) { return (0u - (((v >> 24) + 255u) >> 8)) << 24; }
+
 // Red, green, blue (RedFirst) or blue, green, red, with or without alpha, into kind 2.
 template <bool RedFirst, bool HasAlpha>
-void ReadColour8(const uint8_t* line, uint32_t, uint8_t* pixels, int32_t count, const SLineReadContext&)
+void ReadColour8(const uint8_t* __restrict line, uint32_t, uint8_t* __restrict pixels, int32_t count,
+                 const SLineReadContext&)
 {
     constexpr int step = HasAlpha ? 4 : 3;
-    for (int32_t i = 0; i < count; ++i, line += step, pixels += 4) {
+    int32_t i = 0;
+    if constexpr (kWordPixels) {
+        for (; i + 4 <= count; i += 4, line += 4 * step, pixels += 16) {
+            uint32_t p[4];
+            if constexpr (HasAlpha) {
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t v = Load32(line + 4 * k);
+                    p[k] = ((RedFirst ? SwapRedBlue(v) : v) & 0x00FFFFFFu) | OpaqueAlphaWord(v);
+                }
+            } else {
+                const uint32_t w0 = Load32(line), w1 = Load32(line + 4), w2 = Load32(line + 8);
+                p[0] = w0;
+                p[1] = (w0 >> 24) | (w1 << 8);
+                p[2] = (w1 >> 16) | (w2 << 16);
+                p[3] = w2 >> 8;
+                for (int k = 0; k < 4; ++k) p[k] = ((RedFirst ? SwapRedBlue(p[k]) : p[k]) & 0x00FFFFFFu) | 0xFF000000u;
+            }
+            for (int k = 0; k < 4; ++k) Store32(pixels + 4 * k, p[k]);
+        }
+    }
+    for (; i < count; ++i, line += step, pixels += 4) {
         pixels[0] = RedFirst ? line[2] : line[0];
         pixels[1] = line[1];
         pixels[2] = RedFirst ? line[0] : line[2];
@@ -132,10 +173,24 @@ void WriteGrey16(const uint8_t* pixels, uint8_t* line, uint32_t, int32_t count, 
 }
 
 template <bool HasAlpha>
-void WriteRGB8(const uint8_t* pixels, uint8_t* line, uint32_t, int32_t count, bool)
+void WriteRGB8(const uint8_t* __restrict pixels, uint8_t* __restrict line, uint32_t, int32_t count, bool)
 {
     constexpr int step = HasAlpha ? 4 : 3;
-    for (int32_t i = 0; i < count; ++i, line += step, pixels += 4) {
+    int32_t i = 0;
+    if constexpr (kWordPixels) {
+        for (; i + 4 <= count; i += 4, line += 4 * step, pixels += 16) {
+            uint32_t p[4];
+            for (int k = 0; k < 4; ++k) p[k] = SwapRedBlue(Load32(pixels + 4 * k));
+            if constexpr (HasAlpha) {
+                for (int k = 0; k < 4; ++k) Store32(line + 4 * k, p[k]);
+            } else {
+                Store32(line, (p[0] & 0x00FFFFFFu) | (p[1] << 24));
+                Store32(line + 4, ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16));
+                Store32(line + 8, ((p[2] >> 16) & 0xFFu) | (p[3] << 8));
+            }
+        }
+    }
+    for (; i < count; ++i, line += step, pixels += 4) {
         line[0] = pixels[2];
         line[1] = pixels[1];
         line[2] = pixels[0];
