@@ -5,6 +5,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILVANT_BYTE_SHUFFLES 1
+#endif
+
 namespace Vantor::BitmapIOInternal {
 
 namespace {
@@ -97,6 +102,33 @@ void ReadColour8(const uint8_t* __restrict line, uint32_t, uint8_t* __restrict p
         pixels[3] = HasAlpha ? Opaque8(line[3]) : 255;
     }
 }
+
+#ifdef QUILVANT_BYTE_SHUFFLES
+// Three-byte file pixels with a byte shuffle of four pixels at once, for processors that have it
+// (chosen with the converter); the plain loops finish each run.
+bool HasByteShuffles()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+template <bool RedFirst>
+__attribute__((target("ssse3"))) void ReadColour8Shuffled(const uint8_t* __restrict line, uint32_t,
+                                                          uint8_t* __restrict pixels, int32_t count,
+                                                          const SLineReadContext& context)
+{
+    const __m128i order = RedFirst ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                                   : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    // Sixteen bytes are loaded for twelve: at least six pixels must be left.
+    for (; i + 6 <= count; i += 4, line += 12, pixels += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_or_si128(_mm_shuffle_epi8(in, order), opaque));
+    }
+    ReadColour8<RedFirst, false>(line, 0, pixels, count - i, context);
+}
+#endif
 
 void ReadRGBA8IntoGrey(const uint8_t* line, uint32_t, uint8_t* pixels, int32_t count, const SLineReadContext&)
 {
@@ -198,6 +230,21 @@ void WriteRGB8(const uint8_t* __restrict pixels, uint8_t* __restrict line, uint3
     }
 }
 
+#ifdef QUILVANT_BYTE_SHUFFLES
+__attribute__((target("ssse3"))) void WriteRGB8Shuffled(const uint8_t* __restrict pixels, uint8_t* __restrict line,
+                                                        uint32_t, int32_t count, bool invert)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, pixels += 16, line += 12) {
+        const __m128i out = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line), out);
+        Store32(line + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8))));
+    }
+    WriteRGB8<false>(pixels, line, 0, count - i, invert);
+}
+#endif
+
 void WriteBGRA8(const uint8_t* pixels, uint8_t* line, uint32_t, int32_t count, bool)
 {
     std::memcpy(line, pixels, size_t(count) * 4);
@@ -235,11 +282,16 @@ LineReader GetLineReader(int32_t layout, PixelKind kind)
     case kLayoutGreyAlpha16: return &ReadGrey16<true>;
     case kLayoutGrey16: return &ReadGrey16<false>;
     case kLayoutRGBA8: return kind == kPixelGrey8 ? &ReadRGBA8IntoGrey : &ReadColour8<true, true>;
+#ifdef QUILVANT_BYTE_SHUFFLES
+    case kLayoutRGB8: return HasByteShuffles() ? &ReadColour8Shuffled<true> : &ReadColour8<true, false>;
+    case kLayoutBGR8: return HasByteShuffles() ? &ReadColour8Shuffled<false> : &ReadColour8<false, false>;
+#else
     case kLayoutRGB8: return &ReadColour8<true, false>;
+    case kLayoutBGR8: return &ReadColour8<false, false>;
+#endif
     case kLayoutGreyAlpha8: return &ReadGreyAlpha8;
     case kLayoutPalette8: return &ReadPalette8;
     case kLayoutBGRA8: return &ReadColour8<false, true>;
-    case kLayoutBGR8: return &ReadColour8<false, false>;
     case kLayoutMaskGrey8: return &ReadMaskGrey8;
     case kLayoutBitsLowFirst: return &ReadBits<false>;
     case kLayoutBitsHighFirst: return &ReadBits<true>;
@@ -255,7 +307,11 @@ LineWriter GetLineWriter(int32_t layout)
     case kLayoutGreyAlpha16: return &WriteGrey16<true>;
     case kLayoutGrey16: return &WriteGrey16<false>;
     case kLayoutRGBA8: return &WriteRGB8<true>;
+#ifdef QUILVANT_BYTE_SHUFFLES
+    case kLayoutRGB8: return HasByteShuffles() ? &WriteRGB8Shuffled : &WriteRGB8<false>;
+#else
     case kLayoutRGB8: return &WriteRGB8<false>;
+#endif
     case kLayoutGreyAlpha8: return &WriteGrey8<true>;
     case kLayoutPalette8: return &WriteGrey8<false>;
     case kLayoutBGRA8: return &WriteBGRA8;
