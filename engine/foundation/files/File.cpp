@@ -45,7 +45,8 @@ void CFile::CopyFrom(const CFile& other)
             if (handle < 0) error = errno;
         }
         // Without a duplicate the copy is buffered.
-        if (handle >= 0 && other.m_unbufferedHandle >= 0) unbuffered = Platform::DuplicateDescriptor(other.m_unbufferedHandle);
+        if (handle >= 0 && other.m_unbufferedHandle >= 0)
+            unbuffered = Platform::DuplicateDescriptor(other.m_unbufferedHandle);
     }
     CCriticalSectionGuard guard(m_lock);
     m_path = std::move(path);
