@@ -79,7 +79,8 @@ bool CBitmapTileStore::AllocateFiles(CError& errors)
     const uint32_t count = GetFileCount(m_tileCount, m_tilesPerFile);
     {
         CTileMemoryManager::CGuard guard(*m_manager); // the saving thread reads the list
-        while (m_files.size() < count) m_files.push_back(std::make_unique<CTemporaryFile>());
+        while (m_files.size() < count)
+            m_files.push_back(std::make_unique<CTemporaryFile>(0, EFileBuffering::Unbuffered));
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t length = uint64_t(GetTilesInFile(m_tileCount, m_tilesPerFile, i)) * m_tileBytes;

@@ -12,7 +12,8 @@
 // the tile bytes; each file holds at most 1 GiB. File slots (32-bit) are handed out in the order in
 // which tiles are first written, and a tile keeps its place for the life of the store. The files
 // get their full length when they are allocated, so a full disk is reported then, and are deleted
-// with the store.
+// with the store. They are unbuffered where the file system allows: a tile passes once through
+// memory, not again through the page cache.
 #pragma once
 
 #include "engine/foundation/files/AsynchronousIO.h"

@@ -1,7 +1,5 @@
 #include "engine/foundation/files/AsynchronousIO.h"
 
-#include "platform/fileio/PositionedIO.h"
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -52,8 +50,7 @@ CIOStatus CAsynchronousIO::Transfer(int fd)
 {
     CIOStatus status;
     for (int attempt = 1;; ++attempt) {
-        const int error = m_kind == kRead ? Platform::ReadAt(fd, m_offset, m_buffer, m_size)
-                                          : Platform::WriteAt(fd, m_offset, m_buffer, m_size);
+        const int error = m_file.TransferAt(m_kind != kRead, fd, m_offset, m_buffer, m_size);
         status = CIOStatus::FromErrno(error);
         if (status.Kind() != EIOStatus::NotEnoughMemory || !(m_retryFlags & kRetryResourceShortage)) break;
         g_pause.load()(attempt <= kShortPauses ? kShortPause : kLongPause);
@@ -69,7 +66,7 @@ bool CAsynchronousIO::Start(int32_t kind, uint32_t retryFlags, uint64_t offset, 
     Record(kind, retryFlags, offset, buffer, size);
 
     CIOStatus failure;
-    const int fd = m_file.GetHandle(failure);
+    const int fd = m_file.GetTransferHandle(failure, offset, buffer, size);
     if (!m_file.IsOverlapped()) return true; // the transfer happens in Complete
     if (fd < 0) {
         m_error = failure;
@@ -102,7 +99,7 @@ CIOStatus CAsynchronousIO::Perform(int32_t kind, uint32_t retryFlags, uint64_t o
         if (!m_started) {
             Record(kind, retryFlags, offset, buffer, size);
             CIOStatus failure;
-            const int fd = m_file.GetHandle(failure);
+            const int fd = m_file.GetTransferHandle(failure, offset, buffer, size);
             m_error = fd < 0 ? failure : Transfer(fd);
             m_done = true;
         }

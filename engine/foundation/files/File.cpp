@@ -1,6 +1,7 @@
 #include "engine/foundation/files/File.h"
 
 #include "engine/foundation/files/AsynchronousIO.h"
+#include "engine/foundation/files/UnbufferedIO.h"
 #include "platform/fileio/PositionedIO.h"
 
 #include <cerrno>
@@ -31,20 +32,28 @@ void CFile::CopyFrom(const CFile& other)
     std::string path;
     bool overlapped;
     int handle = -1;
+    int unbuffered = -1;
+    bool refused;
     int error = 0;
     {
         CCriticalSectionGuard guard(other.m_lock);
         path = other.m_path;
         overlapped = other.m_overlapped;
+        refused = other.m_unbufferedRefused;
         if (other.m_handle >= 0) {
             handle = Platform::DuplicateDescriptor(other.m_handle);
             if (handle < 0) error = errno;
         }
+        // Without a duplicate the copy is buffered.
+        if (handle >= 0 && other.m_unbufferedHandle >= 0)
+            unbuffered = Platform::DuplicateDescriptor(other.m_unbufferedHandle);
     }
     CCriticalSectionGuard guard(m_lock);
     m_path = std::move(path);
     m_overlapped = overlapped;
     m_handle = handle;
+    m_unbufferedHandle = unbuffered;
+    m_unbufferedRefused = refused;
     m_duplicationFailed = error != 0;
     if (m_duplicationFailed) m_openError = CIOStatus::InvalidHandle(error);
 }
@@ -69,25 +78,57 @@ void CFile::Close()
     if (m_worker) m_worker->Drain();
     Platform::CloseDescriptor(m_handle);
     m_handle = -1;
+    Platform::CloseDescriptor(m_unbufferedHandle);
+    m_unbufferedHandle = -1;
+    m_unbufferedRefused = false;
     m_duplicationFailed = false;
+}
+
+void CFile::OpenUnbuffered()
+{
+    if (m_handle >= 0 && m_unbufferedHandle < 0) m_unbufferedHandle = OpenUnbufferedTwin(m_handle);
+}
+
+int CFile::GetTransferHandle(CIOStatus& whyNot, uint64_t offset, const void* buffer, uint32_t size)
+{
+    CCriticalSectionGuard guard(m_lock);
+    const int fd = GetHandle(whyNot);
+    if (fd >= 0 && m_unbufferedHandle >= 0 && !m_unbufferedRefused && IsUnbufferedTransfer(offset, buffer, size))
+        return m_unbufferedHandle;
+    return fd;
+}
+
+int CFile::TransferAt(bool write, int fd, uint64_t offset, void* buffer, uint32_t size)
+{
+    int error = write ? Platform::WriteAt(fd, offset, buffer, size) : Platform::ReadAt(fd, offset, buffer, size);
+    if (error != EINVAL) return error;
+    int buffered;
+    {
+        // The unbuffered descriptor stays open until the file is closed: other transfers may use it.
+        CCriticalSectionGuard guard(m_lock);
+        if (fd != m_unbufferedHandle || m_handle < 0) return error;
+        m_unbufferedRefused = true;
+        buffered = m_handle;
+    }
+    return write ? Platform::WriteAt(buffered, offset, buffer, size) : Platform::ReadAt(buffered, offset, buffer, size);
 }
 
 CIOStatus CFile::ReadSynchronous(uint64_t offset, void* buffer, uint32_t size)
 {
     CCriticalSectionGuard guard(m_lock);
     CIOStatus failure;
-    const int fd = GetHandle(failure);
+    const int fd = GetTransferHandle(failure, offset, buffer, size);
     if (fd < 0) return failure;
-    return CIOStatus::FromErrno(Platform::ReadAt(fd, offset, buffer, size));
+    return CIOStatus::FromErrno(TransferAt(false, fd, offset, buffer, size));
 }
 
 CIOStatus CFile::WriteSynchronous(uint64_t offset, const void* buffer, uint32_t size)
 {
     CCriticalSectionGuard guard(m_lock);
     CIOStatus failure;
-    const int fd = GetHandle(failure);
+    const int fd = GetTransferHandle(failure, offset, buffer, size);
     if (fd < 0) return failure;
-    return CIOStatus::FromErrno(Platform::WriteAt(fd, offset, buffer, size));
+    return CIOStatus::FromErrno(TransferAt(true, fd, offset, const_cast<void*>(buffer), size));
 }
 
 CIOStatus CFile::SetLength(uint64_t length)
@@ -131,6 +172,12 @@ bool CFile::IsOverlapped()
 {
     CCriticalSectionGuard guard(m_lock);
     return m_overlapped;
+}
+
+bool CFile::IsUnbuffered()
+{
+    CCriticalSectionGuard guard(m_lock);
+    return m_unbufferedHandle >= 0 && !m_unbufferedRefused;
 }
 
 uint32_t GetSystemPageSize()

@@ -8,6 +8,11 @@
 // The lock guards opening and closing and makes each synchronous transfer one step, so a file is
 // never closed under it; closing a file while an overlapped request runs on it is the caller's
 // to avoid. Copies share the open file through duplicated descriptors.
+//
+// An unbuffered file (OpenUnbuffered) holds a second descriptor that bypasses the page cache and
+// moves every transfer that is aligned for it (UnbufferedIO.h); the rest go through the page cache.
+// Where the file system refuses, or an unbuffered transfer fails as not allowed (EINVAL), the file
+// goes on buffered.
 #pragma once
 
 #include "engine/foundation/CriticalSection.h"
@@ -61,11 +66,16 @@ public:
 
     std::string GetPath();
     bool IsOverlapped();
+    // True while aligned transfers bypass the page cache.
+    bool IsUnbuffered();
 
 protected:
     // Opens or creates the file, under the lock: sets m_handle and m_overlapped, or leaves
     // m_handle at -1 and sets m_openError.
     virtual void Open() = 0;
+    // Under the lock, after Open has made the handle: adds the unbuffered descriptor where the file
+    // system allows it.
+    void OpenUnbuffered();
 
     mutable CCriticalSection m_lock;
     std::string m_path;
@@ -79,8 +89,16 @@ private:
     void CopyFrom(const CFile& other);
     // Runs the job on this file's transfer thread; false when there is no thread to be had.
     bool PostTransfer(std::function<void()> job);
+    // The open handle for this transfer (opening the file when it is closed): the unbuffered one
+    // when the transfer is aligned for it; -1 with the reason in whyNot.
+    int GetTransferHandle(CIOStatus& whyNot, uint64_t offset, const void* buffer, uint32_t size);
+    // Reads (or writes) on the handle from GetTransferHandle; 0 or an errno. An unbuffered transfer
+    // the file system does not allow is done again buffered, and the file stays buffered.
+    int TransferAt(bool write, int fd, uint64_t offset, void* buffer, uint32_t size);
 
     bool m_duplicationFailed = false;
+    int m_unbufferedHandle = -1;
+    bool m_unbufferedRefused = false;
     std::unique_ptr<CFileIOWorker> m_worker; // made on the first overlapped transfer; not copied
 };
 

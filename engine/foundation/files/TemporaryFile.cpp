@@ -24,6 +24,7 @@ CTemporaryFile::CTemporaryFile(const CTemporaryFile& other) : CFile(other)
 {
     CCriticalSectionGuard guard(other.m_lock);
     m_expectedSize = other.m_expectedSize;
+    m_buffering = other.m_buffering;
 }
 
 CTemporaryFile& CTemporaryFile::operator=(const CTemporaryFile& other)
@@ -31,12 +32,15 @@ CTemporaryFile& CTemporaryFile::operator=(const CTemporaryFile& other)
     if (this == &other) return *this;
     CFile::operator=(other);
     uint64_t expected;
+    EFileBuffering buffering;
     {
         CCriticalSectionGuard guard(other.m_lock);
         expected = other.m_expectedSize;
+        buffering = other.m_buffering;
     }
     CCriticalSectionGuard guard(m_lock);
     m_expectedSize = expected;
+    m_buffering = buffering;
     return *this;
 }
 
@@ -78,6 +82,7 @@ void CTemporaryFile::Open()
         if (error == 0) {
             m_handle = fd;
             m_overlapped = true;
+            if (m_buffering == EFileBuffering::Unbuffered) OpenUnbuffered();
             return;
         }
     }

@@ -5,7 +5,8 @@
 // its last copy is closed or the process ends, however it ends. Its path is the folder that holds
 // it. Copies share the file through duplicated descriptors. Closing keeps the chosen folder; the
 // next use makes a new, empty file there. Files are overlapped: requests run on threads of their
-// own.
+// own. An unbuffered file moves its aligned transfers past the page cache where the disk's file
+// system allows it (File.h).
 //
 // MakeTemporaryFile makes a named file ("ZEB..." or the given prefix) for callers that need a name;
 // such files are removed by CleanUpScratchDisks once the run that made them has ended.
@@ -19,9 +20,14 @@
 
 namespace Vantor {
 
+enum class EFileBuffering { Buffered, Unbuffered };
+
 class CTemporaryFile : public CFile {
 public:
-    explicit CTemporaryFile(uint64_t expectedSize = 0) : m_expectedSize(expectedSize) {}
+    explicit CTemporaryFile(uint64_t expectedSize = 0, EFileBuffering buffering = EFileBuffering::Buffered)
+        : m_expectedSize(expectedSize), m_buffering(buffering)
+    {
+    }
     CTemporaryFile(const CTemporaryFile& other);
     CTemporaryFile& operator=(const CTemporaryFile& other);
     ~CTemporaryFile() override;
@@ -38,6 +44,7 @@ protected:
 
 private:
     uint64_t m_expectedSize;
+    EFileBuffering m_buffering;
 };
 
 // A new, empty file of mode 0600 in the product folder of a disk chosen for the expected size,

@@ -1,14 +1,19 @@
 #include "engine/foundation/files/AsynchronousIO.h"
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/foundation/files/TemporaryFile.h"
+#include "engine/foundation/files/UnbufferedIO.h"
 #include "platform/fileio/FileFaults.h"
 #include "platform/xdg/XdgFolders.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +40,47 @@ CIOStatus WriteAndComplete(CFile& file, uint64_t offset, const std::vector<unsig
     if (!request) return CIOStatus(EIOStatus::Failed, 0);
     request->Complete();
     return request->GetError();
+}
+
+// A buffer on a page boundary, as the tile slots are.
+struct SFreeAligned {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using AlignedBuffer = std::unique_ptr<unsigned char[], SFreeAligned>;
+
+AlignedBuffer AlignedCopy(const std::vector<unsigned char>& bytes)
+{
+    AlignedBuffer buffer(static_cast<unsigned char*>(std::aligned_alloc(kUnbufferedAlignment, bytes.size())));
+    std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    return buffer;
+}
+
+// Aligned and unaligned writes and reads of one file see each other's bytes.
+void ExpectConsistentTransfers(CFile& file)
+{
+    constexpr uint32_t kBlock = 4 * kUnbufferedAlignment;
+    const std::vector<unsigned char> block = Pattern(kBlock, 5);
+    AlignedBuffer aligned = AlignedCopy(block);
+    ASSERT_TRUE(file.SetLength(3 * kBlock).IsSuccess());
+    ASSERT_TRUE(WriteAndComplete(file, kBlock, std::vector<unsigned char>(block)).IsSuccess());
+    CSmartPtr<CAsynchronousIO> request = file.WriteAsync(0, 2 * kBlock, aligned.get(), kBlock);
+    ASSERT_TRUE(request);
+    request->Complete();
+    ASSERT_TRUE(request->GetError().IsSuccess());
+
+    const std::vector<unsigned char> patch = Pattern(100, 9);
+    ASSERT_TRUE(WriteAndComplete(file, 2 * kBlock + 5000, patch).IsSuccess()) << "an unaligned write";
+    std::vector<unsigned char> expected = block;
+    std::copy(patch.begin(), patch.end(), expected.begin() + 5000);
+
+    AlignedBuffer back = AlignedCopy(std::vector<unsigned char>(kBlock, 0));
+    ASSERT_TRUE(file.Read(2 * kBlock, back.get(), kBlock).IsSuccess());
+    EXPECT_EQ(std::vector<unsigned char>(back.get(), back.get() + kBlock), expected);
+    ASSERT_TRUE(file.Read(kBlock, back.get(), kBlock).IsSuccess());
+    EXPECT_EQ(std::vector<unsigned char>(back.get(), back.get() + kBlock), block);
+    std::vector<unsigned char> part(300);
+    ASSERT_TRUE(file.Read(2 * kBlock + 4900, part.data(), 300).IsSuccess()) << "an unaligned read";
+    EXPECT_EQ(part, std::vector<unsigned char>(expected.begin() + 4900, expected.begin() + 5200));
 }
 
 class TemporaryFiles : public ::testing::Test {
@@ -197,4 +243,52 @@ TEST_F(TemporaryFiles, NamedFilesAreNewEmptyOwnerOnlyAndCarryTheirPrefixAndRun)
     EXPECT_FALSE(fs::exists(zeb)) << "this run's own files go at its end";
     EXPECT_TRUE(fs::exists(dump)) << "only the default prefix is cleaned up";
     fs::remove(dump);
+}
+
+TEST_F(TemporaryFiles, UnbufferedFilesKeepAlignedAndUnalignedTransfersConsistent)
+{
+    CTemporaryFile buffered;
+    ExpectConsistentTransfers(buffered);
+    EXPECT_FALSE(buffered.IsUnbuffered());
+
+    CTemporaryFile unbuffered(0, EFileBuffering::Unbuffered);
+    ExpectConsistentTransfers(unbuffered);
+    CTemporaryFile copy(unbuffered);
+    EXPECT_EQ(copy.IsUnbuffered(), unbuffered.IsUnbuffered());
+    std::vector<unsigned char> back(100);
+    ASSERT_TRUE(copy.Read(2 * 4 * kUnbufferedAlignment + 5000, back.data(), 100).IsSuccess());
+    EXPECT_EQ(back, Pattern(100, 9));
+}
+
+TEST_F(TemporaryFiles, AFileSystemThatRefusesUnbufferedAccessLeavesTheFileBuffered)
+{
+    const CUnbufferedRefusal refusal;
+    CTemporaryFile file(0, EFileBuffering::Unbuffered);
+    ExpectConsistentTransfers(file);
+    EXPECT_FALSE(file.IsUnbuffered());
+}
+
+TEST_F(TemporaryFiles, AnUnbufferedTransferThatIsNotAllowedIsDoneBufferedAndTheFileStaysBuffered)
+{
+    CTemporaryFile file(0, EFileBuffering::Unbuffered);
+    ASSERT_TRUE(file.SetLength(kUnbufferedAlignment).IsSuccess());
+    if (!file.IsUnbuffered()) GTEST_SKIP() << "the scratch folder's file system refuses unbuffered access";
+    const std::vector<unsigned char> data = Pattern(kUnbufferedAlignment, 4);
+    AlignedBuffer aligned = AlignedCopy(data);
+    std::atomic<int> calls{0};
+    {
+        Platform::CFileFaultInjection refuseFirst([&](Platform::EFileOperation op, uint64_t, size_t) {
+            const bool first = op == Platform::EFileOperation::Write && calls.fetch_add(1) == 0;
+            return first ? Platform::SFileFault{EINVAL, SIZE_MAX} : Platform::SFileFault{};
+        });
+        CSmartPtr<CAsynchronousIO> request = file.WriteAsync(0, 0, aligned.get(), kUnbufferedAlignment);
+        ASSERT_TRUE(request);
+        request->Complete();
+        EXPECT_TRUE(request->GetError().IsSuccess());
+    }
+    EXPECT_EQ(calls.load(), 2) << "tried unbuffered, then buffered";
+    EXPECT_FALSE(file.IsUnbuffered());
+    AlignedBuffer back = AlignedCopy(std::vector<unsigned char>(kUnbufferedAlignment, 0));
+    ASSERT_TRUE(file.Read(0, back.get(), kUnbufferedAlignment).IsSuccess());
+    EXPECT_EQ(std::vector<unsigned char>(back.get(), back.get() + kUnbufferedAlignment), data);
 }
