@@ -225,7 +225,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SavePlacement();
     try {
-        if (m_document && !m_document->SaveModified()) return;
+        if (m_saveAllModified ? !m_saveAllModified() : m_document && !m_document->SaveModified()) return;
         // The run must not keep the program's shutdown waiting.
         if (Vantor::IProject* project = GetActiveProject()) project->Terminate(Vantor::kTerminatedByUser);
         DestroyWindow();

@@ -82,6 +82,10 @@ public:
     void SetApplicationTarget(CCommandTarget* target) { m_applicationTarget = target; }
     void SetImageWindows(IImageWindows* windows) { m_imageWindows = windows; }
     void SetScheduleDialog(IScheduleDialog* dialog) { m_scheduleDialog = dialog; }
+    IImageWindows* GetImageWindows() const { return m_imageWindows; }
+    // The save questions of every document when the window closes (false: it stays open); null:
+    // the active project document's.
+    void SetSaveAllModified(std::function<bool()> saveAll) { m_saveAllModified = std::move(saveAll); }
 
     // The active project document with its view and child frame; null clears them.
     void SetActiveProjectDocument(IProjectDocument* document);
@@ -179,6 +183,7 @@ private:
     CCommandTarget* m_applicationTarget = nullptr;
     IImageWindows* m_imageWindows = nullptr;
     IScheduleDialog* m_scheduleDialog = nullptr;
+    std::function<bool()> m_saveAllModified;
 
     IProjectDocument* m_document = nullptr;
     IProjectView* m_view = nullptr;
