@@ -1,6 +1,8 @@
 #include "app/desktop/DesktopApplication.h"
 
+#include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/MainFrame.h"
+#include "engine/project/Application.h"
 #include "engine/foundation/Error.h"
 
 #include <QApplication>
@@ -21,6 +23,25 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 CDesktopApplication::~CDesktopApplication()
 {
     if (m_frame) m_frame->DestroyWindow();
+    m_frame.reset();
+}
+
+void CDesktopApplication::InitDocTemplates()
+{
+    if (m_documents) return;
+    m_documents = std::make_unique<CDesktopDocuments>(Vantor::CApplication::GetInstance());
+    m_documents->InitDocTemplates();
+    m_documents->MapCommands(*this);
+}
+
+void CDesktopApplication::LoadRecentFiles()
+{
+    if (m_documents) m_documents->LoadRecentFiles();
+}
+
+bool CDesktopApplication::OpenDocumentFile(const std::string& path)
+{
+    return m_documents && m_frame && m_documents->OpenDocumentFile(path) != nullptr;
 }
 
 bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
@@ -35,6 +56,13 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame.reset();
         report.AddError(kMessageMainWindowFailed);
         return false;
+    }
+    if (m_documents) {
+        m_documents->SetMainFrame(m_frame.get());
+        m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
+        m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
+            documents->OpenDocumentFile(path);
+        });
     }
     return true;
 }

@@ -1,18 +1,21 @@
 // CDesktopApplication: the desktop run mode's windows over the start-up steps of app/startup: the
-// main frame (made, shown, its posted commands and quit requests) and the message loop. It is the
-// last link of the command routing (the application's commands). Without a display the main frame
-// cannot be made: message kMessageNoDisplay. Main thread only.
+// document templates and recent files, the main frame (made, shown, its posted commands and quit
+// requests), the document named on the command line and the message loop. It is the last link of
+// the command routing (the application's commands: File Open, the recent files, Exit). Without a
+// display the main frame cannot be made: message kMessageNoDisplay. Main thread only.
 #pragma once
 
 #include "app/desktop/CommandTarget.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Vantor {
 class CError;
 }
 
+class CDesktopDocuments;
 class CMainFrame;
 
 inline constexpr int32_t kMessageNoDisplay = 10960;
@@ -24,8 +27,13 @@ public:
     explicit CDesktopApplication(bool hasDisplay);
     ~CDesktopApplication() override;
 
+    // The templates (after the engine's application object exists) and the recent files.
+    void InitDocTemplates();
+    void LoadRecentFiles();
     // False with the message in the report.
     bool CreateMainFrame(Vantor::CError& report);
+    // The command line's, the file manager's or a second instance's file; false when nothing opened.
+    bool OpenDocumentFile(const std::string& path);
     bool ShowMainWindow();
     // The command goes through the routing once the loop runs.
     void PostCommand(int32_t command);
@@ -35,8 +43,11 @@ public:
     int RunMessageLoop(Vantor::CError& report);
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    CDesktopDocuments* GetDocuments() const { return m_documents.get(); }
 
 private:
     bool m_hasDisplay;
+    // The documents outlive the frame's windows.
+    std::unique_ptr<CDesktopDocuments> m_documents;
     std::unique_ptr<CMainFrame> m_frame;
 };

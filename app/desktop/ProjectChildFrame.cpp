@@ -22,6 +22,9 @@ CProjectChildFrame::CProjectChildFrame(CProjectDoc& document, CMainFrame* frame)
     resize(420, 320);
     setFixedSize(size());
     move(0, 0);
+    connect(this, &QWidget::windowTitleChanged, this, [this] {
+        if (m_frame) m_frame->UpdateFrameTitle();
+    });
 }
 
 CProjectChildFrame::~CProjectChildFrame() = default;

@@ -39,6 +39,11 @@ void CProjectDoc::SetProject(Vantor::IProject* project)
     m_project = project;
 }
 
+void CProjectDoc::SetChildFrame(CProjectChildFrame* frame)
+{
+    m_childFrame = frame;
+}
+
 IProjectChildFrame* CProjectDoc::GetChildFrame()
 {
     return m_childFrame.data();

@@ -44,7 +44,7 @@ public:
     IProjectChildFrame* GetChildFrame() override;
 
     void SetProject(Vantor::IProject* project);
-    void SetChildFrame(CProjectChildFrame* frame) { m_childFrame = frame; }
+    void SetChildFrame(CProjectChildFrame* frame);
     void SetView(IProjectView* view) { m_view = view; }
     void SetTitle(const QString& title) override;
 

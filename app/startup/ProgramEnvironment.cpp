@@ -143,6 +143,32 @@ int CProgramEnvironment::CreateMainFrame(CError& report)
     return m_hooks.createMainFrame(report);
 }
 
+void CProgramEnvironment::InitDocTemplates()
+{
+    if (m_hooks.initDocTemplates) m_hooks.initDocTemplates();
+}
+
+void CProgramEnvironment::LoadRecentFiles()
+{
+    if (m_hooks.loadRecentFiles) m_hooks.loadRecentFiles();
+}
+
+bool CProgramEnvironment::ProcessShellCommand(const CCommandLineInfo& commandLine)
+{
+    switch (commandLine.shellCommand) {
+    case CCommandLineInfo::FileNew:
+    case CCommandLineInfo::FileDDE: return true;
+    case CCommandLineInfo::FileOpen:
+        return m_hooks.openDocumentFile && m_hooks.openDocumentFile(commandLine.fileName);
+    default: return false; // printing and the framework's registration are not offered
+    }
+}
+
+void CProgramEnvironment::ShowHelpOnFirstStart()
+{
+    if (m_hooks.showHelpOnFirstStart) m_hooks.showHelpOnFirstStart();
+}
+
 void CProgramEnvironment::PostQuit(int status)
 {
     if (m_hooks.postQuit) m_hooks.postQuit(status);

@@ -83,6 +83,13 @@ int main(int argc, char** argv)
         return desktop->CreateMainFrame(report) ? int(kExitSuccess) : int(kExitStartupFailed);
     };
     hooks.showMainWindow = [&] { return desktop && desktop->ShowMainWindow(); };
+    hooks.initDocTemplates = [&] {
+        if (desktop) desktop->InitDocTemplates();
+    };
+    hooks.loadRecentFiles = [&] {
+        if (desktop) desktop->LoadRecentFiles();
+    };
+    hooks.openDocumentFile = [&](const std::string& path) { return desktop && desktop->OpenDocumentFile(path); };
     hooks.postCommand = [&](int32_t command) {
         if (desktop) desktop->PostCommand(command);
     };

@@ -49,11 +49,11 @@ TEST(Program, TheDesktopWithoutADisplaySaysSoAndFails)
     EXPECT_NE(result.errors.find("error 10960: "), std::string::npos) << result.errors;
 }
 
-// Until project windows come, a named project cannot be opened: the window closes again at once
-// with the status of a refused command line.
-TEST(Program, TheDesktopEndsWhenTheNamedProjectCannotBeOpened)
+// A named file that is no project opens nothing: the window closes again at once with the status
+// of a refused command line.
+TEST(Program, TheDesktopEndsWhenTheNamedFileIsNoProject)
 {
-    const SResult result = RunProgram({"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"});
+    const SResult result = RunProgram({"notes.txt"}, {"QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(result.status, kExitCommandLine) << result.errors;
 }
 
