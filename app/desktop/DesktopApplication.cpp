@@ -3,9 +3,14 @@
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/MainFrame.h"
 #include "engine/project/Application.h"
+#include "app/services/HelpTopics.h"
+#include "app/services/ShowError.h"
+#include "app/services/UserInterface.h"
 #include "engine/foundation/Error.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +23,7 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
     OnCommand(kAppExit, [this] {
         if (m_frame) m_frame->close();
     });
+    OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
 }
 
 CDesktopApplication::~CDesktopApplication()
@@ -65,6 +71,32 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         });
     }
     return true;
+}
+
+void CDesktopApplication::WinHelp(uint32_t data, bool context)
+{
+    std::string page = kHelpStartPage;
+    if (context) {
+        const char* topic = GetHelpTopic(data);
+        if (!topic) {
+            MessageBoxById(kMessageNoHelpTopic, 0, EBoxIcon::Information);
+            return;
+        }
+        page = std::string("/") + topic;
+    }
+    Vantor::CError report;
+    const std::string code = Vantor::CApplication::GetInstance().GetConfiguration().GetLanguageCode();
+    if (!ShowHelpPage(code, page, report)) ShowError(&report, false);
+}
+
+void CDesktopApplication::ShowHelpOnFirstStart()
+{
+    if (!m_frame || m_frame->IsGone() || !m_frame->isVisible()) return;
+    Vantor::CApplication& application = Vantor::CApplication::GetInstance();
+    if (!application.TestFirstTimeGUIShown()) return;
+    Vantor::CError report;
+    if (!ShowHelpPage(application.GetConfiguration().GetLanguageCode(), kHelpStartPage, report))
+        std::fprintf(stderr, "%s\n", report.GetErrorText());
 }
 
 bool CDesktopApplication::ShowMainWindow()

@@ -21,6 +21,8 @@ class CMainFrame;
 inline constexpr int32_t kMessageNoDisplay = 10960;
 inline constexpr int32_t kMessageMainWindowFailed = 10961;
 
+inline constexpr int kCommandHelpTopics = 32828;
+
 class CDesktopApplication : public CCommandTarget {
 public:
     // hasDisplay false: the program runs without a QApplication.
@@ -34,6 +36,12 @@ public:
     bool CreateMainFrame(Vantor::CError& report);
     // The command line's, the file manager's or a second instance's file; false when nothing opened.
     bool OpenDocumentFile(const std::string& path);
+    // The help: with context, the page of the help id (message 10587 when it has none); else the
+    // start page. A failing opener is shown.
+    void WinHelp(uint32_t data, bool context);
+    // The start page when the desktop is shown for the first time (a failing opener only on
+    // standard error: nothing may wait at start-up).
+    void ShowHelpOnFirstStart();
     bool ShowMainWindow();
     // The command goes through the routing once the loop runs.
     void PostCommand(int32_t command);

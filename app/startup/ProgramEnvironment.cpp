@@ -118,7 +118,8 @@ void CProgramEnvironment::SetCouldUseGUI(bool couldUseGUI)
 
 int CProgramEnvironment::ShowHelpPage(CError& report)
 {
-    return NotAvailable(report, kMessageHelpNotAvailable);
+    if (!m_hooks.showHelpSwitchPage) return NotAvailable(report, kMessageHelpNotAvailable);
+    return m_hooks.showHelpSwitchPage(report);
 }
 
 int CProgramEnvironment::RegisterClassObjects(CError& report)

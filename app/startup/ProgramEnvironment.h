@@ -46,6 +46,8 @@ struct SDesktopHooks {
     std::function<void()> loadRecentFiles;
     std::function<bool(const std::string& path)> openDocumentFile;
     std::function<void()> showHelpOnFirstStart;
+    // The help switch's page (an exit status).
+    std::function<int(Vantor::CError& report)> showHelpSwitchPage;
 };
 
 class CProgramEnvironment : public IStartupEnvironment {

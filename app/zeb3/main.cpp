@@ -8,6 +8,7 @@
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/startup/ExitStatus.h"
+#include "app/services/HelpTopics.h"
 #include "app/services/LanguageFailureBox.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/startup/ProgramEnvironment.h"
@@ -15,6 +16,7 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
+#include "engine/project/Application.h"
 #include "engine/stitching/batchcropping/BatchCroppingProject.h"
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
@@ -90,6 +92,13 @@ int main(int argc, char** argv)
         if (desktop) desktop->LoadRecentFiles();
     };
     hooks.openDocumentFile = [&](const std::string& path) { return desktop && desktop->OpenDocumentFile(path); };
+    hooks.showHelpOnFirstStart = [&] {
+        if (desktop) desktop->ShowHelpOnFirstStart();
+    };
+    hooks.showHelpSwitchPage = [&](Vantor::CError& report) {
+        const std::string code = Vantor::CApplication::GetInstance().GetConfiguration().GetLanguageCode();
+        return ShowHelpPage(code, kHelpCommandLinePage, report) ? int(kExitSuccess) : int(kExitStartupFailed);
+    };
     hooks.postCommand = [&](int32_t command) {
         if (desktop) desktop->PostCommand(command);
     };
