@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopApplication.h"
 
+#include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/MainFrame.h"
 #include "engine/project/Application.h"
@@ -28,6 +29,7 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 
 CDesktopApplication::~CDesktopApplication()
 {
+    m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
     m_frame.reset();
 }
@@ -69,6 +71,14 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });
+        m_bus = std::make_unique<CDesktopBusService>([this](const std::string& path) {
+            if (m_frame && !m_frame->IsGone()) {
+                m_frame->raise();
+                m_frame->activateWindow();
+            }
+            return OpenDocumentFile(path);
+        });
+        m_bus->Register();
     }
     return true;
 }

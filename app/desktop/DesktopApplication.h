@@ -15,6 +15,7 @@ namespace Vantor {
 class CError;
 }
 
+class CDesktopBusService;
 class CDesktopDocuments;
 class CMainFrame;
 
@@ -32,7 +33,8 @@ public:
     // The templates (after the engine's application object exists) and the recent files.
     void InitDocTemplates();
     void LoadRecentFiles();
-    // False with the message in the report.
+    // False with the message in the report. The frame then takes files that later starts of the
+    // program hand over on the session bus (when there is one).
     bool CreateMainFrame(Vantor::CError& report);
     // The command line's, the file manager's or a second instance's file; false when nothing opened.
     bool OpenDocumentFile(const std::string& path);
@@ -58,4 +60,5 @@ private:
     // The documents outlive the frame's windows.
     std::unique_ptr<CDesktopDocuments> m_documents;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CDesktopBusService> m_bus; // files handed over by later starts
 };

@@ -154,6 +154,11 @@ void CProgramEnvironment::LoadRecentFiles()
     if (m_hooks.loadRecentFiles) m_hooks.loadRecentFiles();
 }
 
+bool CProgramEnvironment::HandOverToRunningDesktop(const std::string& path)
+{
+    return m_hooks.handOverToRunningDesktop && m_hooks.handOverToRunningDesktop(path);
+}
+
 bool CProgramEnvironment::ProcessShellCommand(const CCommandLineInfo& commandLine)
 {
     switch (commandLine.shellCommand) {

@@ -45,6 +45,7 @@ struct SDesktopHooks {
     std::function<void()> initDocTemplates;
     std::function<void()> loadRecentFiles;
     std::function<bool(const std::string& path)> openDocumentFile;
+    std::function<bool(const std::string& path)> handOverToRunningDesktop;
     std::function<void()> showHelpOnFirstStart;
     // The help switch's page (an exit status).
     std::function<int(Vantor::CError& report)> showHelpSwitchPage;
@@ -80,6 +81,7 @@ public:
     void CreateTileMemoryManager(uint32_t budgetMB) override;
 
     void LoadRecentFiles() override;
+    bool HandOverToRunningDesktop(const std::string& path) override;
     int CreateMainFrame(Vantor::CError& report) override;
     bool ProcessShellCommand(const CCommandLineInfo& commandLine) override;
     void PostQuit(int status) override;

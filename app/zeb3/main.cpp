@@ -6,6 +6,7 @@
 // automation service of mode 4 on the session bus, with an application object without windows.
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
+#include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/startup/ExitStatus.h"
 #include "app/services/HelpTopics.h"
@@ -92,6 +93,9 @@ int main(int argc, char** argv)
         if (desktop) desktop->LoadRecentFiles();
     };
     hooks.openDocumentFile = [&](const std::string& path) { return desktop && desktop->OpenDocumentFile(path); };
+    hooks.handOverToRunningDesktop = [&](const std::string& path) {
+        return windows != nullptr && HandOverToRunningDesktop(path);
+    };
     hooks.showHelpOnFirstStart = [&] {
         if (desktop) desktop->ShowHelpOnFirstStart();
     };
