@@ -5,6 +5,7 @@
 #include "app/startup/CommandLineInfo.h"
 #include "app/startup/ExitStatus.h"
 #include "app/startup/ServiceRegistration.h"
+#include "app/startup/ShellRegistration.h"
 #include "app/startup/TestHarness.h"
 #include "engine/bitmapio/quicktime/MovieChild.h"
 #include "engine/bitmapio/quicktime/MovieChildCommand.h"
@@ -63,12 +64,17 @@ std::string CProgramEnvironment::OpenRegistrationConfiguration()
 
 int CProgramEnvironment::RegisterProgram(CError& report)
 {
-    return WriteAutomationServiceFile(Vantor::GetExecutablePath(), report) ? kExitSuccess : kExitStartupFailed;
+    const std::string program = Vantor::GetExecutablePath();
+    const bool service = WriteAutomationServiceFile(program, report);
+    const bool types = WriteShellTypeFiles(program, report);
+    return service && types ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::UnregisterProgram(CError& report)
 {
-    return RemoveAutomationServiceFile(report) ? kExitSuccess : kExitStartupFailed;
+    const bool service = RemoveAutomationServiceFile(report);
+    const bool types = RemoveShellTypeFiles(report);
+    return service && types ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::CleanUpFiles(CError& report)
