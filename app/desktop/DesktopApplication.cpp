@@ -10,6 +10,8 @@
 #include "engine/foundation/Error.h"
 
 #include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
 
 #include <cstdio>
 
@@ -25,6 +27,10 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
         if (m_frame) m_frame->close();
     });
     OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
+    OnCommand(kCommandPrintSetup, [this] {
+        QPageSetupDialog dialog(&GetPrinter(), m_frame.get());
+        GetUserInterface().ExecDialog(dialog);
+    });
 }
 
 CDesktopApplication::~CDesktopApplication()
@@ -32,6 +38,12 @@ CDesktopApplication::~CDesktopApplication()
     m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
     m_frame.reset();
+}
+
+QPrinter& CDesktopApplication::GetPrinter()
+{
+    if (!m_printer) m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
 }
 
 void CDesktopApplication::InitDocTemplates()

@@ -1,7 +1,8 @@
 // CDesktopApplication: the desktop run mode's windows over the start-up steps of app/startup: the
 // document templates and recent files, the main frame (made, shown, its posted commands and quit
 // requests), the document named on the command line and the message loop. It is the last link of
-// the command routing (the application's commands: File Open, the recent files, Exit). Without a
+// the command routing (the application's commands: File Open, the recent files, Print Setup, Help
+// Topics, Exit). Without a
 // display the main frame cannot be made: message kMessageNoDisplay. Main thread only.
 #pragma once
 
@@ -18,11 +19,13 @@ class CError;
 class CDesktopBusService;
 class CDesktopDocuments;
 class CMainFrame;
+class QPrinter;
 
 inline constexpr int32_t kMessageNoDisplay = 10960;
 inline constexpr int32_t kMessageMainWindowFailed = 10961;
 
 inline constexpr int kCommandHelpTopics = 32828;
+inline constexpr int kCommandPrintSetup = 57606;
 
 class CDesktopApplication : public CCommandTarget {
 public:
@@ -54,6 +57,8 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CDesktopDocuments* GetDocuments() const { return m_documents.get(); }
+    // The printer and page the print setup chose, for the program's printing.
+    QPrinter& GetPrinter();
 
 private:
     bool m_hasDisplay;
@@ -61,4 +66,5 @@ private:
     std::unique_ptr<CDesktopDocuments> m_documents;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CDesktopBusService> m_bus; // files handed over by later starts
+    std::unique_ptr<QPrinter> m_printer;
 };

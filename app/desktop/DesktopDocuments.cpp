@@ -116,6 +116,7 @@ CDocument* CDesktopDocuments::OpenProjectFile(const std::string& path)
         window->show();
         m_frame->MdiArea()->setActiveSubWindow(window);
     }
+    m_frame->UpdateFrameTitle();
     m_frame->ArmScheduledExecution();
     return document;
 }
