@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kAppExit = 57665;
+constexpr uint32_t kHelpIdCommandBase = 0x10000;
 
 } // namespace
 
@@ -27,6 +28,9 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
         if (m_frame) m_frame->close();
     });
     OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
+    // Help on a command: its help id.
+    for (int command : {32796, 32800, 32852})
+        OnCommand(command, [this, command] { WinHelp(kHelpIdCommandBase + uint32_t(command), true); });
     OnCommand(kCommandPrintSetup, [this] {
         QPageSetupDialog dialog(&GetPrinter(), m_frame.get());
         GetUserInterface().ExecDialog(dialog);
@@ -38,6 +42,13 @@ CDesktopApplication::~CDesktopApplication()
     m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
     m_frame.reset();
+}
+
+void CDesktopApplication::SetNewProjectChooser(std::function<uint32_t()> choose)
+{
+    OnCommand(kCommandNewProject, [this, choose = std::move(choose)] {
+        if (m_documents) m_documents->OnNewProject(choose);
+    });
 }
 
 QPrinter& CDesktopApplication::GetPrinter()

@@ -9,6 +9,7 @@
 #include "app/desktop/CommandTarget.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,7 @@ inline constexpr int32_t kMessageMainWindowFailed = 10961;
 
 inline constexpr int kCommandHelpTopics = 32828;
 inline constexpr int kCommandPrintSetup = 57606;
+inline constexpr int kCommandNewProject = 32778;
 
 class CDesktopApplication : public CCommandTarget {
 public:
@@ -57,6 +59,8 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CDesktopDocuments* GetDocuments() const { return m_documents.get(); }
+    // The new-project type choice; New Project (32778) is offered once it is there.
+    void SetNewProjectChooser(std::function<uint32_t()> choose);
     // The printer and page the print setup chose, for the program's printing.
     QPrinter& GetPrinter();
 

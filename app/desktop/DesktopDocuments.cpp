@@ -141,6 +141,31 @@ void CDesktopDocuments::OnFileOpen()
     OpenProjectFile(path);
 }
 
+void CDesktopDocuments::OnNewProject(const std::function<uint32_t()>& chooseType)
+{
+    if (!m_frame || m_frame->IsGone() || !QueryCloseProject()) return;
+    m_application.GetConfiguration().LinkDirectories();
+    const uint32_t type = chooseType ? chooseType() : 0;
+    if (type == 0) return;
+    Vantor::CError ignored; // errors of a new project's settings are not shown
+    m_frame->SetCurrentProject(m_application.CreateProject(type, true, ignored).Get());
+    CProjectDoc* document = NewProjectDocument();
+    if (!document) return;
+    document->SetProject(m_frame->GetActiveProject());
+    m_frame->SetCurrentProject(nullptr);
+    m_frame->SetActiveProjectDocument(document);
+    if (IProjectChildFrame* child = document->GetChildFrame()) {
+        QMdiSubWindow* window = child->GetWindow();
+        static_cast<CProjectChildFrame*>(child)->RefreshImageList();
+        window->move(0, 0);
+        window->show();
+        m_frame->MdiArea()->setActiveSubWindow(window);
+    }
+    document->SetModifiedFlag(true);
+    m_frame->UpdateFrameTitle();
+    if (m_application.IsAcquiringImages()) m_frame->RefreshToolBar();
+}
+
 bool CDesktopDocuments::SaveAllModified()
 {
     if (!m_manager.SaveAllModified()) return false;

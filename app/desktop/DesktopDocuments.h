@@ -52,6 +52,9 @@ public:
     CDocument* OpenProjectFile(const std::string& path);
     // File Open (57601).
     void OnFileOpen();
+    // New Project (32778): the open project's save question, the project type the chooser picks
+    // (0: cancelled), a new project document of that type, modified and shown.
+    void OnNewProject(const std::function<uint32_t()>& chooseType);
     // Every document's save question; true when all may close.
     bool SaveAllModified();
     // File Open and the recent files as commands of the application's target.
