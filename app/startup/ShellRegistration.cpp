@@ -28,7 +28,7 @@ constexpr std::string_view kMimeTypes = R"(<?xml version="1.0" encoding="UTF-8"?
     <sub-class-of type="application/xml"/>
     <generic-icon name="quilvant"/>
     <glob pattern="*.xqv"/>
-    <root-XML localName="vantorProject"/>
+    <root-XML namespaceURI="" localName="vantorProject"/>
   </mime-type>
   <mime-type type="application/x-quilvant-project-scrambled">
     <comment>Quilvant scrambled project</comment>
@@ -44,7 +44,7 @@ constexpr std::string_view kMimeTypes = R"(<?xml version="1.0" encoding="UTF-8"?
     <comment>Quilvant lens definition</comment>
     <sub-class-of type="application/xml"/>
     <glob pattern="*.lens"/>
-    <root-XML localName="vantorLens"/>
+    <root-XML namespaceURI="" localName="vantorLens"/>
   </mime-type>
   <mime-type type="application/x-quilvant-image-information">
     <comment>Quilvant image information</comment>
