@@ -7,6 +7,7 @@
 # /usr/bin/zeb3       a link to the program (the program finds its folder through /proc/self/exe)
 # /usr/share/dbus-1/services/Quilvant.Application.service  the automation service's activation
 # /usr/share/doc/quilvant/examples/  the example projects with the photographs' attribution
+# /usr/share/applications, mime/packages, icons/hicolor  the desktop entry, the file types, the icon
 #
 # Depends: from dpkg-shlibdeps, plus what the program opens at run time. No maintainer scripts: the
 # menu, mime and bus files are picked up by their own triggers and watchers.
@@ -33,6 +34,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/doc/quilvant
 
 # ---- Desktop integration: the desktop entry (share/applications), the shared-mime-info file of the
 # project types (share/mime/packages) and the icons (share/icons/hicolor/<size>/...) go here. ----
+set(desktop_files ${PROJECT_SOURCE_DIR}/app/zeb3/desktop)
+install(FILES ${desktop_files}/quilvant.desktop DESTINATION share/applications)
+install(FILES ${desktop_files}/quilvant-mime.xml DESTINATION share/mime/packages RENAME quilvant.xml)
+# The program's icon of the language resources (icon 106, 32 x 32).
+install(FILES ${PROJECT_SOURCE_DIR}/lang/enu/resources/3/106 DESTINATION share/icons/hicolor/32x32/apps
+        RENAME quilvant.png)
 
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE QUILVANT_PACKAGE_ARCHITECTURE
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -74,6 +81,9 @@ set(QUILVANT_PACKAGE_FILES
   usr/lib/quilvant/zeb3_enu/version.txt
   usr/lib/quilvant/$<TARGET_FILE_NAME:quilvant_fft2d>
   usr/share/dbus-1/services/Quilvant.Application.service
+  usr/share/applications/quilvant.desktop
+  usr/share/mime/packages/quilvant.xml
+  usr/share/icons/hicolor/32x32/apps/quilvant.png
   usr/share/doc/quilvant/examples/README.md
   usr/share/doc/quilvant/examples/path-row/path-row.xqv)
 list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)

@@ -1,13 +1,24 @@
 #include "app/desktop/DesktopApplication.h"
 
+#include "app/desktop/DesktopBus.h"
+#include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/MainFrame.h"
+#include "engine/project/Application.h"
+#include "app/services/HelpTopics.h"
+#include "app/services/ShowError.h"
+#include "app/services/UserInterface.h"
 #include "engine/foundation/Error.h"
 
 #include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <cstdio>
 
 namespace {
 
 constexpr int kAppExit = 57665;
+constexpr uint32_t kHelpIdCommandBase = 0x10000;
 
 } // namespace
 
@@ -16,11 +27,52 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
     OnCommand(kAppExit, [this] {
         if (m_frame) m_frame->close();
     });
+    OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
+    // Help on a command: its help id.
+    for (int command : {32796, 32800, 32852})
+        OnCommand(command, [this, command] { WinHelp(kHelpIdCommandBase + uint32_t(command), true); });
+    OnCommand(kCommandPrintSetup, [this] {
+        QPageSetupDialog dialog(&GetPrinter(), m_frame.get());
+        GetUserInterface().ExecDialog(dialog);
+    });
 }
 
 CDesktopApplication::~CDesktopApplication()
 {
+    m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
+    m_frame.reset();
+}
+
+void CDesktopApplication::SetNewProjectChooser(std::function<uint32_t()> choose)
+{
+    OnCommand(kCommandNewProject, [this, choose = std::move(choose)] {
+        if (m_documents) m_documents->OnNewProject(choose);
+    });
+}
+
+QPrinter& CDesktopApplication::GetPrinter()
+{
+    if (!m_printer) m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
+void CDesktopApplication::InitDocTemplates()
+{
+    if (m_documents) return;
+    m_documents = std::make_unique<CDesktopDocuments>(Vantor::CApplication::GetInstance());
+    m_documents->InitDocTemplates();
+    m_documents->MapCommands(*this);
+}
+
+void CDesktopApplication::LoadRecentFiles()
+{
+    if (m_documents) m_documents->LoadRecentFiles();
+}
+
+bool CDesktopApplication::OpenDocumentFile(const std::string& path)
+{
+    return m_documents && m_frame && m_documents->OpenDocumentFile(path) != nullptr;
 }
 
 bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
@@ -36,7 +88,48 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         report.AddError(kMessageMainWindowFailed);
         return false;
     }
+    if (m_documents) {
+        m_documents->SetMainFrame(m_frame.get());
+        m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
+        m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
+            documents->OpenDocumentFile(path);
+        });
+        m_bus = std::make_unique<CDesktopBusService>([this](const std::string& path) {
+            if (m_frame && !m_frame->IsGone()) {
+                m_frame->raise();
+                m_frame->activateWindow();
+            }
+            return OpenDocumentFile(path);
+        });
+        m_bus->Register();
+    }
     return true;
+}
+
+void CDesktopApplication::WinHelp(uint32_t data, bool context)
+{
+    std::string page = kHelpStartPage;
+    if (context) {
+        const char* topic = GetHelpTopic(data);
+        if (!topic) {
+            MessageBoxById(kMessageNoHelpTopic, 0, EBoxIcon::Information);
+            return;
+        }
+        page = std::string("/") + topic;
+    }
+    Vantor::CError report;
+    const std::string code = Vantor::CApplication::GetInstance().GetConfiguration().GetLanguageCode();
+    if (!ShowHelpPage(code, page, report)) ShowError(&report, false);
+}
+
+void CDesktopApplication::ShowHelpOnFirstStart()
+{
+    if (!m_frame || m_frame->IsGone() || !m_frame->isVisible()) return;
+    Vantor::CApplication& application = Vantor::CApplication::GetInstance();
+    if (!application.TestFirstTimeGUIShown()) return;
+    Vantor::CError report;
+    if (!ShowHelpPage(application.GetConfiguration().GetLanguageCode(), kHelpStartPage, report))
+        std::fprintf(stderr, "%s\n", report.GetErrorText());
 }
 
 bool CDesktopApplication::ShowMainWindow()

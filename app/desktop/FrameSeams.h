@@ -84,6 +84,11 @@ public:
     virtual int CountImageDocuments() = 0;
     // The active MDI child is an image window.
     virtual bool IsImageWindowActive() = 0;
+    // The result image documents' modified flags, in order; their save questions (false when one
+    // was cancelled); the noted flags put back.
+    virtual std::vector<bool> GetImageDocModifiedFlags() { return {}; }
+    virtual bool SaveModifiedImageDocs() { return true; }
+    virtual void RestoreImageDocModifiedFlags(const std::vector<bool>&) {}
 
 protected:
     ~IImageWindows() = default;

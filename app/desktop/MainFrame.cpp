@@ -18,6 +18,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -77,7 +81,10 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { RunIdlePass(); });
     m_scheduleTimer.setSingleShot(true);
     connect(&m_scheduleTimer, &QTimer::timeout, this, [this] { OnScheduleTimer(); });
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RequestIdlePass(); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        RequestIdlePass();
+        UpdateFrameTitle();
+    });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
@@ -225,7 +232,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SavePlacement();
     try {
-        if (m_document && !m_document->SaveModified()) return;
+        if (m_saveAllModified ? !m_saveAllModified() : m_document && !m_document->SaveModified()) return;
         // The run must not keep the program's shutdown waiting.
         if (Vantor::IProject* project = GetActiveProject()) project->Terminate(Vantor::kTerminatedByUser);
         DestroyWindow();
@@ -233,6 +240,41 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     } catch (...) {
         ++Vantor::FrameCloseExceptions().mainFrame;
     }
+}
+
+void CMainFrame::SetFileOpener(std::function<void(const std::string& path)> open)
+{
+    m_fileOpener = std::move(open);
+    setAcceptDrops(m_fileOpener != nullptr);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_fileOpener && !IsGone() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    if (!m_fileOpener || IsGone()) return;
+    // One project at a time: the first local file.
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            activateWindow();
+            m_fileOpener(url.toLocalFile().toStdString());
+            return;
+        }
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    QString title = QApplication::applicationDisplayName();
+    if (const QMdiSubWindow* active = m_mdiArea->activeSubWindow(); active && !IsGone()) {
+        QString document = active->windowTitle();
+        document.remove(QStringLiteral("[*]"));
+        if (!document.isEmpty()) title += QStringLiteral(" - ") + document;
+    }
+    setWindowTitle(title);
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event)

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CZebStatusBar;
 class QMdiArea;
@@ -82,6 +83,14 @@ public:
     void SetApplicationTarget(CCommandTarget* target) { m_applicationTarget = target; }
     void SetImageWindows(IImageWindows* windows) { m_imageWindows = windows; }
     void SetScheduleDialog(IScheduleDialog* dialog) { m_scheduleDialog = dialog; }
+    IImageWindows* GetImageWindows() const { return m_imageWindows; }
+    // The save questions of every document when the window closes (false: it stays open); null:
+    // the active project document's.
+    void SetSaveAllModified(std::function<bool()> saveAll) { m_saveAllModified = std::move(saveAll); }
+    // Opens a file dropped on the window (null: drops are refused).
+    void SetFileOpener(std::function<void(const std::string& path)> open);
+    // The title: the program's name and the active window's document.
+    void UpdateFrameTitle();
 
     // The active project document with its view and child frame; null clears them.
     void SetActiveProjectDocument(IProjectDocument* document);
@@ -155,6 +164,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
@@ -179,6 +190,8 @@ private:
     CCommandTarget* m_applicationTarget = nullptr;
     IImageWindows* m_imageWindows = nullptr;
     IScheduleDialog* m_scheduleDialog = nullptr;
+    std::function<bool()> m_saveAllModified;
+    std::function<void(const std::string& path)> m_fileOpener;
 
     IProjectDocument* m_document = nullptr;
     IProjectView* m_view = nullptr;

@@ -25,7 +25,7 @@ void CRecordingUserInterface::SetHasMainWindow(bool has)
 
 int CRecordingUserInterface::MessageBox(const SMessageBox& box)
 {
-    int answer = box.buttons == EBoxButtons::YesNo ? kAnswerYes : kAnswerOk;
+    int answer = box.buttons == EBoxButtons::YesNo || box.buttons == EBoxButtons::YesNoCancel ? kAnswerYes : kAnswerOk;
     if (!answers.empty()) {
         answer = answers.front();
         answers.pop_front();
@@ -46,6 +46,17 @@ int CRecordingUserInterface::ExecDialog(QDialog& dialog)
     box.caption = dialog.windowTitle();
     records.push_back({true, box, QString::fromLatin1(dialog.metaObject()->className()), answer});
     return answer;
+}
+
+bool CRecordingUserInterface::GetFileName(SFileDialog& dialog)
+{
+    fileDialogs.push_back(dialog);
+    if (fileNames.empty()) return false;
+    const QString name = fileNames.front();
+    fileNames.pop_front();
+    if (name.isEmpty()) return false;
+    dialog.path = name;
+    return true;
 }
 
 std::vector<QString> CRecordingUserInterface::Texts() const

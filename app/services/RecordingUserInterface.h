@@ -2,7 +2,8 @@
 // and answered at once from a script, so nothing ever blocks. Boxes take the scripted answers in
 // order; with none left, a box answers its first button (OK or Yes). Dialogs go to the scripted
 // dialog answers in order (which may fill the dialog's controls); with none left, a dialog is
-// rejected.
+// rejected. File dialogs take the scripted file names in order (an empty name cancels); with none
+// left, they are cancelled. Every file dialog is kept in fileDialogs.
 #pragma once
 
 #include "app/services/UserInterface.h"
@@ -32,6 +33,7 @@ public:
     void SetMainWindow(QWidget* window) override;
     int MessageBox(const SMessageBox& box) override;
     int ExecDialog(QDialog& dialog) override;
+    bool GetFileName(SFileDialog& dialog) override;
 
     // A stand-in main window (no window of the test's own): on or off.
     void SetHasMainWindow(bool has);
@@ -39,6 +41,8 @@ public:
     std::deque<int> answers;
     std::deque<DialogAnswer> dialogAnswers;
     std::vector<SRecord> records;
+    std::deque<QString> fileNames;
+    std::vector<SFileDialog> fileDialogs;
 
     // The texts of the recorded boxes, in order.
     std::vector<QString> Texts() const;

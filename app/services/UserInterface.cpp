@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -38,6 +39,7 @@ int CQtUserInterface::MessageBox(const SMessageBox& box)
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     if (box.buttons == EBoxButtons::OkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
     if (box.buttons == EBoxButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+    if (box.buttons == EBoxButtons::YesNoCancel) buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox message(ToQtIcon(box.icon), box.caption.isEmpty() ? QApplication::applicationDisplayName() : box.caption,
                         box.text, buttons, box.ownedByMainWindow ? GetMainWindow() : nullptr);
     message.setTextFormat(Qt::PlainText); // message arguments may hold anything
@@ -54,6 +56,20 @@ int CQtUserInterface::MessageBox(const SMessageBox& box)
 int CQtUserInterface::ExecDialog(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+bool CQtUserInterface::GetFileName(SFileDialog& request)
+{
+    QFileDialog dialog(GetMainWindow(), request.caption, request.folder);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.path.isEmpty()) dialog.selectFile(request.path);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    request.path = dialog.selectedFiles().front();
+    return true;
 }
 
 IUserInterface& GetUserInterface()

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,13 +17,26 @@ class QDialog;
 class QWidget;
 
 enum class EBoxIcon { Information, Warning, Critical, Question };
-enum class EBoxButtons { Ok, OkCancel, YesNo };
+enum class EBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
-// Answers of a message box, numbered as the platform's.
+// Answers of a message box, numbered as the platform's (closing a box that has a Cancel button
+// answers Cancel).
 inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
+
+// A file dialog: open (the file must exist) or save (an existing file is confirmed first).
+// Filters are Qt's ("Projects (*.xqv *.zeb)"); the chosen one is tried first. defaultSuffix (no
+// dot) is appended when the chosen name has none. path: the proposed name in, the chosen one out.
+struct SFileDialog {
+    bool save = false;
+    QString caption;
+    QStringList filters;
+    QString defaultSuffix;
+    QString folder;
+    QString path;
+};
 
 struct SMessageBox {
     QString text;
@@ -43,6 +57,8 @@ public:
     virtual int MessageBox(const SMessageBox& box) = 0;
     // Runs a nested dialog modally; the QDialog::DialogCode it ended with.
     virtual int ExecDialog(QDialog& dialog) = 0;
+    // False when the user cancelled.
+    virtual bool GetFileName(SFileDialog& dialog) = 0;
 };
 
 class CQtUserInterface : public IUserInterface {
@@ -51,6 +67,7 @@ public:
     void SetMainWindow(QWidget* window) override;
     int MessageBox(const SMessageBox& box) override;
     int ExecDialog(QDialog& dialog) override;
+    bool GetFileName(SFileDialog& dialog) override;
 
 private:
     QPointer<QWidget> m_mainWindow;

@@ -5,6 +5,7 @@
 #include "app/startup/CommandLineInfo.h"
 #include "app/startup/ExitStatus.h"
 #include "app/startup/ServiceRegistration.h"
+#include "app/startup/ShellRegistration.h"
 #include "app/startup/TestHarness.h"
 #include "engine/bitmapio/quicktime/MovieChild.h"
 #include "engine/bitmapio/quicktime/MovieChildCommand.h"
@@ -63,12 +64,17 @@ std::string CProgramEnvironment::OpenRegistrationConfiguration()
 
 int CProgramEnvironment::RegisterProgram(CError& report)
 {
-    return WriteAutomationServiceFile(Vantor::GetExecutablePath(), report) ? kExitSuccess : kExitStartupFailed;
+    const std::string program = Vantor::GetExecutablePath();
+    const bool service = WriteAutomationServiceFile(program, report);
+    const bool types = WriteShellTypeFiles(program, report);
+    return service && types ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::UnregisterProgram(CError& report)
 {
-    return RemoveAutomationServiceFile(report) ? kExitSuccess : kExitStartupFailed;
+    const bool service = RemoveAutomationServiceFile(report);
+    const bool types = RemoveShellTypeFiles(report);
+    return service && types ? kExitSuccess : kExitStartupFailed;
 }
 
 int CProgramEnvironment::CleanUpFiles(CError& report)
@@ -118,7 +124,8 @@ void CProgramEnvironment::SetCouldUseGUI(bool couldUseGUI)
 
 int CProgramEnvironment::ShowHelpPage(CError& report)
 {
-    return NotAvailable(report, kMessageHelpNotAvailable);
+    if (!m_hooks.showHelpSwitchPage) return NotAvailable(report, kMessageHelpNotAvailable);
+    return m_hooks.showHelpSwitchPage(report);
 }
 
 int CProgramEnvironment::RegisterClassObjects(CError& report)
@@ -141,6 +148,37 @@ int CProgramEnvironment::CreateMainFrame(CError& report)
 {
     if (!m_hooks.createMainFrame) return NotAvailable(report, kMessageDesktopNotAvailable);
     return m_hooks.createMainFrame(report);
+}
+
+void CProgramEnvironment::InitDocTemplates()
+{
+    if (m_hooks.initDocTemplates) m_hooks.initDocTemplates();
+}
+
+void CProgramEnvironment::LoadRecentFiles()
+{
+    if (m_hooks.loadRecentFiles) m_hooks.loadRecentFiles();
+}
+
+bool CProgramEnvironment::HandOverToRunningDesktop(const std::string& path)
+{
+    return m_hooks.handOverToRunningDesktop && m_hooks.handOverToRunningDesktop(path);
+}
+
+bool CProgramEnvironment::ProcessShellCommand(const CCommandLineInfo& commandLine)
+{
+    switch (commandLine.shellCommand) {
+    case CCommandLineInfo::FileNew:
+    case CCommandLineInfo::FileDDE: return true;
+    case CCommandLineInfo::FileOpen:
+        return m_hooks.openDocumentFile && m_hooks.openDocumentFile(commandLine.fileName);
+    default: return false; // printing and the framework's registration are not offered
+    }
+}
+
+void CProgramEnvironment::ShowHelpOnFirstStart()
+{
+    if (m_hooks.showHelpOnFirstStart) m_hooks.showHelpOnFirstStart();
 }
 
 void CProgramEnvironment::PostQuit(int status)

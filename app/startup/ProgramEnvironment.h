@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Vantor {
 class CApplicationConfiguration;
@@ -39,6 +40,15 @@ struct SDesktopHooks {
     std::function<void(int32_t command)> postCommand;
     std::function<void(int status)> postQuit;
     std::function<int(Vantor::CError& report)> runDesktop;
+    // The desktop's documents: templates, recent files, opening a named file (false: nothing
+    // opened), the help on the first start.
+    std::function<void()> initDocTemplates;
+    std::function<void()> loadRecentFiles;
+    std::function<bool(const std::string& path)> openDocumentFile;
+    std::function<bool(const std::string& path)> handOverToRunningDesktop;
+    std::function<void()> showHelpOnFirstStart;
+    // The help switch's page (an exit status).
+    std::function<int(Vantor::CError& report)> showHelpSwitchPage;
 };
 
 class CProgramEnvironment : public IStartupEnvironment {
@@ -51,7 +61,7 @@ public:
     void PrepareUserInterface(bool windows) override;
 
     std::string OpenRegistrationConfiguration() override;
-    void InitDocTemplates() override {}
+    void InitDocTemplates() override;
     int RegisterProgram(Vantor::CError& report) override;
     int UnregisterProgram(Vantor::CError& report) override;
     int CleanUpFiles(Vantor::CError& report) override;
@@ -70,14 +80,15 @@ public:
     uint32_t GetImageBufferMB() override;
     void CreateTileMemoryManager(uint32_t budgetMB) override;
 
-    void LoadRecentFiles() override {}
+    void LoadRecentFiles() override;
+    bool HandOverToRunningDesktop(const std::string& path) override;
     int CreateMainFrame(Vantor::CError& report) override;
-    bool ProcessShellCommand(const CCommandLineInfo&) override { return false; }
+    bool ProcessShellCommand(const CCommandLineInfo& commandLine) override;
     void PostQuit(int status) override;
     void ShowSplash() override {}
     void InstallUserFolders() override;
     bool ShowMainWindow() override;
-    void ShowHelpOnFirstStart() override {}
+    void ShowHelpOnFirstStart() override;
     uint32_t GetDisplayBitsPerPixel() override;
     SHardwareFigures GetHardwareFigures(uint32_t memoryBudgetMB) override;
     int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name) override;

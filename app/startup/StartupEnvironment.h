@@ -55,6 +55,8 @@ public:
 
     // The desktop's start-up.
     virtual void LoadRecentFiles() = 0;
+    // A desktop that runs already takes the named file; true when it did (this start then ends).
+    virtual bool HandOverToRunningDesktop(const std::string&) { return false; }
     virtual int CreateMainFrame(Vantor::CError& report) = 0; // with drop targets and file types
     virtual bool ProcessShellCommand(const CCommandLineInfo& commandLine) = 0;
     virtual void PostQuit(int status) = 0;

@@ -98,6 +98,9 @@ bool CVantorApp::StartDesktop(uint32_t memoryBudgetMB)
 {
     m_environment.LoadRecentFiles();
     CError report;
+    if (m_commandLine.shellCommand == CCommandLineInfo::FileOpen &&
+        m_environment.HandOverToRunningDesktop(m_commandLine.fileName))
+        return EndStartup(kExitSuccess, report);
     if (const int status = m_environment.CreateMainFrame(report); status != kExitSuccess)
         return EndStartup(status, report);
     if (m_commandLine.shellCommand != CCommandLineInfo::FileNew && !m_environment.ProcessShellCommand(m_commandLine)) {

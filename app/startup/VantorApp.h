@@ -7,7 +7,8 @@
 // an accepting harness 6, "-MakeQTVR" 5, else the parsed mode) handed to the engine; the help
 // switch (show the help, end); the desktop's document templates; the automation class objects when
 // embedded or automated; the tile memory budget (50 MB for the movie child) and manager. Modes
-// other than 2 then run; the desktop goes on with its main window, the named document, the splash,
+// other than 2 then run; the desktop hands a named file to a desktop that runs already (and
+// ends), or goes on with its main window, the named document, the splash,
 // the user folders, the window shown, the first-start help and the display and hardware warnings.
 //
 // Run: batch modes 3 and 6 run the batch, mode 5 the movie export, modes 2 and 4 the message loop.

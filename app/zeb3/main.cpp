@@ -6,8 +6,10 @@
 // automation service of mode 4 on the session bus, with an application object without windows.
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
+#include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/startup/ExitStatus.h"
+#include "app/services/HelpTopics.h"
 #include "app/services/LanguageFailureBox.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/startup/ProgramEnvironment.h"
@@ -15,6 +17,7 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
+#include "engine/project/Application.h"
 #include "engine/stitching/batchcropping/BatchCroppingProject.h"
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
@@ -83,6 +86,23 @@ int main(int argc, char** argv)
         return desktop->CreateMainFrame(report) ? int(kExitSuccess) : int(kExitStartupFailed);
     };
     hooks.showMainWindow = [&] { return desktop && desktop->ShowMainWindow(); };
+    hooks.initDocTemplates = [&] {
+        if (desktop) desktop->InitDocTemplates();
+    };
+    hooks.loadRecentFiles = [&] {
+        if (desktop) desktop->LoadRecentFiles();
+    };
+    hooks.openDocumentFile = [&](const std::string& path) { return desktop && desktop->OpenDocumentFile(path); };
+    hooks.handOverToRunningDesktop = [&](const std::string& path) {
+        return windows != nullptr && HandOverToRunningDesktop(path);
+    };
+    hooks.showHelpOnFirstStart = [&] {
+        if (desktop) desktop->ShowHelpOnFirstStart();
+    };
+    hooks.showHelpSwitchPage = [&](Vantor::CError& report) {
+        const std::string code = Vantor::CApplication::GetInstance().GetConfiguration().GetLanguageCode();
+        return ShowHelpPage(code, kHelpCommandLinePage, report) ? int(kExitSuccess) : int(kExitStartupFailed);
+    };
     hooks.postCommand = [&](int32_t command) {
         if (desktop) desktop->PostCommand(command);
     };

@@ -1,11 +1,11 @@
-// Shows the main window with a project window (a stand-in until the project manager's pages come)
-// on the example project examples/path-row, starts a full run from the tool bar's command and saves
-// screenshots while it runs and after it ended: main_window_shot SOURCE-FOLDER SHOT-FOLDER.
+// Opens the example project examples/path-row in the main window, starts a full run from the tool
+// bar's command, saves screenshots while it runs and after it ended, then saves the project under
+// another name and reads the copy back: main_window_shot SOURCE-FOLDER SHOT-FOLDER.
 // Run under a display server (the tests use Xvfb). Exit status 0 when the screenshots are saved.
-#include "FrameFakes.h"
-
+#include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ZebStatusBar.h"
 #include "app/widgets/TextProgressCtrl.h"
 #include "app/services/DlgOptOutMessage.h"
@@ -13,10 +13,10 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/project/Application.h"
+#include "engine/project/ProjectBase.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMdiArea>
 #include <QTest>
 
@@ -68,28 +68,20 @@ int main(int argc, char** argv)
     Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
     application.CreateTileMemoryManager(256);
-    Vantor::CError report;
-    Vantor::CSmartPtr<Vantor::IProject> project =
-        application.OpenProject((source / "examples" / "path-row" / "path-row.xqv").string(), report);
-    if (!project) {
-        std::fprintf(stderr, "the example project did not load: %s\n", report.GetErrorText());
-        return 1;
-    }
-
     // The end-of-run box is recorded, not shown: nobody is there to press OK.
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     CMainFrame frame;
     if (!frame.Create()) return 1;
     frame.setGeometry(20, 30, 980, 640);
-    frame.setWindowTitle(QStringLiteral("Quilvant 3 Trial - path-row.xqv"));
-    FrameTesting::CFakeProjectDocument document(project.Get());
-    document.childFrame->setWidget(new QLabel(QStringLiteral("path-row.xqv: 4 images"), document.childFrame));
-    document.childFrame->setWindowTitle(QStringLiteral("path-row.xqv"));
-    frame.MdiArea()->addSubWindow(document.childFrame);
-    document.childFrame->resize(420, 300);
-    document.childFrame->show();
-    frame.SetActiveProjectDocument(&document);
+    CDesktopDocuments documents(application);
+    documents.InitDocTemplates();
+    documents.SetMainFrame(&frame);
+    const std::filesystem::path example = source / "examples" / "path-row" / "path-row.xqv";
+    if (!documents.OpenDocumentFile(example.string())) {
+        std::fprintf(stderr, "the example project did not open\n");
+        return 1;
+    }
     frame.ShowMainWindow();
     if (!QTest::qWaitForWindowExposed(&frame)) return 1;
 
@@ -101,7 +93,17 @@ int main(int argc, char** argv)
     saved = ended && Save(frame, folder / "main-window-after-run.png") && saved;
     const bool reported = !ui.records.empty() && ui.records.back().box.text == LoadResourceString(kMessageRunDone);
     if (!reported) std::fprintf(stderr, "the run did not report success\n");
+
+    // Save As writes a copy that reads back as the project.
+    const std::filesystem::path copy = folder / "path-row-copy.xqv";
+    ui.fileNames = {QString::fromStdString(copy.string())};
+    frame.Router().Execute(kCommandFileSaveAs);
+    Vantor::CError report;
+    const Vantor::CSmartPtr<Vantor::IProject> reread = application.OpenProject(copy.string(), report);
+    const auto* base = dynamic_cast<const Vantor::CProject*>(reread.Get());
+    const bool copied = base && base->GetImageCount() == 4 && !report.HasErrors();
+    if (!copied) std::fprintf(stderr, "the saved copy did not read back: %s\n", report.GetErrorText());
     frame.DestroyWindow();
     application.StopBackgroundThreads();
-    return saved && reported ? 0 : 1;
+    return saved && reported && copied ? 0 : 1;
 }

@@ -114,6 +114,16 @@ public:
     }
     int CountImageDocuments() override { return documents; }
     bool IsImageWindowActive() override { return imageWindowActive; }
+    std::vector<bool> GetImageDocModifiedFlags() override { return modifiedFlags; }
+    // The image questions: each modified document is saved (its flag goes) unless cancelled.
+    bool SaveModifiedImageDocs() override
+    {
+        ++imageQuestions;
+        if (!saveImagesAnswer) return false;
+        modifiedFlags.assign(modifiedFlags.size(), false);
+        return true;
+    }
+    void RestoreImageDocModifiedFlags(const std::vector<bool>& flags) override { modifiedFlags = flags; }
 
     bool closeAnswer = true;
     bool resultWindowOpen = false;
@@ -123,6 +133,9 @@ public:
     int resultWindows = 0;
     int documents = 0;
     bool imageWindowActive = false;
+    std::vector<bool> modifiedFlags;
+    bool saveImagesAnswer = true;
+    int imageQuestions = 0;
 };
 
 class CFakeScheduleDialog : public IScheduleDialog {

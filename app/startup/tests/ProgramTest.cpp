@@ -23,23 +23,33 @@ TEST(Program, LanguageBundleAndFftLibrarySitBesideIt)
     EXPECT_TRUE(fs::is_regular_file(folder / "libquilvant-fft2d.so"));
 }
 
-TEST(Program, ModesOfLaterBuildsSayTheyAreNotAvailable)
+// The help switch opens the command-line page through the desktop opener (a fake one here, first
+// on PATH); a failing opener names the page on standard error and fails the start.
+TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
 {
-    const struct {
-        std::vector<std::string> args;
-        std::vector<std::string> settings;
-        int32_t message;
-    } cases[] = {
-        {{"-help"}, {}, kMessageHelpNotAvailable},
+    Testing::CTempFolder folder;
+    const fs::path opener = folder.Path() / "xdg-open";
+    const fs::path opened = folder.Path() / "opened";
+    const auto writeOpener = [&](int status) {
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened.string() << "'\nexit " << status << "\n";
+        fs::permissions(opener, fs::perms::owner_all);
     };
-    for (const auto& c : cases) {
-        const SResult result = RunProgram(c.args, c.settings);
-        const std::string shown = c.args.empty() ? "(none)" : c.args.front();
-        EXPECT_EQ(result.status, kExitNotAvailable) << shown << ": " << result.errors;
-        EXPECT_NE(result.errors.find("error " + std::to_string(c.message) + ": "), std::string::npos)
-            << shown << ": " << result.errors;
-        EXPECT_NE(result.errors.find("not available in this build"), std::string::npos) << result.errors;
-    }
+    const std::string path = "PATH=" + folder.Path().string() + ":/usr/bin:/bin";
+    const fs::path page = kProgram.parent_path() / "zeb3_enu" / "help" / "ControllingZebFromAnotherApplication" /
+                          "CallingZebFromCommandLine.htm";
+    ASSERT_TRUE(fs::is_regular_file(page));
+    writeOpener(0);
+    const SResult result = RunProgram({"-help"}, {path});
+    EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    std::ifstream in(opened);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "file://" + fs::weakly_canonical(page).string() + "#syntax");
+
+    writeOpener(1);
+    const SResult failed = RunProgram({"-help"}, {path});
+    EXPECT_NE(failed.status, kExitSuccess);
+    EXPECT_NE(failed.errors.find("CallingZebFromCommandLine.htm#syntax"), std::string::npos) << failed.errors;
 }
 
 TEST(Program, TheDesktopWithoutADisplaySaysSoAndFails)
@@ -49,11 +59,11 @@ TEST(Program, TheDesktopWithoutADisplaySaysSoAndFails)
     EXPECT_NE(result.errors.find("error 10960: "), std::string::npos) << result.errors;
 }
 
-// Until project windows come, a named project cannot be opened: the window closes again at once
-// with the status of a refused command line.
-TEST(Program, TheDesktopEndsWhenTheNamedProjectCannotBeOpened)
+// A named file that is no project opens nothing: the window closes again at once with the status
+// of a refused command line.
+TEST(Program, TheDesktopEndsWhenTheNamedFileIsNoProject)
 {
-    const SResult result = RunProgram({"pano.xqv"}, {"QT_QPA_PLATFORM=offscreen"});
+    const SResult result = RunProgram({"notes.txt"}, {"QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(result.status, kExitCommandLine) << result.errors;
 }
 

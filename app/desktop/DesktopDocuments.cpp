@@ -1,0 +1,191 @@
+#include "app/desktop/DesktopDocuments.h"
+
+#include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectChildFrame.h"
+#include "app/desktop/ProjectDoc.h"
+#include "app/desktop/ProjectDocTemplate.h"
+#include "app/services/DlgOptOutMessage.h"
+#include "app/services/UserInterface.h"
+#include "engine/foundation/DesktopFrameServices.h"
+#include "engine/imagestore/TileMemoryManager.h"
+#include "engine/project/Application.h"
+#include "engine/project/Image.h"
+#include "engine/project/Project.h"
+#include "engine/project/ProjectBase.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+
+#include <filesystem>
+
+namespace {
+
+// The wait cursor for the life of the object (only where windows are shown).
+class CWaitCursor {
+public:
+    CWaitCursor() : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_set) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CWaitCursor()
+    {
+        if (m_set) QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_set;
+};
+
+} // namespace
+
+bool IsProjectFileName(const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    for (const char* extension : {".xqv", ".zeb", ".ovk"})
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+CDesktopDocuments::CDesktopDocuments(Vantor::CApplication& application) : m_application(application) {}
+
+CDesktopDocuments::~CDesktopDocuments() = default;
+
+void CDesktopDocuments::InitDocTemplates()
+{
+    const CProjectDoc::FrameAccess frame = [this] { return m_frame; };
+    for (int32_t id : {kTemplateProjectScrambled, kTemplateProjectBinary, kTemplateProject})
+        m_manager.AddDocTemplate(std::make_unique<CProjectDocTemplate>(id, frame, m_application));
+    // The image windows and the HTML preview make their documents with their own windows.
+    for (int32_t id : {kTemplateImage, kTemplateHtmlPreview})
+        m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(id, CDocTemplate::DocumentFactory()));
+}
+
+CDocTemplate* CDesktopDocuments::GetProjectDocTemplate() const
+{
+    return FindDocTemplate(kTemplateProject);
+}
+
+CDocument* CDesktopDocuments::ActiveProjectDocument() const
+{
+    if (!m_frame || m_frame->IsGone()) return nullptr;
+    return dynamic_cast<CProjectDoc*>(m_frame->GetActiveProjectDocument());
+}
+
+bool CDesktopDocuments::QueryCloseProject()
+{
+    return !m_frame || m_frame->QueryCloseProject();
+}
+
+CProjectDoc* CDesktopDocuments::NewProjectDocument()
+{
+    CDocTemplate* docTemplate = GetProjectDocTemplate();
+    return docTemplate ? dynamic_cast<CProjectDoc*>(docTemplate->OpenDocumentFile({})) : nullptr;
+}
+
+CDocument* CDesktopDocuments::OpenDocumentFile(const std::string& path)
+{
+    if (!QueryCloseProject()) return ActiveProjectDocument();
+    return OpenProjectFile(path);
+}
+
+CDocument* CDesktopDocuments::OpenProjectFile(const std::string& path)
+{
+    CWaitCursor wait;
+    if (!IsProjectFileName(path) || !m_frame || m_frame->IsGone()) return ActiveProjectDocument();
+    auto* document = dynamic_cast<CProjectDoc*>(m_manager.OpenDocumentFile(path));
+    if (!document) return nullptr;
+    m_frame->SetActiveProjectDocument(document);
+    Vantor::IProject* project = document->GetProject();
+    if (!project) {
+        m_frame->CloseProject();
+        return nullptr;
+    }
+    if (const auto* base = dynamic_cast<const Vantor::CProject*>(project); base && base->GetImageCount() > 0)
+        if (const Vantor::CImage* first = base->GetImageAt(0))
+            m_application.GetConfiguration().SetImageDirectory(
+                std::filesystem::path(first->GetFilePath()).parent_path().string());
+    if (m_application.IsAcquiringImages()) m_frame->RefreshToolBar();
+    document->SetModifiedFlag(project->GetModifiedWhileLoading());
+    if (IProjectChildFrame* child = document->GetChildFrame()) {
+        QMdiSubWindow* window = child->GetWindow();
+        window->move(0, 0);
+        window->show();
+        m_frame->MdiArea()->setActiveSubWindow(window);
+    }
+    m_frame->UpdateFrameTitle();
+    m_frame->ArmScheduledExecution();
+    return document;
+}
+
+void CDesktopDocuments::OnFileOpen()
+{
+    if (!QueryCloseProject()) return;
+    Vantor::CApplicationConfiguration& configuration = m_application.GetConfiguration();
+    configuration.LinkDirectories();
+    SFileDialog dialog;
+    dialog.caption = LoadResourceString(kMessageOpenCaption);
+    dialog.filters = ToFileDialogFilters(LoadResourceString(kMessageOpenFilter));
+    dialog.defaultSuffix = QStringLiteral("zeb");
+    dialog.folder = QString::fromStdString(configuration.GetProjectDirectory());
+    if (!GetUserInterface().GetFileName(dialog)) return;
+    const std::string path = dialog.path.toStdString();
+    if (!IsProjectFileName(path)) {
+        MessageBoxById(kMessageNotAProject, 0, EBoxIcon::Warning);
+        return;
+    }
+    configuration.SetProjectDirectory(std::filesystem::path(path).parent_path().string());
+    OpenProjectFile(path);
+}
+
+void CDesktopDocuments::OnNewProject(const std::function<uint32_t()>& chooseType)
+{
+    if (!m_frame || m_frame->IsGone() || !QueryCloseProject()) return;
+    m_application.GetConfiguration().LinkDirectories();
+    const uint32_t type = chooseType ? chooseType() : 0;
+    if (type == 0) return;
+    Vantor::CError ignored; // errors of a new project's settings are not shown
+    m_frame->SetCurrentProject(m_application.CreateProject(type, true, ignored).Get());
+    CProjectDoc* document = NewProjectDocument();
+    if (!document) return;
+    document->SetProject(m_frame->GetActiveProject());
+    m_frame->SetCurrentProject(nullptr);
+    m_frame->SetActiveProjectDocument(document);
+    if (IProjectChildFrame* child = document->GetChildFrame()) {
+        QMdiSubWindow* window = child->GetWindow();
+        static_cast<CProjectChildFrame*>(child)->RefreshImageList();
+        window->move(0, 0);
+        window->show();
+        m_frame->MdiArea()->setActiveSubWindow(window);
+    }
+    document->SetModifiedFlag(true);
+    m_frame->UpdateFrameTitle();
+    if (m_application.IsAcquiringImages()) m_frame->RefreshToolBar();
+}
+
+bool CDesktopDocuments::SaveAllModified()
+{
+    if (!m_manager.SaveAllModified()) return false;
+    if (Vantor::CTileMemoryManager* manager = m_application.GetTileMemoryManager()) manager->StopSaving();
+    return true;
+}
+
+void CDesktopDocuments::MapCommands(CCommandTarget& target)
+{
+    target.OnCommand(kCommandFileOpen, [this] { OnFileOpen(); });
+    for (int i = 0; i < 4; ++i) {
+        target.OnCommand(kCommandFileMru1 + i, [this, i] {
+            const std::vector<std::string>& files = m_manager.RecentFiles().GetFiles();
+            if (size_t(i) < files.size()) OpenDocumentFile(std::string(files[size_t(i)]));
+        });
+        target.OnUpdate(kCommandFileMru1 + i, [this, i](CCmdUI& ui) {
+            const std::vector<std::string>& files = m_manager.RecentFiles().GetFiles();
+            ui.Enable(size_t(i) < files.size());
+            if (size_t(i) < files.size())
+                ui.SetText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(QString::fromStdString(files[size_t(i)])).fileName()));
+        });
+    }
+}

@@ -1,0 +1,42 @@
+// CProjectChildFrame: the project window, a fixed-size MDI child at the top left of the MDI area
+// without a maximise button. It routes commands through its view's target (when pages are
+// there), its document and itself. Closing asks the document's save question; an exception while
+// closing is counted (projectChildFrame), never passed on. When it closes, the main frame hears
+// that the project window goes, and the document ends. Until the project view's pages come, the
+// window lists the project's images.
+#pragma once
+
+#include "app/desktop/CommandTarget.h"
+#include "app/desktop/FrameSeams.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+class CMainFrame;
+class CProjectDoc;
+class QListWidget;
+
+class CProjectChildFrame : public QMdiSubWindow, public IProjectChildFrame, public CCommandTarget {
+public:
+    CProjectChildFrame(CProjectDoc& document, CMainFrame* frame);
+    ~CProjectChildFrame() override;
+
+    QMdiSubWindow* GetWindow() override { return this; }
+    std::vector<CCommandTarget*> GetCommandChain() override;
+    // The view's command target (null: none).
+    void SetViewTarget(CCommandTarget* target) { m_viewTarget = target; }
+    // The stand-in view: the project's images again.
+    void RefreshImageList();
+    CProjectDoc* GetDocument() const { return m_document; }
+    // The document ended without the window (a failed open): the window closes without asking.
+    void ForgetDocument() { m_document = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CProjectDoc* m_document;
+    QPointer<CMainFrame> m_frame;
+    CCommandTarget* m_viewTarget = nullptr;
+    QListWidget* m_images;
+};

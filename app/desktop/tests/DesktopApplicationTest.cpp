@@ -1,0 +1,85 @@
+// The application's commands through the main frame's routing: File Open asks for a project,
+// Print Setup shows the page setup, and a named file opens as the active project.
+#include "app/desktop/DesktopApplication.h"
+#include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDoc.h"
+#include "engine/project/ProjectType.h"
+#include "app/services/RecordingUserInterface.h"
+#include "engine/foundation/DesktopFrameServices.h"
+#include "engine/project/Application.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
+{
+    // No session bus: the desktop's bus name stays unclaimed.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
+    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    {
+        CDesktopApplication application(true);
+        application.InitDocTemplates();
+        Vantor::CError report;
+        ASSERT_TRUE(application.CreateMainFrame(report)) << report.GetErrorText();
+        CMainFrame& frame = *application.GetMainFrame();
+
+        EXPECT_TRUE(frame.Router().Execute(kCommandPrintSetup));
+        ASSERT_EQ(ui.records.size(), 1u);
+        EXPECT_EQ(ui.records[0].dialogClass, QStringLiteral("QPageSetupDialog"));
+
+        EXPECT_TRUE(frame.Router().Execute(57601));
+        EXPECT_EQ(ui.fileDialogs.size(), 1u); // cancelled: nothing opens
+        EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr);
+
+        EXPECT_FALSE(application.OpenDocumentFile("notes.txt"));
+        EXPECT_TRUE(application.OpenDocumentFile(
+            (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
+        ASSERT_NE(frame.GetActiveProjectDocument(), nullptr);
+        EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" - path-row.xqv")));
+    }
+    Vantor::EndQuitForTests();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
+    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    {
+        CDesktopApplication application(true);
+        application.InitDocTemplates();
+        Vantor::CError report;
+        ASSERT_TRUE(application.CreateMainFrame(report));
+        CMainFrame& frame = *application.GetMainFrame();
+        EXPECT_FALSE(frame.Router().Update(kCommandNewProject).enabled); // no type choice yet
+        uint32_t chosen = 0;
+        application.SetNewProjectChooser([&] { return chosen; });
+        EXPECT_TRUE(frame.Router().Execute(kCommandNewProject));
+        EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr); // cancelled
+        chosen = Vantor::PT_PANORAMA_STITCHING_1_ROW;
+        frame.Router().Execute(kCommandNewProject);
+        auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->GetProject(), nullptr);
+        EXPECT_EQ(document->GetProject()->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_ROW);
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(document->GetTitle(), QStringLiteral("Project1"));
+        EXPECT_TRUE(ui.records.empty());
+    }
+    Vantor::EndQuitForTests();
+}
+
+} // namespace
