@@ -43,6 +43,7 @@ void CCommandRegistry::UpdateAction(int id, bool disableIfNoHandler)
     if (ui.checkable != action->isCheckable()) action->setCheckable(ui.checkable);
     if (ui.checkable && action->isChecked() != ui.checked) action->setChecked(ui.checked);
     if (ui.text && action->text() != *ui.text) action->setText(*ui.text);
+    if (ui.visible && action->isVisible() != *ui.visible) action->setVisible(*ui.visible);
 }
 
 void CCommandRegistry::UpdateMenu(QMenu* menu)

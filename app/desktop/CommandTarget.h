@@ -23,6 +23,7 @@ struct CCmdUI {
         checkable = true;
     }
     void SetText(const QString& newText) { text = newText; }
+    void SetVisible(bool on) { visible = on; }
 
     int id;
     bool handled = false; // some target has an update or a command handler for it
@@ -30,6 +31,7 @@ struct CCmdUI {
     bool checked = false;
     bool checkable = false;
     std::optional<QString> text;
+    std::optional<bool> visible; // left as it is when not set
 };
 
 class CCommandTarget {

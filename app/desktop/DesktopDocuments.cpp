@@ -181,11 +181,16 @@ void CDesktopDocuments::MapCommands(CCommandTarget& target)
             const std::vector<std::string>& files = m_manager.RecentFiles().GetFiles();
             if (size_t(i) < files.size()) OpenDocumentFile(std::string(files[size_t(i)]));
         });
+        // One entry per recent file; with none, the first shows greyed under its own text.
         target.OnUpdate(kCommandFileMru1 + i, [this, i](CCmdUI& ui) {
             const std::vector<std::string>& files = m_manager.RecentFiles().GetFiles();
-            ui.Enable(size_t(i) < files.size());
-            if (size_t(i) < files.size())
-                ui.SetText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(QString::fromStdString(files[size_t(i)])).fileName()));
+            const bool listed = size_t(i) < files.size();
+            ui.Enable(listed);
+            ui.SetVisible(listed || i == 0);
+            ui.SetText(listed ? QStringLiteral("&%1 %2")
+                                    .arg(i + 1)
+                                    .arg(QFileInfo(QString::fromStdString(files[size_t(i)])).fileName())
+                              : LoadResourceString(kCommandFileMru1));
         });
     }
 }

@@ -110,6 +110,39 @@ TEST_F(ProjectDocumentTest, AProjectOpensShownAtTheTopLeftAsTheActiveProject)
               ExampleFolder());
 }
 
+TEST_F(ProjectDocumentTest, TheFileMenuListsTheRecentFilesAndGreysItsOnlyEntryWithoutThem)
+{
+    CCommandTarget application;
+    docs->MapCommands(application);
+    const auto update = [&application](int id) {
+        CCmdUI ui(id);
+        application.RouteUpdate(ui);
+        return ui;
+    };
+    struct Expected {
+        bool visible;
+        bool enabled;
+        const char* text;
+    };
+    const auto check = [&](const std::vector<Expected>& expected) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const CCmdUI ui = update(kCommandFileMru1 + i);
+            EXPECT_EQ(ui.visible, expected[size_t(i)].visible);
+            EXPECT_EQ(ui.enabled, expected[size_t(i)].enabled);
+            EXPECT_EQ(ui.text, QString::fromUtf8(expected[size_t(i)].text));
+        }
+    };
+    CRecentFileList& recent = docs->GetDocManager().RecentFiles();
+    while (!recent.GetFiles().empty()) recent.Remove(0);
+    check({{true, false, "Recent File"}, {false, false, "Recent File"}, {false, false, "Recent File"},
+           {false, false, "Recent File"}});
+
+    ASSERT_NE(docs->OpenDocumentFile(example), nullptr);
+    check({{true, true, "&1 path-row.xqv"}, {false, false, "Recent File"}, {false, false, "Recent File"},
+           {false, false, "Recent File"}});
+}
+
 TEST_F(ProjectDocumentTest, OnlyProjectExtensionsOpenInAnyCase)
 {
     EXPECT_NE(docs->OpenDocumentFile(WriteLegacy("OLD.OVK")), nullptr);
