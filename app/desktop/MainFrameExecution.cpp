@@ -46,9 +46,8 @@ bool CMainFrame::IsStopAvailable()
 
 void CMainFrame::UpdateRunState(bool runAvailable, bool stopAvailable)
 {
-    // Each rule starts from the opposite of its first answer, so the first answer counts as a change.
+    // Each rule starts at -1, so its first answer counts as a change.
     for (auto [last, answer] : {std::pair{&m_lastRunAvailable, runAvailable}, std::pair{&m_lastStopAvailable, stopAvailable}}) {
-        if (*last == -1) *last = answer ? 0 : 1;
         if (*last != int(answer)) {
             *last = answer;
             m_runStateHintPending = true;

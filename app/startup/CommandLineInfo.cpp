@@ -1,5 +1,7 @@
 #include "app/startup/CommandLineInfo.h"
 
+#include "engine/bitmapio/quicktime/MovieChildCommand.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -37,6 +39,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return Lower(x) == Lower(y);
            });
+}
+
+bool IsMovieChildCommandLine(std::span<const std::string> args)
+{
+    return args.size() >= 2 && EqualsNoCase(args[1], Vantor::kMovieChildSwitch);
 }
 
 void CCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool isLast)
@@ -133,7 +140,7 @@ void CMyCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool 
 void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& info)
 {
     // The movie child's values are its own, neither names nor switches (SelectRunMode picks its mode).
-    if (args.size() >= 2 && EqualsNoCase(args[1], "-MakeQTVR")) return;
+    if (IsMovieChildCommandLine(args)) return;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool isSwitch = !arg.empty() && arg.front() == '-';

@@ -92,3 +92,6 @@ void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& inf
 
 // Equal without regard to ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A movie child's command line: "-MakeQTVR" first.
+bool IsMovieChildCommandLine(std::span<const std::string> args);

@@ -9,7 +9,7 @@ int32_t SelectRunMode(std::span<const std::string> args, int32_t parsedMode, con
         if (createHarness && createHarness(args)) return Vantor::kApplicationHarnessBatch;
         return parsedMode;
     }
-    if (args.size() >= 2 && EqualsNoCase(args[1], "-MakeQTVR")) return Vantor::kApplicationMovieChild;
+    if (IsMovieChildCommandLine(args)) return Vantor::kApplicationMovieChild;
     return parsedMode;
 }
 
