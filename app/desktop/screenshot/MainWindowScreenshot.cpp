@@ -15,6 +15,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/RuntimeFolder.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -48,11 +49,7 @@ bool StitchingShown(CZebStatusBar& bar)
 
 int main(int argc, char** argv)
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::error_code error;
-        if (std::filesystem::create_directories(runtime, error))
-            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
-    }
+    Testing::MakePrivateRuntimeFolder();
     CGuardedApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
     if (argc != 3) {

@@ -5,6 +5,7 @@
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/widgets/TextProgressCtrl.h"
+#include "testing/RuntimeFolder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,12 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    // Qt wants its runtime folder private to the user: made here when the caller names a new one.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::error_code error;
-        if (std::filesystem::create_directories(runtime, error))
-            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
-    }
+    Testing::MakePrivateRuntimeFolder();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: status_bar_shot FOLDER\n");

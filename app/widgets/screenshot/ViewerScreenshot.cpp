@@ -8,6 +8,7 @@
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
+#include "testing/RuntimeFolder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -63,12 +64,7 @@ bool Shoot(QWidget& window, const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    // Qt wants its runtime folder private to the user: made here when the caller names a new one.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::error_code error;
-        if (std::filesystem::create_directories(runtime, error))
-            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
-    }
+    Testing::MakePrivateRuntimeFolder();
     QApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: bitmap_viewer_shot IMAGE FOLDER\n");
