@@ -94,14 +94,16 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });
-        m_bus = std::make_unique<CDesktopBusService>([this](const std::string& path) {
-            if (m_frame && !m_frame->IsGone()) {
-                m_frame->raise();
-                m_frame->activateWindow();
-            }
-            return OpenDocumentFile(path);
-        });
-        m_bus->Register();
+        if (m_busHandOver) {
+            m_bus = std::make_unique<CDesktopBusService>([this](const std::string& path) {
+                if (m_frame && !m_frame->IsGone()) {
+                    m_frame->raise();
+                    m_frame->activateWindow();
+                }
+                return OpenDocumentFile(path);
+            });
+            m_bus->Register();
+        }
     }
     return true;
 }

@@ -41,6 +41,9 @@ public:
     // False with the message in the report. The frame then takes files that later starts of the
     // program hand over on the session bus (when there is one).
     bool CreateMainFrame(Vantor::CError& report);
+    // Off before CreateMainFrame: the frame takes no files over the bus (tests, which must not
+    // claim the user's bus name).
+    void SetBusHandOver(bool on) { m_busHandOver = on; }
     // The command line's, the file manager's or a second instance's file; false when nothing opened.
     bool OpenDocumentFile(const std::string& path);
     // The help: with context, the page of the help id (message 10587 when it has none); else the
@@ -70,5 +73,6 @@ private:
     std::unique_ptr<CDesktopDocuments> m_documents;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CDesktopBusService> m_bus; // files handed over by later starts
+    bool m_busHandOver = true;
     std::unique_ptr<QPrinter> m_printer;
 };

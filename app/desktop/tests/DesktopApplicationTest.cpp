@@ -11,20 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
 TEST(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
 {
-    // No session bus: the desktop's bus name stays unclaimed.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
     if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     {
         CDesktopApplication application(true);
+        application.SetBusHandOver(false); // the desktop's bus name stays unclaimed
         application.InitDocTemplates();
         Vantor::CError report;
         ASSERT_TRUE(application.CreateMainFrame(report)) << report.GetErrorText();
@@ -53,13 +51,13 @@ namespace {
 
 TEST(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
 {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
     if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     {
         CDesktopApplication application(true);
+        application.SetBusHandOver(false); // the desktop's bus name stays unclaimed
         application.InitDocTemplates();
         Vantor::CError report;
         ASSERT_TRUE(application.CreateMainFrame(report));
