@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <cstdio>
@@ -74,6 +76,9 @@ int main(int argc, char** argv)
     CDesktopDocuments documents(application);
     documents.InitDocTemplates();
     documents.SetMainFrame(&frame);
+    CCommandTarget applicationCommands;
+    documents.MapCommands(applicationCommands);
+    frame.SetApplicationTarget(&applicationCommands);
     const std::filesystem::path example = source / "examples" / "path-row" / "path-row.xqv";
     if (!documents.OpenDocumentFile(example.string())) {
         std::fprintf(stderr, "the example project did not open\n");
@@ -100,7 +105,17 @@ int main(int argc, char** argv)
     const auto* base = dynamic_cast<const Vantor::CProject*>(reread.Get());
     const bool copied = base && base->GetImageCount() == 4 && !report.HasErrors();
     if (!copied) std::fprintf(stderr, "the saved copy did not read back: %s\n", report.GetErrorText());
+
+    // The File menu as it opens, with the recent files.
+    QMenu* fileMenu = frame.menuBar()->actions().value(0) ? frame.menuBar()->actions().value(0)->menu() : nullptr;
+    bool menuShot = false;
+    if (fileMenu) {
+        fileMenu->popup(frame.mapToGlobal(QPoint(0, frame.menuBar()->height())));
+        menuShot = QTest::qWaitForWindowExposed(fileMenu) && Save(*fileMenu, folder / "file-menu.png");
+        fileMenu->hide();
+    }
+    if (!menuShot) std::fprintf(stderr, "the File menu was not shown\n");
     frame.DestroyWindow();
     application.StopBackgroundThreads();
-    return saved && reported && copied ? 0 : 1;
+    return saved && reported && copied && menuShot ? 0 : 1;
 }
