@@ -30,13 +30,16 @@ CCmdUI CCommandRouter::Update(int id)
 {
     CCmdUI ui(id);
     const std::vector<CCommandTarget*> chain = m_chain();
+    bool commandHandled = false;
+    for (CCommandTarget* target : chain)
+        if (target && target->HandlesCommand(id)) commandHandled = true;
     for (CCommandTarget* target : chain)
         if (target && target->RouteUpdate(ui)) {
             ui.handled = true;
+            // An update row alone cannot make a command that nobody runs available.
+            if (!commandHandled) ui.enabled = false;
             return ui;
         }
-    ui.enabled = false;
-    for (CCommandTarget* target : chain)
-        if (target && target->HandlesCommand(id)) ui.handled = ui.enabled = true;
+    ui.handled = ui.enabled = commandHandled;
     return ui;
 }

@@ -3,7 +3,8 @@
 // update handler that sets the command's state (CCmdUI). CCommandRouter offers a command to the
 // targets of its chain in order (active view, its document, its child frame, the main frame, the
 // application); the first that handles it wins. An update goes to the first update handler along
-// the chain; without one the command is enabled when some target handles it, else disabled.
+// the chain; without one the command is enabled when some target handles it. A command that no
+// target handles is disabled, whatever an update handler says.
 #pragma once
 
 #include <QString>

@@ -57,6 +57,8 @@ TEST(CommandRouting, UpdatesComeFromTheFirstUpdateHandlerElseFromWhetherAnyoneHa
     chain.view.OnCommand(11, [] {});
     chain.childFrame.OnUpdate(12, [](CCmdUI& ui) { ui.SetCheck(); ui.SetText("Twelve"); });
     chain.frame.OnUpdate(12, [](CCmdUI& ui) { ui.Enable(false); });
+    chain.application.OnCommand(12, [] {});
+    chain.frame.OnUpdate(14, [](CCmdUI& ui) { ui.Enable(); }); // an update row, but nobody runs it
 
     const struct {
         int id;
@@ -66,6 +68,7 @@ TEST(CommandRouting, UpdatesComeFromTheFirstUpdateHandlerElseFromWhetherAnyoneHa
         {11, true, false, false, false},
         {12, true, true, true, true},
         {13, false, false, false, false}, // nobody handles it: disabled
+        {14, true, false, false, false},
     };
     for (const auto& c : cases) {
         const CCmdUI ui = chain.router.Update(c.id);
