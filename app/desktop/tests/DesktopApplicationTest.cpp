@@ -11,73 +11,74 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 
 namespace {
 
-TEST(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
-{
-    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
-    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
-    CRecordingUserInterface ui;
-    CUserInterfaceScope scope(ui);
+// The application without a bus name, its templates and its main frame, with boxes recorded.
+class DesktopApplication : public ::testing::Test {
+protected:
+    DesktopApplication()
     {
-        CDesktopApplication application(true);
-        application.SetBusHandOver(false); // the desktop's bus name stays unclaimed
-        application.InitDocTemplates();
-        Vantor::CError report;
-        ASSERT_TRUE(application.CreateMainFrame(report)) << report.GetErrorText();
-        CMainFrame& frame = *application.GetMainFrame();
-
-        EXPECT_TRUE(frame.Router().Execute(kCommandPrintSetup));
-        ASSERT_EQ(ui.records.size(), 1u);
-        EXPECT_EQ(ui.records[0].dialogClass, QStringLiteral("QPageSetupDialog"));
-
-        EXPECT_TRUE(frame.Router().Execute(57601));
-        EXPECT_EQ(ui.fileDialogs.size(), 1u); // cancelled: nothing opens
-        EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr);
-
-        EXPECT_FALSE(application.OpenDocumentFile("notes.txt"));
-        EXPECT_TRUE(application.OpenDocumentFile(
-            (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
-        ASSERT_NE(frame.GetActiveProjectDocument(), nullptr);
-        EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" - path-row.xqv")));
+        Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
+        if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
+        application->SetBusHandOver(false); // the desktop's bus name stays unclaimed
+        application->InitDocTemplates();
     }
-    Vantor::EndQuitForTests();
+    ~DesktopApplication() override
+    {
+        application.reset(); // the frame goes first; then a quit it began is ended
+        Vantor::EndQuitForTests();
+    }
+
+    void SetUp() override
+    {
+        Vantor::CError report;
+        ASSERT_TRUE(application->CreateMainFrame(report)) << report.GetErrorText();
+    }
+    CMainFrame& Frame() const { return *application->GetMainFrame(); }
+
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope{ui};
+    std::unique_ptr<CDesktopApplication> application = std::make_unique<CDesktopApplication>(true);
+};
+
+TEST_F(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
+{
+    CMainFrame& frame = Frame();
+    EXPECT_TRUE(frame.Router().Execute(kCommandPrintSetup));
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].dialogClass, QStringLiteral("QPageSetupDialog"));
+
+    EXPECT_TRUE(frame.Router().Execute(57601));
+    EXPECT_EQ(ui.fileDialogs.size(), 1u); // cancelled: nothing opens
+    EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr);
+
+    EXPECT_FALSE(application->OpenDocumentFile("notes.txt"));
+    EXPECT_TRUE(application->OpenDocumentFile(
+        (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
+    ASSERT_NE(frame.GetActiveProjectDocument(), nullptr);
+    EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" - path-row.xqv")));
 }
 
-} // namespace
-
-namespace {
-
-TEST(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
+TEST_F(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
 {
-    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
-    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
-    CRecordingUserInterface ui;
-    CUserInterfaceScope scope(ui);
-    {
-        CDesktopApplication application(true);
-        application.SetBusHandOver(false); // the desktop's bus name stays unclaimed
-        application.InitDocTemplates();
-        Vantor::CError report;
-        ASSERT_TRUE(application.CreateMainFrame(report));
-        CMainFrame& frame = *application.GetMainFrame();
-        EXPECT_FALSE(frame.Router().Update(kCommandNewProject).enabled); // no type choice yet
-        uint32_t chosen = 0;
-        application.SetNewProjectChooser([&] { return chosen; });
-        EXPECT_TRUE(frame.Router().Execute(kCommandNewProject));
-        EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr); // cancelled
-        chosen = Vantor::PT_PANORAMA_STITCHING_1_ROW;
-        frame.Router().Execute(kCommandNewProject);
-        auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
-        ASSERT_NE(document, nullptr);
-        ASSERT_NE(document->GetProject(), nullptr);
-        EXPECT_EQ(document->GetProject()->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_ROW);
-        EXPECT_TRUE(document->IsModified());
-        EXPECT_EQ(document->GetTitle(), QStringLiteral("Project1"));
-        EXPECT_TRUE(ui.records.empty());
-    }
-    Vantor::EndQuitForTests();
+    CMainFrame& frame = Frame();
+    EXPECT_FALSE(frame.Router().Update(kCommandNewProject).enabled); // no type choice yet
+    uint32_t chosen = 0;
+    application->SetNewProjectChooser([&] { return chosen; });
+    EXPECT_TRUE(frame.Router().Execute(kCommandNewProject));
+    EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr); // cancelled
+    chosen = Vantor::PT_PANORAMA_STITCHING_1_ROW;
+    frame.Router().Execute(kCommandNewProject);
+    auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->GetProject(), nullptr);
+    EXPECT_EQ(document->GetProject()->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_ROW);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("Project1"));
+    EXPECT_TRUE(ui.records.empty());
 }
 
 } // namespace
