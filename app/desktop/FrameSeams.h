@@ -11,9 +11,11 @@
 #include <vector>
 
 class CCommandTarget;
+class IImageWindow;
 class QMdiSubWindow;
 
 namespace Vantor {
+class CFlagID;
 class IProgressHandler;
 class IProject;
 } // namespace Vantor
@@ -89,6 +91,14 @@ public:
     virtual std::vector<bool> GetImageDocModifiedFlags() { return {}; }
     virtual bool SaveModifiedImageDocs() { return true; }
     virtual void RestoreImageDocModifiedFlags(const std::vector<bool>&) {}
+
+    // What the image windows ask of the frame's window management.
+    // The open window of the image with that serial, null when none.
+    virtual IImageWindow* FindImageWindow(Vantor::CSerialNumber) { return nullptr; }
+    // A window's document closes: it leaves the list of open image windows.
+    virtual void RemoveImageWindow(IImageWindow*) {}
+    // The key of the flag whose marker was picked up last.
+    virtual void SetCurrentFlagKey(const Vantor::CFlagID&) {}
 
 protected:
     ~IImageWindows() = default;

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/sysinfo.h>
 
 namespace Platform {
@@ -101,6 +102,37 @@ uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder)
     struct statvfs st{};
     if (folder.empty() || ::statvfs(folder.c_str(), &st) != 0) return 0;
     return SaturateMB(static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
+}
+
+std::string FileSystemNameOfMagic(uint64_t magic)
+{
+    struct SName {
+        uint64_t magic;
+        const char* name;
+    };
+    static constexpr SName kNames[] = {
+        {0x4d44, "FAT"},        {0x2011bab0, "exFAT"},  {0x5346544e, "NTFS"},   {0x65735546, "fuseblk"},
+        {0xef53, "ext4"},       {0x58465342, "xfs"},    {0x9123683e, "btrfs"},  {0x01021994, "tmpfs"},
+        {0x794c7630, "overlay"}, {0x6969, "nfs"},       {0xff534d42, "cifs"},   {0xfe534d42, "smb2"},
+        {0x2fc12fc1, "zfs"},    {0x9660, "iso9660"},    {0x15013346, "udf"},    {0x73717368, "squashfs"},
+    };
+    for (const SName& n : kNames)
+        if (n.magic == magic) return n.name;
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(magic));
+    return text;
+}
+
+std::string GetFileSystemName(const std::filesystem::path& path)
+{
+    struct statfs st{};
+    if (path.empty() || ::statfs(path.c_str(), &st) != 0) return {};
+    return FileSystemNameOfMagic(static_cast<uint64_t>(static_cast<unsigned long>(st.f_type)));
+}
+
+uint64_t GetMaxFileSize(const std::string& fileSystemName)
+{
+    return fileSystemName == "FAT" ? 0xffffffffULL : static_cast<uint64_t>(INT64_MAX);
 }
 
 void FindFiles(std::vector<std::string>& names, const std::filesystem::path& pattern, unsigned cut, bool includeFolders)

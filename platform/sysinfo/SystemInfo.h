@@ -24,6 +24,14 @@ uint32_t GetProcessResidentMemoryMB();
 // asked.
 uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder);
 
+// The name of the file system holding the path (statfs): "FAT" for vfat and msdos, "exFAT",
+// "NTFS", "ext4", ... or "0x" and the magic number for others; empty when it cannot be asked.
+std::string GetFileSystemName(const std::filesystem::path& path);
+// The name for a statfs magic number (as above).
+std::string FileSystemNameOfMagic(uint64_t magic);
+// The largest file the named file system holds: 2^32 - 1 for "FAT", else the largest offset.
+uint64_t GetMaxFileSize(const std::string& fileSystemName);
+
 // The names (without folder) of the entries of the pattern's folder whose names match its last
 // component (shell wildcards * ? [..]), in directory order. Folders are left out unless asked;
 // cut > 0 removes that many characters from the end of each name.

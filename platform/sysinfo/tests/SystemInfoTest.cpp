@@ -72,3 +72,20 @@ TEST(SystemInfo, AddressSpacePeakCoversTheWholeSpaceAndNeverShrinks)
     grown.shrink_to_fit();
     EXPECT_EQ(GetAddressSpaceStatistics().BytesInUse(), peak.BytesInUse());
 }
+
+TEST(SystemInfo, FileSystemNamesTellFatApartFromExFat)
+{
+    struct SCase {
+        uint64_t magic;
+        const char* name;
+        uint64_t maxFileSize;
+    };
+    for (const SCase& c : {SCase{0x4d44, "FAT", 0xffffffffULL}, SCase{0x2011bab0, "exFAT", INT64_MAX},
+                           SCase{0xef53, "ext4", INT64_MAX}, SCase{0x12345678, "0x12345678", INT64_MAX}}) {
+        EXPECT_EQ(FileSystemNameOfMagic(c.magic), c.name);
+        EXPECT_EQ(GetMaxFileSize(c.name), c.maxFileSize) << c.name;
+    }
+    Testing::CTempFolder folder;
+    EXPECT_FALSE(GetFileSystemName(folder.Path()).empty());
+    EXPECT_EQ(GetFileSystemName(folder / "no/such/file"), "");
+}
