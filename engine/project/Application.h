@@ -136,6 +136,9 @@ public:
     // True while a scanner acquisition runs (the desktop then keeps its main window open).
     bool IsAcquiringImages() const { return m_acquiringImages; }
     void SetAcquiringImages(bool acquiring) { m_acquiringImages = acquiring; }
+    // True while dropped markers are refined automatically (Ctrl during a drag switches it).
+    bool GetMarkerDropMode() const { return m_markerDropMode; }
+    void SetMarkerDropMode(bool on) { m_markerDropMode = on; }
 
     // Appends the text form (lines ended by CR LF) to text and replaces xml with the XML form.
     void GetStateReport(std::string& text, std::string& xml) const;
@@ -148,6 +151,7 @@ private:
     int32_t m_applicationType = kApplicationGUI;
     bool m_couldUseGUI = false;
     bool m_acquiringImages = false;
+    bool m_markerDropMode = false;
     CApplicationConfiguration m_configuration;
     ProjectCreator m_createProject;
     CSmartPtr<CTileMemoryManager> m_tileMemoryManager;
