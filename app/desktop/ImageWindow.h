@@ -39,6 +39,8 @@ public:
     // The save question (restriction bits of the save-as dialog; text: shown first on No); true
     // when the window may close.
     virtual bool AskSaveModified(int restrictionBits, const QString* text) = 0;
+    // The save command (the save-as dialog with those restriction bits); false when nothing was saved.
+    virtual bool SaveImageAs(int restrictionBits) = 0;
     virtual bool IsModified() const = 0;
     virtual void SetModifiedFlag(bool modified) = 0;
     // The image's state before the first change (a run put a new result into the preview image).
