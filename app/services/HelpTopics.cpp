@@ -2,10 +2,10 @@
 
 #include "engine/foundation/Error.h"
 #include "engine/foundation/LanguageResources.h"
+#include "platform/xdg/DesktopOpener.h"
 
 #include <QUrl>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -182,14 +181,13 @@ bool ShowHelpPage(const std::string& languageCode, const std::string& page, Vant
     return ShowHelpPageIn(GetHelpFolder(languageCode), page, report);
 }
 
-bool ShowHelpPageIn(const std::filesystem::path& folder, const std::string& page, Vantor::CError& report)
+bool ShowHelpPageIn(const std::filesystem::path& folder, const std::string& page, Vantor::CError& report,
+                    const std::filesystem::path& opener)
 {
     const std::string address = GetHelpPageAddress(folder, page);
-    std::string program = "xdg-open";
-    std::vector<char*> argv{program.data(), const_cast<char*>(address.c_str()), nullptr};
-    pid_t child = 0;
+    const pid_t child = Platform::SpawnProgram(opener.empty() ? Platform::FindDesktopOpener() : opener, {address});
     int status = -1;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
+    if (child > 0)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;

@@ -1,6 +1,6 @@
 // The help pages: the context help table (help id -> page path inside a language's help folder),
 // and opening a page of the language's help folder (zeb3_<code>/help/ beside the program) in the
-// user's browser through the desktop opener, "xdg-open", started with an argument vector. Only
+// user's browser through the system's desktop opener, started with an argument vector. Only
 // file addresses inside the help folder are ever opened; a page that is not there opens the
 // start page instead. Nothing read from the settings is run.
 #pragma once
@@ -29,5 +29,7 @@ std::string GetHelpPageAddress(const std::filesystem::path& folder, const std::s
 // Opens the page in the language's help; false with message kMessageHelpNotOpened (naming the
 // address) when the opener could not be started or failed.
 bool ShowHelpPage(const std::string& languageCode, const std::string& page, Vantor::CError& report);
-// The same in the given help folder.
-bool ShowHelpPageIn(const std::filesystem::path& folder, const std::string& page, Vantor::CError& report);
+// The same in the given help folder, through the given opener (absolute path; the system's
+// xdg-open by default).
+bool ShowHelpPageIn(const std::filesystem::path& folder, const std::string& page, Vantor::CError& report,
+                    const std::filesystem::path& opener = {});

@@ -1,6 +1,7 @@
 #include "platform/xdg/DesktopOpener.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -12,7 +13,9 @@ namespace Platform {
 
 std::filesystem::path FindDesktopOpener()
 {
-    // Fixed folders, not $PATH: the opener must be the system's.
+    // Fixed folders, not $PATH: the opener must be the system's. Tests name a stand-in (an
+    // absolute path) in QUILVANT_DESKTOP_OPENER.
+    if (const char* standIn = std::getenv("QUILVANT_DESKTOP_OPENER"); standIn && standIn[0] == '/') return standIn;
     for (const char* candidate : {"/usr/bin/xdg-open", "/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
         if (::access(candidate, X_OK) == 0) return candidate;
     }

@@ -10,7 +10,8 @@
 
 namespace Platform {
 
-// xdg-open from the system's program folders; empty when it is not installed.
+// xdg-open from the system's program folders (or the absolute path in QUILVANT_DESKTOP_OPENER);
+// empty when it is not installed.
 std::filesystem::path FindDesktopOpener();
 
 // Starts the program (absolute path) with the arguments; the caller reaps the child. -1 on failure.

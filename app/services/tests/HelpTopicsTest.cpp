@@ -1,4 +1,4 @@
-// The context help table and opening help pages through a fake desktop opener first on PATH.
+// The context help table and opening help pages through a fake desktop opener.
 #include "app/services/HelpTopics.h"
 #include "engine/foundation/Error.h"
 #include "testing/TempFolder.h"
@@ -55,11 +55,8 @@ protected:
         opener = bin / "xdg-open";
         arguments = root.Path() / "arguments";
         WriteOpener(0);
-        const char* path = std::getenv("PATH");
-        m_oldPath = path ? path : "";
-        ::setenv("PATH", (bin.string() + ":" + m_oldPath).c_str(), 1);
     }
-    ~HelpPageTest() override { ::setenv("PATH", m_oldPath.c_str(), 1); }
+    bool Show(const std::string& page, Vantor::CError& report) { return ShowHelpPageIn(help, page, report, opener); }
 
     void WriteOpener(int status)
     {
@@ -80,25 +77,22 @@ protected:
     fs::path help;
     fs::path opener;
     fs::path arguments;
-
-private:
-    std::string m_oldPath;
 };
 
 TEST_F(HelpPageTest, TheOpenerGetsOneFileAddressWithTheAnchor)
 {
     Vantor::CError report;
-    ASSERT_TRUE(ShowHelpPageIn(help, kHelpCommandLinePage, report)) << report.GetErrorText();
+    ASSERT_TRUE(Show(kHelpCommandLinePage, report)) << report.GetErrorText();
     EXPECT_EQ(Opened(), Url("ControllingZebFromAnotherApplication/CallingZebFromCommandLine.htm") + "#syntax\n");
 }
 
 TEST_F(HelpPageTest, BlanksAreEncodedAndMissingPagesOpenTheStartPage)
 {
     Vantor::CError report;
-    ASSERT_TRUE(ShowHelpPageIn(help, std::string("/") + GetHelpTopic(98327), report));
+    ASSERT_TRUE(Show(std::string("/") + GetHelpTopic(98327), report));
     EXPECT_EQ(Opened(), Url("GUIContextHelp/MenuImagesZoomOut%20.htm") + "\n");
     for (const char* page : {"/GUIContextHelp/MenuFileExit.htm#top", "/../outside.htm", "no-slash.htm"}) {
-        ASSERT_TRUE(ShowHelpPageIn(help, page, report)) << page;
+        ASSERT_TRUE(Show(page, report)) << page;
         EXPECT_EQ(Opened(), Url("ZebHelpStartPage.htm") + "\n") << page;
     }
 }
@@ -107,15 +101,14 @@ TEST_F(HelpPageTest, AFailingOpenerIsReportedWithTheAddress)
 {
     WriteOpener(3);
     Vantor::CError report;
-    EXPECT_FALSE(ShowHelpPageIn(help, kHelpStartPage, report));
+    EXPECT_FALSE(Show(kHelpStartPage, report));
     ASSERT_TRUE(report.HasErrors());
     EXPECT_EQ(report.GetErrorIdAt(0), kMessageHelpNotOpened);
     EXPECT_NE(std::string(report.GetErrorText()).find(Url("ZebHelpStartPage.htm")), std::string::npos);
 
     fs::remove(opener);
-    ::setenv("PATH", (root.Path() / "bin").c_str(), 1);
     Vantor::CError missing;
-    EXPECT_FALSE(ShowHelpPageIn(help, kHelpStartPage, missing));
+    EXPECT_FALSE(Show(kHelpStartPage, missing));
     EXPECT_TRUE(missing.HasErrors());
 }
 

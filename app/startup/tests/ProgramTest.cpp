@@ -23,8 +23,8 @@ TEST(Program, LanguageBundleAndFftLibrarySitBesideIt)
     EXPECT_TRUE(fs::is_regular_file(folder / "libquilvant-fft2d.so"));
 }
 
-// The help switch opens the command-line page through the desktop opener (a fake one here, first
-// on PATH); a failing opener names the page on standard error and fails the start.
+// The help switch opens the command-line page through the desktop opener (a fake one here); a
+// failing opener names the page on standard error and fails the start.
 TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
 {
     Testing::CTempFolder folder;
@@ -34,7 +34,7 @@ TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened.string() << "'\nexit " << status << "\n";
         fs::permissions(opener, fs::perms::owner_all);
     };
-    const std::string path = "PATH=" + folder.Path().string() + ":/usr/bin:/bin";
+    const std::string path = "QUILVANT_DESKTOP_OPENER=" + opener.string();
     const fs::path page = kProgram.parent_path() / "zeb3_enu" / "help" / "ControllingZebFromAnotherApplication" /
                           "CallingZebFromCommandLine.htm";
     ASSERT_TRUE(fs::is_regular_file(page));
