@@ -74,6 +74,13 @@ int CPrivateWorkFolder::Remove()
     return result;
 }
 
+int EmptyOpenFolder(int folderFd)
+{
+    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return errno;
+    return EmptyFolder(own);
+}
+
 int RemoveFolderTree(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

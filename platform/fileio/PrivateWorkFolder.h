@@ -30,6 +30,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// Removes the entries of the open folder (the descriptor stays open) without following links; 0 or
+// the first errno.
+int EmptyOpenFolder(int folderFd);
 // Removes the folder's entries and the folder without following links; 0 or the first errno.
 int RemoveFolderTree(const std::filesystem::path& folder);
 

@@ -1,6 +1,7 @@
 #include "engine/foundation/files/FolderTree.h"
 
 #include "engine/foundation/files/PosixFile.h"
+#include "platform/fileio/PrivateWorkFolder.h"
 #include "platform/xdg/XdgFolders.h"
 
 #include <cerrno>
@@ -74,28 +75,6 @@ std::vector<std::string> ListFolder(int folderFd)
     }
     ::closedir(dir);
     return names;
-}
-
-// Deletes everything inside the open folder without following any link.
-bool DeleteContent(int folderFd)
-{
-    bool all = true;
-    for (const std::string& name : ListFolder(folderFd)) {
-        struct stat st{};
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            all = false;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            CUniqueFd sub(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!sub || !DeleteContent(sub.Get())) all = false;
-            sub.Reset();
-            if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
-        } else if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
-            all = false;
-        }
-    }
-    return all;
 }
 
 // Copies one regular file; an existing target (a link included) is left as it is.
@@ -179,7 +158,7 @@ bool DeleteFolderTree(std::string_view folder)
         if (!IsProtectedFolder(root) && IsSameOrInside(real, root)) owned = true;
     }
     if (!owned) return false;
-    const bool content = DeleteContent(fd.Get());
+    const bool content = Platform::EmptyOpenFolder(fd.Get()) == 0;
     fd.Reset();
     return content && ::rmdir(real.c_str()) == 0;
 }
