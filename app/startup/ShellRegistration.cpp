@@ -3,9 +3,9 @@
 #include "engine/foundation/ResourceModule.h"
 #include "engine/foundation/files/NewFileMode.h"
 #include "engine/foundation/files/PosixFile.h"
+#include "platform/xdg/DesktopOpener.h"
 #include "platform/xdg/XdgFolders.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -13,7 +13,6 @@
 #include <system_error>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -94,14 +93,12 @@ bool WriteWhole(const fs::path& file, std::string_view text, Vantor::CError& rep
     return false;
 }
 
-// Brings the user's mime database up to date; quietly nothing when the tool is missing.
+// Brings the user's mime database up to date with the system's tool; quietly nothing when it is
+// missing.
 void UpdateMimeDatabase()
 {
-    std::string program = "update-mime-database";
-    std::string folder = MimeFolder().string();
-    std::vector<char*> argv{program.data(), folder.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
+    const pid_t child = Platform::SpawnProgram("/usr/bin/update-mime-database", {MimeFolder().string()});
+    if (child < 0) return;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
