@@ -61,8 +61,7 @@ public:
             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days",
             "2", "-subj", "/CN=quilvant-test", "-addext", "subjectAltName=" + subjectAltName};
         if (Run(openssl, nullptr) != 0) return Failed("openssl could not make a certificate");
-        const char* source = std::getenv("QUILVANT_TEST_SOURCE_DIR");
-        const std::filesystem::path script = std::filesystem::path(source ? source : ".") / "platform/http/tests/https_test_server.py";
+        const std::filesystem::path script = SourceFolder() / "platform/http/tests/https_test_server.py";
         int out = -1;
         const std::vector<std::string> python{FindProgram("python3").string(), script.string(), cert.string(),
                                               key.string(), DocRoot().string()};

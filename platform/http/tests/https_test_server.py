@@ -2,7 +2,8 @@
 """A loopback HTTPS server for the tests of the program's web clients.
 
 Usage: https_test_server.py CERT KEY DOCROOT
-Prints its port on the first line of standard output and serves until it is killed.
+Prints its port on the first line of standard output and serves until it is killed, or until
+the test that started it is gone.
 
 GET paths other than the fixed ones below are files under DOCROOT (404 when missing).
   /status/N          status N with a short body
@@ -20,6 +21,7 @@ import os
 import re
 import ssl
 import sys
+import threading
 import time
 
 
@@ -109,6 +111,13 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # refused handshakes and clients that hang up
 
 
+def exit_with_parent():
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
     cert, key, docroot = sys.argv[1:4]
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -116,6 +125,7 @@ def main():
     server = Server(("127.0.0.1", 0), Handler)
     server.docroot = docroot
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     print(server.server_address[1], flush=True)
     server.serve_forever()
 
