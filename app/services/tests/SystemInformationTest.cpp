@@ -10,25 +10,37 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace {
 
 // The field names of a report in order: "Name: value" lines of the text form, "<name>...</name>"
 // lines of the XML form, each with its first letter lowered.
+bool IsName(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 std::vector<std::string> FieldNames(const std::string& report, bool xml)
 {
-    static const std::regex textField(R"(^([A-Za-z0-9]+): .*$)");
-    static const std::regex xmlField(R"(^<([A-Za-z0-9]+)>.*</\1>$)");
     std::vector<std::string> names;
     std::istringstream in(report);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::smatch match;
-        if (!std::regex_match(line, match, xml ? xmlField : textField)) continue;
-        std::string name = match[1];
+        std::string name;
+        if (xml) {
+            const size_t close = line.find('>');
+            if (line.empty() || line[0] != '<' || close == std::string::npos) continue;
+            name = line.substr(1, close - 1);
+            if (!line.ends_with("</" + name + ">")) continue;
+        } else {
+            name = line.substr(0, line.find(": "));
+            if (name.size() == line.size()) continue;
+        }
+        if (!IsName(name)) continue;
         name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
         names.push_back(name);
     }
