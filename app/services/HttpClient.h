@@ -13,7 +13,6 @@
 
 #include "engine/foundation/Error.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
