@@ -3,6 +3,7 @@
 #include "app/desktop/MainFrame.h"
 
 #include "app/desktop/ZebStatusBar.h"
+#include "app/services/CheckForUpdateCommand.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
@@ -117,6 +118,9 @@ void CMainFrame::MapCommands()
                   Vantor::GetProjectFamily(type) != Vantor::kFamilyBatchCropping && flags != 0 && flags != 101);
     });
     for (int id : {kNothing, kHiddenA, kHiddenB}) OnCommand(id, [] {});
+    OnCommand(kCheckForUpdateCommand, [this] {
+        if (!IsGone()) RunCheckForUpdateCommand();
+    });
 
     OnCommand(kViewToolBar, [this] {
         if (!IsGone() && m_toolBar) m_toolBar->setVisible(!m_toolBar->isVisible());
