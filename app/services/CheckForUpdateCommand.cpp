@@ -3,14 +3,8 @@
 #include "app/services/SoftwareUpdate.h"
 #include "app/services/UserInterface.h"
 #include "engine/foundation/Messages.h"
+#include "engine/foundation/OpenDocument.h"
 #include "platform/http/HttpsClient.h"
-#include "platform/xdg/DesktopOpener.h"
-
-bool OpenAddressOnDesktop(const std::string& address)
-{
-    const std::filesystem::path opener = Platform::FindDesktopOpener();
-    return !opener.empty() && Platform::LaunchDetached(opener, {address});
-}
 
 void RunCheckForUpdateCommand(const UpdateCheck& check, const AddressOpener& open)
 {
@@ -29,5 +23,5 @@ void RunCheckForUpdateCommand(const UpdateCheck& check, const AddressOpener& ope
 
 void RunCheckForUpdateCommand()
 {
-    RunCheckForUpdateCommand(CheckForSoftwareUpdate, OpenAddressOnDesktop);
+    RunCheckForUpdateCommand(CheckForSoftwareUpdate, [](const std::string& address) { return Vantor::OpenDocument(address); });
 }

@@ -12,9 +12,6 @@ inline constexpr int kCheckForUpdateCommand = 32823;
 using UpdateCheck = std::function<bool(std::string& uri)>;
 using AddressOpener = std::function<bool(const std::string& address)>;
 
-// xdg-open with the address as its one argument, no shell; false when it cannot be started.
-bool OpenAddressOnDesktop(const std::string& address);
-
 void RunCheckForUpdateCommand(const UpdateCheck& check, const AddressOpener& open);
-// With CheckForSoftwareUpdate and OpenAddressOnDesktop.
+// With CheckForSoftwareUpdate and the desktop opener (Vantor::OpenDocument).
 void RunCheckForUpdateCommand();

@@ -1,9 +1,7 @@
 #include "app/services/SystemQueries.h"
 
-#include "engine/foundation/files/ScratchDisk.h"
 
 #include <cstdio>
-#include <vector>
 
 const Platform::SProcessorFacts& GetSystemInfoCached()
 {
@@ -49,23 +47,4 @@ uint32_t ToMB(uint64_t bytes)
 {
     const uint64_t mb = bytes >> 20;
     return mb > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(mb);
-}
-
-uint32_t GetTotalPhysicalMemoryMB() { return ToMB(Platform::GetMemoryStatus().totalPhysical); }
-uint32_t GetAvailablePhysicalMemoryMB() { return ToMB(Platform::GetMemoryStatus().availablePhysical); }
-uint32_t GetTotalPageFileMB() { return ToMB(Platform::GetMemoryStatus().totalPageFile); }
-uint32_t GetAvailablePageFileMB() { return ToMB(Platform::GetMemoryStatus().availablePageFile); }
-uint32_t GetTotalVirtualMemoryMB() { return ToMB(Platform::GetMemoryStatus().totalVirtual); }
-uint32_t GetAvailableVirtualMemoryMB() { return ToMB(Platform::GetMemoryStatus().availableVirtual); }
-
-uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder)
-{
-    Platform::SDiskSpace space;
-    if (!folder.empty()) return Platform::GetDiskSpace(folder, space) ? ToMB(space.freeToCaller) : 0;
-    std::vector<Vantor::CScratchDisk> candidates;
-    Vantor::ListScratchDiskCandidates(candidates);
-    uint64_t total = 0;
-    for (const Vantor::CScratchDisk& disk : candidates)
-        if (Platform::GetDiskSpace(disk.folderPath, space)) total += space.freeToCaller;
-    return ToMB(total);
 }

@@ -6,7 +6,6 @@
 #include "platform/sysinfo/Processor.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 const Platform::SProcessorFacts& GetSystemInfoCached();
@@ -22,15 +21,5 @@ std::string GetProcessorBrand();
 // PRETTY_NAME + " version " + the kernel release ("Linux" for a system without os-release).
 std::string GetOperatingSystemName(const Platform::SOsVersion& version);
 
-// Memory status figures in MB (byte counts >> 20, saturated to 32 bits).
+// Byte counts in MB (>> 20, saturated to 32 bits).
 uint32_t ToMB(uint64_t bytes);
-uint32_t GetTotalPhysicalMemoryMB();
-uint32_t GetAvailablePhysicalMemoryMB();
-uint32_t GetTotalPageFileMB();
-uint32_t GetAvailablePageFileMB();
-uint32_t GetTotalVirtualMemoryMB();
-uint32_t GetAvailableVirtualMemoryMB();
-
-// Free bytes available to the caller on the folder's disk, in MB; for an empty folder the sum over
-// the candidate scratch disks.
-uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder);

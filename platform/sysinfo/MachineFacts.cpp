@@ -15,18 +15,6 @@ namespace Platform {
 
 namespace {
 
-// "Key: N kB" lines of a /proc file, in bytes; 0 when missing.
-uint64_t ProcBytes(const std::string& text, std::string_view key)
-{
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':')
-            return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024ull;
-    }
-    return 0;
-}
-
 std::string ReadText(const char* path)
 {
     std::ifstream in(path);
@@ -35,24 +23,39 @@ std::string ReadText(const char* path)
 
 } // namespace
 
+uint64_t ProcFieldBytes(std::string_view text, std::string_view key)
+{
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':')
+            return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024ull;
+    }
+    return 0;
+}
+
+uint64_t GetAddressSpaceLimit()
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? static_cast<uint64_t>(limit.rlim_cur)
+                                                                                   : 1ull << 47;
+}
+
 SMemoryStatus GetMemoryStatus()
 {
     SMemoryStatus status;
     const std::string memory = ReadText("/proc/meminfo");
-    const uint64_t swapTotal = ProcBytes(memory, "SwapTotal");
-    status.totalPhysical = ProcBytes(memory, "MemTotal");
-    status.availablePhysical = std::min(ProcBytes(memory, "MemAvailable"), status.totalPhysical);
+    const uint64_t swapTotal = ProcFieldBytes(memory, "SwapTotal");
+    status.totalPhysical = ProcFieldBytes(memory, "MemTotal");
+    status.availablePhysical = std::min(ProcFieldBytes(memory, "MemAvailable"), status.totalPhysical);
     status.totalPageFile = status.totalPhysical + swapTotal;
-    status.availablePageFile = status.availablePhysical + std::min(ProcBytes(memory, "SwapFree"), swapTotal);
+    status.availablePageFile = status.availablePhysical + std::min(ProcFieldBytes(memory, "SwapFree"), swapTotal);
     if (status.totalPhysical != 0)
         status.memoryLoad =
             static_cast<uint32_t>((status.totalPhysical - status.availablePhysical) * 100 / status.totalPhysical);
 
-    rlimit limit{};
-    status.totalVirtual = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                              ? static_cast<uint64_t>(limit.rlim_cur)
-                              : 1ull << 47;
-    const uint64_t mapped = ProcBytes(ReadText("/proc/self/status"), "VmSize");
+    status.totalVirtual = GetAddressSpaceLimit();
+    const uint64_t mapped = ProcFieldBytes(ReadText("/proc/self/status"), "VmSize");
     status.availableVirtual = mapped < status.totalVirtual ? status.totalVirtual - mapped : 0;
     return status;
 }

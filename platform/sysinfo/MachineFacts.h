@@ -22,6 +22,10 @@ struct SMemoryStatus {
 };
 
 SMemoryStatus GetMemoryStatus();
+// The address space the process may use: its RLIMIT_AS, or the user half of a 47-bit space.
+uint64_t GetAddressSpaceLimit();
+// The value of a "Key: N kB" line of a /proc file's text, in bytes; 0 when missing.
+uint64_t ProcFieldBytes(std::string_view text, std::string_view key);
 
 struct SDiskSpace {
     uint64_t freeToCaller = 0;

@@ -1,11 +1,14 @@
 #include "platform/sysinfo/SystemInfo.h"
 
+#include "platform/sysinfo/MachineFacts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <sys/resource.h>
@@ -28,13 +31,8 @@ uint32_t SaturateMB(unsigned long long bytes)
 unsigned long long ProcKiloBytes(const char* file, const char* key)
 {
     std::ifstream in(file);
-    std::string line;
-    const size_t keyLen = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, keyLen, key) == 0 && line.size() > keyLen && line[keyLen] == ':')
-            return std::strtoull(line.c_str() + keyLen + 1, nullptr, 10) * 1024ull;
-    }
-    return 0;
+    const std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    return ProcFieldBytes(text, key);
 }
 
 struct SMapping {
@@ -87,9 +85,7 @@ uint32_t GetAvailablePageFileMB()
 
 uint32_t GetTotalVirtualMemoryMB()
 {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) return SaturateMB(lim.rlim_cur);
-    return SaturateMB(1ull << 47);
+    return SaturateMB(GetAddressSpaceLimit());
 }
 
 uint32_t GetProcessResidentMemoryMB()
@@ -99,9 +95,8 @@ uint32_t GetProcessResidentMemoryMB()
 
 uint32_t GetFreeDiskSpaceMB(const std::filesystem::path& folder)
 {
-    struct statvfs st{};
-    if (folder.empty() || ::statvfs(folder.c_str(), &st) != 0) return 0;
-    return SaturateMB(static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
+    SDiskSpace space;
+    return GetDiskSpace(folder, space) ? SaturateMB(space.freeToCaller) : 0;
 }
 
 std::string FileSystemNameOfMagic(uint64_t magic)
