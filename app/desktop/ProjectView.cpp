@@ -37,6 +37,7 @@ constexpr int kPictureWidth = 234;
 constexpr int kPictureHeight = 25;
 // Space between the sheet and the row below, and around that row.
 constexpr int kMargin = 7;
+constexpr int kGap = 4;
 
 } // namespace
 
@@ -63,13 +64,14 @@ CProjectView::CProjectView(DocumentProject documentProject, CMainFrame* frame, Q
     layout->setContentsMargins(0, 0, 0, kMargin);
     layout->setSpacing(0);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(10, 0, kMargin, 0);
+    row->setContentsMargins(10, kGap, kMargin, 0);
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("projectViewPicture"));
     m_picture->setFixedSize(kPictureWidth, kPictureHeight);
     m_picture->setScaledContents(true);
     m_picture->setPixmap(LoadBitmapResource(kBitmapProjectView));
     row->addWidget(m_picture, 0, Qt::AlignTop);
+    row->addSpacing(2 * kMargin); // the picture never touches the button
     row->addStretch(1);
     // The sheet goes above this row (BuildPropertySheet).
     layout->addLayout(row);
@@ -116,7 +118,7 @@ void CProjectView::BuildPropertySheet()
     auto* row = static_cast<QHBoxLayout*>(layout()->itemAt(1)->layout());
     row->addWidget(m_helpButton, 0, Qt::AlignTop);
 
-    SizeWindowOnce();
+    if (isVisible()) SizeWindowOnce(); // else when it is first shown
     if (m_sheet->count() > 0) m_sheet->setCurrentIndex(0);
     m_sheet->show();
 }
@@ -124,6 +126,13 @@ void CProjectView::BuildPropertySheet()
 void CProjectView::OnInitialUpdate()
 {
     if (!m_sheet) BuildPropertySheet();
+}
+
+void CProjectView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The layouts know their sizes once the controls are shown.
+    if (m_sheet) SizeWindowOnce();
 }
 
 void CProjectView::SizeWindowOnce()

@@ -49,7 +49,7 @@ TEST_F(ProjectViewTest, ARebuildForAnotherTypeKeepsTheWindowSizeAndEndsOnPageOne
 {
     CProjectDoc& document = Open(Vantor::PT_PANORAMA_STITCHING_1_ROW);
     QMdiSubWindow& window = Window(document);
-    window.show();
+    Activate(document); // the window is sized once it is shown
     const QSize size = window.size();
     EXPECT_EQ(window.pos(), QPoint(0, 0));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()); // a fixed-size window
