@@ -13,13 +13,9 @@
 
 namespace {
 
-template <class... A>
-void FormatFailure(QString* message, int messageId, int defaultId, const A&... args)
+void SetMessage(QString* message, const std::string& text)
 {
-    if (!message) return;
-    std::string text;
-    Vantor::FormatMessageText(text, messageId != 0 ? messageId : defaultId, args...);
-    *message = QString::fromStdString(text);
+    if (message) *message = QString::fromStdString(text);
 }
 
 const QColor kInvalidText(255, 0, 0);
@@ -132,7 +128,9 @@ bool CDlgValidation::CheckNotEmpty(const QWidget* control, QString* text, QStrin
     const QString content = GetControlText(control).left(kTextFieldLength);
     if (text) *text = content;
     if (CheckNotEmptyText(content)) return true;
-    FormatFailure(message, messageId, kMessageNotEmpty);
+    std::string failure;
+    if (message) Vantor::FormatMessageText(failure, messageId != 0 ? messageId : kMessageNotEmpty);
+    SetMessage(message, failure);
     return false;
 }
 
@@ -140,7 +138,9 @@ bool CDlgValidation::CheckDoubleRange(const QWidget* control, double* value, dou
                                       QString* message, int messageId)
 {
     if (CheckDoubleText(GetControlText(control), minimum, maximum, value)) return true;
-    FormatFailure(message, messageId, kMessageDoubleRange, minimum, maximum);
+    std::string failure;
+    if (message) Vantor::FormatMessageText(failure, messageId != 0 ? messageId : kMessageDoubleRange, minimum, maximum);
+    SetMessage(message, failure);
     return false;
 }
 
@@ -148,7 +148,9 @@ bool CDlgValidation::CheckIntRange(const QWidget* control, int* value, int minim
                                    int messageId)
 {
     if (CheckIntText(GetControlText(control), minimum, maximum, value)) return true;
-    FormatFailure(message, messageId, kMessageIntRange, minimum, maximum);
+    std::string failure;
+    if (message) Vantor::FormatMessageText(failure, messageId != 0 ? messageId : kMessageIntRange, minimum, maximum);
+    SetMessage(message, failure);
     return false;
 }
 
@@ -157,6 +159,8 @@ bool CDlgValidation::CheckEmailAddress(const QWidget* control, QString* text, QS
     const QString content = GetControlText(control).left(kTextFieldLength);
     if (text) *text = content;
     if (CheckEmailText(content)) return true;
-    FormatFailure(message, messageId, kMessageEmailAddress);
+    std::string failure;
+    if (message) Vantor::FormatMessageText(failure, messageId != 0 ? messageId : kMessageEmailAddress);
+    SetMessage(message, failure);
     return false;
 }
