@@ -7,7 +7,11 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/project/ProjectType.h"
 
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace {
@@ -124,6 +128,73 @@ TEST_F(ProjectViewTest, ChangeHintsReachEveryPageAndPageHelpOpensTheActivePagesT
     View(document).RouteCommand(kCommandPageHelp);
     EXPECT_EQ(helpIds.back(), 134u + 0x20000);
     SetProjectHelp({});
+}
+
+} // namespace
+
+namespace {
+
+using namespace PagesTesting;
+
+// A page whose radio button hands itself to the project window when clicked.
+class CRadioPage : public CPropPM {
+public:
+    CRadioPage(Vantor::CProject& project, CMainFrame* frame) : CPropPM(project, frame, 138)
+    {
+        auto* layout = new QVBoxLayout(this);
+        radio = new QRadioButton(QStringLiteral("Flags"), this);
+        SetControlId(radio, 1300);
+        other = new QLineEdit(this);
+        layout->addWidget(radio);
+        layout->addWidget(other);
+        connect(radio, &QRadioButton::clicked, this, [this] { RememberRadioFocus(radio); });
+        InitPage();
+    }
+    QRadioButton* radio;
+    QLineEdit* other;
+};
+
+class ProjectWindowTest : public CPagesFixture {};
+
+TEST_F(ProjectWindowTest, AClickedRadioButtonGetsTheFocusBackWhenTheWindowIsActivatedAgain)
+{
+    CRadioPage* page = nullptr;
+    SetProjectPageFactory([&](Vantor::CProject& project, CMainFrame* frame) {
+        ProjectPages pages;
+        auto made = std::make_unique<CRadioPage>(project, frame);
+        page = made.get();
+        pages.push_back(std::move(made));
+        return pages;
+    });
+    CProjectDoc& document = Open(Vantor::PT_PANORAMA_STITCHING_1_ROW);
+    Activate(document);
+    ASSERT_NE(page, nullptr);
+    page->radio->click();
+    EXPECT_EQ(Window(document).GetRememberedFocus(), page->radio);
+    page->other->setFocus();
+
+    QMdiSubWindow* image = frame->MdiArea()->addSubWindow(new QLineEdit);
+    image->show();
+    frame->MdiArea()->setActiveSubWindow(image);
+    frame->MdiArea()->setActiveSubWindow(&Window(document));
+    Settle();
+    EXPECT_TRUE(page->radio->hasFocus());
+}
+
+TEST_F(ProjectWindowTest, TheContextMenuOffersTheProjectCommandsOfTheMainWindow)
+{
+    CProjectDoc& document = Open(Vantor::PT_MOSAIC_STITCHING);
+    Activate(document);
+    QWidget* target = View(document).GetSheet()->widget(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(target, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_TRUE(texts.contains(LoadResourceString(32806))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(LoadResourceString(32771)));
+    menu->close();
 }
 
 } // namespace

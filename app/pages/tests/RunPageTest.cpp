@@ -10,6 +10,7 @@
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"
 #include "engine/project/lens/StockLensName.h"
+#include "testing/TempFolder.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -308,6 +309,35 @@ TEST_F(MakeLensTest, ANameThatIsNoPlainFileNameIsRefusedAndWritesNothing)
     }
     const fs::path folder = Vantor::CApplication::GetInstance().GetStockLensFolder(&page.GetProject());
     EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "x.lens")); // nothing beside the folder
+}
+
+} // namespace
+
+namespace {
+
+using namespace PagesTesting;
+
+class RunPageEndToEndTest : public CPagesFixture {};
+
+TEST_F(RunPageEndToEndTest, ThePreviewButtonRunsTheExampleAndThePageFollowsTheRun)
+{
+    CFakeImageWindows windows;
+    frame->SetImageWindows(&windows);
+    ASSERT_TRUE(docs->OpenDocumentFile((Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
+    CProjectDoc& document = *Active();
+    Activate(document);
+    QTabWidget* sheet = View(document).GetSheet();
+    auto& page = *dynamic_cast<CPropRunAndFinalize*>(sheet->widget(sheet->count() - 1));
+    auto* preview = FindControlAs<QPushButton>(&page, kControlPreviewRun);
+    auto* stop = FindControlAs<QPushButton>(&page, kControlStopRun);
+    ASSERT_TRUE(preview->isEnabled());
+
+    preview->click();
+    EXPECT_TRUE(WaitFor([&] { return !frame->IsStopAvailable(); }));
+    EXPECT_TRUE(WaitFor([&] { return preview->isEnabled() && !stop->isEnabled(); }));
+    EXPECT_EQ(windows.resultWindows, 1);
+    EXPECT_TRUE(WaitFor([&] { return FindControl(&page, kControlSaveResult)->isEnabled(); }));
+    frame->SetImageWindows(nullptr);
 }
 
 } // namespace
