@@ -4,11 +4,8 @@
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
 #include "engine/project/FrameCloseExceptions.h"
-#include "engine/project/Image.h"
-#include "engine/project/ProjectBase.h"
 
 #include <QCloseEvent>
-#include <QApplication>
 
 CProjectChildFrame::CProjectChildFrame(CProjectDoc& document, CMainFrame* frame)
     : m_document(&document), m_frame(frame),
@@ -36,7 +33,11 @@ CProjectChildFrame::CProjectChildFrame(CProjectDoc& document, CMainFrame* frame)
     });
 }
 
-CProjectChildFrame::~CProjectChildFrame() = default;
+CProjectChildFrame::~CProjectChildFrame()
+{
+    // The document outlives its windows (or has let go of this one).
+    if (m_document) m_document->SetView(nullptr);
+}
 
 std::vector<CCommandTarget*> CProjectChildFrame::GetCommandChain()
 {

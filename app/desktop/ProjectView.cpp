@@ -69,10 +69,14 @@ CProjectView::CProjectView(DocumentProject documentProject, CMainFrame* frame, Q
     m_picture->setObjectName(QStringLiteral("projectViewPicture"));
     m_picture->setFixedSize(kPictureWidth, kPictureHeight);
     m_picture->setScaledContents(true);
-    m_picture->setPixmap(LoadBitmapResource(kBitmapProjectView));
     row->addWidget(m_picture, 0, Qt::AlignTop);
     row->addSpacing(2 * kMargin); // the picture never touches the button
     row->addStretch(1);
+    m_helpButton = new QPushButton(this);
+    m_helpButton->setObjectName(QStringLiteral("pageHelpButton"));
+    SetControlId(m_helpButton, kCommandPageHelp);
+    connect(m_helpButton, &QPushButton::clicked, this, [this] { RouteCommand(kCommandPageHelp); });
+    row->addWidget(m_helpButton, 0, Qt::AlignTop);
     // The sheet goes above this row (BuildPropertySheet).
     layout->addLayout(row);
 
@@ -110,13 +114,9 @@ void CProjectView::BuildPropertySheet()
             m_pages.push_back(page.release()); // the sheet owns its widget
         }
 
-    delete m_helpButton;
-    m_helpButton = new QPushButton(LoadResourceString(kTextPageHelpButton), this);
-    m_helpButton->setObjectName(QStringLiteral("pageHelpButton"));
-    SetControlId(m_helpButton, kCommandPageHelp);
-    connect(m_helpButton, &QPushButton::clicked, this, [this] { RouteCommand(kCommandPageHelp); });
-    auto* row = static_cast<QHBoxLayout*>(layout()->itemAt(1)->layout());
-    row->addWidget(m_helpButton, 0, Qt::AlignTop);
+    QWidget::setTabOrder(m_sheet, m_helpButton); // the pages' controls first
+    m_picture->setPixmap(LoadBitmapResource(kBitmapProjectView)); // of the current language
+    m_helpButton->setText(LoadResourceString(kTextPageHelpButton));
 
     if (isVisible()) SizeWindowOnce(); // else when it is first shown
     if (m_sheet->count() > 0) m_sheet->setCurrentIndex(0);

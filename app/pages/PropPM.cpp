@@ -65,7 +65,11 @@ CPropPM::CPropPM(Vantor::CProject& project, CMainFrame* frame, int templateId, i
     setObjectName(QStringLiteral("page%1").arg(templateId));
 }
 
-CPropPM::~CPropPM() = default;
+CPropPM::~CPropPM()
+{
+    // The controls go after this part of the page: their focus loss must not reach it then.
+    for (const QPointer<QObject>& filter : m_focusFilters) delete filter.data();
+}
 
 QString CPropPM::GetCaption() const
 {
@@ -97,7 +101,7 @@ bool CPropPM::ValidateControl(int id, QWidget* control, QString* message)
 
 void CPropPM::OnFocusLost(QWidget* control, std::function<void()> handler)
 {
-    if (control) new CFocusLossFilter(control, std::move(handler));
+    if (control) m_focusFilters.emplace_back(new CFocusLossFilter(control, std::move(handler)));
 }
 
 void CPropPM::RememberRadioFocus(QWidget* button)

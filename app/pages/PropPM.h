@@ -28,6 +28,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class CMainFrame;
 class QCheckBox;
@@ -102,4 +103,5 @@ private:
     int m_templateId;
     int m_captionId;
     bool m_initialised = false;
+    std::vector<QPointer<QObject>> m_focusFilters; // owned by their controls
 };
