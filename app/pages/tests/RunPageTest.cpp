@@ -155,10 +155,17 @@ TEST_F(RunPageTest, TheButtonsFollowTheActiveProjectTheRunAndTheResultWindow)
     View(*document).RefreshPages(kHintImageList);
     EXPECT_EQ(states(), (std::vector<bool>{true, true, false, true, true}));
 
+    auto previewCommand = [&] {
+        CCmdUI ui(kControlPreviewRun);
+        EXPECT_TRUE(run.RouteUpdate(ui));
+        return ui.enabled;
+    };
+    EXPECT_TRUE(previewCommand());
     QTest::mouseClick(FindControlAs<QPushButton>(&run, kControlPreviewRun), Qt::LeftButton);
     ASSERT_TRUE(frame->IsStopAvailable()); // the run is under way (its old result window went first)
     View(*document).RefreshPages(kHintRunState);
     EXPECT_EQ(states(), (std::vector<bool>{false, false, true, false, false}));
+    EXPECT_FALSE(previewCommand()); // the project executes
 
     FindControlAs<QPushButton>(&run, kControlStopRun)->click();
     EXPECT_FALSE(frame->IsStopAvailable());
