@@ -156,7 +156,7 @@ void CDesktopDocuments::OnNewProject(const std::function<uint32_t()>& chooseType
     m_frame->SetActiveProjectDocument(document);
     if (IProjectChildFrame* child = document->GetChildFrame()) {
         QMdiSubWindow* window = child->GetWindow();
-        static_cast<CProjectChildFrame*>(child)->RefreshImageList();
+        static_cast<CProjectChildFrame*>(child)->InitialUpdate();
         window->move(0, 0);
         window->show();
         m_frame->MdiArea()->setActiveSubWindow(window);

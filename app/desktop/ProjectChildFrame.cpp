@@ -2,46 +2,51 @@
 
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
+#include "app/desktop/ProjectView.h"
 #include "engine/project/FrameCloseExceptions.h"
-#include "engine/project/Image.h"
-#include "engine/project/ProjectBase.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
 
 CProjectChildFrame::CProjectChildFrame(CProjectDoc& document, CMainFrame* frame)
-    : m_document(&document), m_frame(frame), m_images(new QListWidget(this))
+    : m_document(&document), m_frame(frame),
+      m_view(new CProjectView([this] { return m_document ? m_document->GetProject() : nullptr; }, frame))
 {
     setObjectName(QStringLiteral("projectChildFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Fixed size, no maximise box.
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    m_images->setObjectName(QStringLiteral("projectImages"));
-    setWidget(m_images);
-    resize(420, 320);
-    setFixedSize(size());
+    setWidget(m_view);
+    document.SetView(m_view);
+    SetViewTarget(m_view);
     move(0, 0);
+    m_view->Create();
+    // The MDI window gives the focus back to its last focused child by itself; a remembered
+    // control (a radio button a page handed over) takes precedence.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old, Qt::WindowStates now) {
+        if (!(old & Qt::WindowActive) && (now & Qt::WindowActive) && m_remembered && m_remembered->isEnabled() &&
+            m_remembered->isVisibleTo(this))
+            m_remembered->setFocus();
+    });
     connect(this, &QWidget::windowTitleChanged, this, [this] {
         if (m_frame) m_frame->UpdateFrameTitle();
     });
 }
 
-CProjectChildFrame::~CProjectChildFrame() = default;
+CProjectChildFrame::~CProjectChildFrame()
+{
+    // The document outlives its windows (or has let go of this one).
+    if (m_document) m_document->SetView(nullptr);
+}
 
 std::vector<CCommandTarget*> CProjectChildFrame::GetCommandChain()
 {
     return {m_viewTarget, m_document, this};
 }
 
-void CProjectChildFrame::RefreshImageList()
+void CProjectChildFrame::InitialUpdate()
 {
-    m_images->clear();
-    const auto* project = m_document ? dynamic_cast<Vantor::CProject*>(m_document->GetProject()) : nullptr;
-    if (!project) return;
-    for (int32_t i = 0; i < project->GetImageCount(); ++i)
-        if (const Vantor::CImage* image = project->GetImageAt(i))
-            m_images->addItem(QString::fromStdString(image->GetFilePath()));
+    m_view->OnInitialUpdate();
 }
 
 void CProjectChildFrame::closeEvent(QCloseEvent* event)

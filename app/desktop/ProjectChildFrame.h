@@ -2,8 +2,9 @@
 // without a maximise button. It routes commands through its view's target (when pages are
 // there), its document and itself. Closing asks the document's save question; an exception while
 // closing is counted (projectChildFrame), never passed on. When it closes, the main frame hears
-// that the project window goes, and the document ends. Until the project view's pages come, the
-// window lists the project's images.
+// that the project window goes, and the document ends. Its one widget is the project view with the
+// pages of the project; the view sizes the window once. The control that had the focus inside the
+// window last gets it back when the window is activated again.
 #pragma once
 
 #include "app/desktop/CommandTarget.h"
@@ -14,7 +15,7 @@
 
 class CMainFrame;
 class CProjectDoc;
-class QListWidget;
+class CProjectView;
 
 class CProjectChildFrame : public QMdiSubWindow, public IProjectChildFrame, public CCommandTarget {
 public:
@@ -25,8 +26,13 @@ public:
     std::vector<CCommandTarget*> GetCommandChain() override;
     // The view's command target (null: none).
     void SetViewTarget(CCommandTarget* target) { m_viewTarget = target; }
-    // The stand-in view: the project's images again.
-    void RefreshImageList();
+    CProjectView* GetView() const { return m_view; }
+    // After the document was set up: the view's sheet when it has none yet.
+    void InitialUpdate();
+    // The control that gets the focus back when the window is activated (a radio button of a
+    // flag-mode group); null forgets it.
+    void RememberFocus(QWidget* control) { m_remembered = control; }
+    QWidget* GetRememberedFocus() const { return m_remembered; }
     CProjectDoc* GetDocument() const { return m_document; }
     // The document ended without the window (a failed open): the window closes without asking.
     void ForgetDocument() { m_document = nullptr; }
@@ -38,5 +44,6 @@ private:
     CProjectDoc* m_document;
     QPointer<CMainFrame> m_frame;
     CCommandTarget* m_viewTarget = nullptr;
-    QListWidget* m_images;
+    CProjectView* m_view;
+    QPointer<QWidget> m_remembered;
 };

@@ -60,5 +60,5 @@ void CProjectDocTemplate::InitialUpdateFrame(CDocument& document, bool)
     auto& project = static_cast<CProjectDoc&>(document);
     project.SetTitle(project.GetTitle());
     project.SetModifiedFlag(project.IsModified());
-    if (auto* child = static_cast<CProjectChildFrame*>(project.GetChildFrame())) child->RefreshImageList();
+    if (auto* child = static_cast<CProjectChildFrame*>(project.GetChildFrame())) child->InitialUpdate();
 }

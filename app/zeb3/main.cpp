@@ -2,12 +2,15 @@
 // tool and the movie child, by run mode (app/startup/VantorApp.h). Here only what needs the
 // toolkit: the application object of the windows, made when the run shows windows and a display
 // is there, with the language failure box, the display depth and the opt-out box; the desktop's
-// main frame and message loop (without a display: a message and a non-zero status); and the
-// automation service of mode 4 on the session bus, with an application object without windows.
+// main frame and message loop (without a display: a message and a non-zero status) with the
+// project window's pages; and the automation service of mode 4 on the session bus, with an
+// application object without windows.
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
+#include "app/desktop/ProjectView.h"
+#include "app/pages/ProjectPages.h"
 #include "app/startup/ExitStatus.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/LanguageFailureBox.h"
@@ -77,6 +80,11 @@ int main(int argc, char** argv)
             Vantor::SetLanguageFailureDisplay(ShowLanguageFailureBox);
         }
         desktop = std::make_unique<CDesktopApplication>(windows != nullptr);
+        // The project window's pages and their help.
+        InstallProjectPages();
+        SetProjectHelp([&](uint32_t helpId) {
+            if (desktop) desktop->WinHelp(helpId, true);
+        });
     };
     hooks.createMainFrame = [&](Vantor::CError& report) {
         if (!desktop) {

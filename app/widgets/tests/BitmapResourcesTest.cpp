@@ -27,7 +27,7 @@ TEST(BitmapResources, ABitmapIsTheBundlesPngOfItsId)
     EXPECT_EQ(found.size(), QSize(5, 3));
     EXPECT_EQ(found.toImage().pixelColor(4, 2), QColor(10, 20, 30));
     EXPECT_TRUE(LoadBitmapResource(141).isNull());
-    EXPECT_TRUE(LoadBitmapResource(142).isNull());
+    EXPECT_TRUE(LoadBitmapResource(4711).isNull()); // in neither the bundle nor the built-in copy
     Vantor::SetCurrentResourceModule(previous);
 }
 

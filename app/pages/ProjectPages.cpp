@@ -1,0 +1,56 @@
+#include "app/pages/ProjectPages.h"
+
+#include "app/pages/PropRunAndFinalize.h"
+#include "engine/project/ProjectType.h"
+
+namespace {
+
+// A page whose controls come with a later part of the desktop: its caption only.
+std::unique_ptr<IProjectPage> Page(Vantor::CProject& project, CMainFrame* frame, int templateId)
+{
+    return std::make_unique<CPropPM>(project, frame, templateId);
+}
+
+} // namespace
+
+ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
+{
+    ProjectPages pages;
+    auto add = [&](std::unique_ptr<IProjectPage> page) { pages.push_back(std::move(page)); };
+    auto run = [&](int caption) { add(std::make_unique<CPropRunAndFinalize>(project, frame, caption)); };
+    switch (Vantor::GetProjectFamily(project.GetProjectType())) {
+    case Vantor::kFamilyLensWizard:
+        add(Page(project, frame, kTemplateOverviewLensWizard));
+        add(Page(project, frame, kTemplateImages));
+        run(kCaptionRunLensWizard);
+        break;
+    case Vantor::kFamilyMosaic:
+        add(Page(project, frame, kTemplateOverviewMosaic));
+        add(Page(project, frame, kTemplateImages));
+        add(Page(project, frame, kTemplateMosaic));
+        add(Page(project, frame, kTemplateMosaicLens));
+        run(kCaptionRunStitching);
+        break;
+    case Vantor::kFamilyPanorama:
+        add(Page(project, frame, kTemplateOverviewPanorama));
+        add(Page(project, frame, kTemplateImages));
+        add(Page(project, frame, kTemplatePanorama));
+        add(Page(project, frame, kTemplatePanoramaLens));
+        run(kCaptionRunStitching);
+        break;
+    case Vantor::kFamilyBatchCropping:
+        add(Page(project, frame, kTemplateOverviewBatchCropping));
+        add(Page(project, frame, kTemplateImages));
+        add(Page(project, frame, kTemplateOptCrop));
+        run(kCaptionRunBatchCropping);
+        break;
+    default:
+        break;
+    }
+    return pages;
+}
+
+void InstallProjectPages()
+{
+    SetProjectPageFactory(MakeProjectPages);
+}

@@ -1,0 +1,109 @@
+// A project window of each family (lens wizard, mosaic, panorama, batch cropping) in the main
+// window, its run page in front with the hint of the focused control, and the sheet's first page
+// of a panorama: project_window_shot SHOT-FOLDER. Run under a display server (the tests use Xvfb).
+// Exit status 0 when every screenshot is saved.
+#include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/GuardedApplication.h"
+#include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDoc.h"
+#include "app/desktop/ProjectView.h"
+#include "app/pages/ProjectPages.h"
+#include "app/pages/PropRunAndFinalize.h"
+#include "app/services/RecordingUserInterface.h"
+#include "app/widgets/ControlId.h"
+#include "engine/bitmapio/ApplicationServices.h"
+#include "engine/documents/DocumentFileServices.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectType.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
+#include "engine/stitching/lenswizard/LensWizardProject.h"
+#include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/RuntimeFolder.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+bool Save(QWidget& window, const std::filesystem::path& file)
+{
+    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
+    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Testing::MakePrivateRuntimeFolder();
+    CGuardedApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: project_window_shot SHOT-FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+
+    Vantor::BitmapIO::InstallImageFileServices();
+    Vantor::Documents::InstallDocumentFileServices();
+    Vantor::RegisterBatchCroppingProjectType();
+    Vantor::RegisterPanoramaStitchingProjectTypes();
+    Vantor::RegisterLensWizardProjectTypes();
+    Vantor::RegisterMosaicStitchingProjectType();
+    Vantor::CApplication& application = Vantor::CApplication::GetInstance();
+    application.CreateTileMemoryManager(256);
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    InstallProjectPages();
+    CMainFrame frame;
+    if (!frame.Create()) return 1;
+    frame.setGeometry(20, 30, 760, 600);
+    CDesktopDocuments documents(application);
+    documents.InitDocTemplates();
+    documents.SetMainFrame(&frame);
+    frame.ShowMainWindow();
+    if (!QTest::qWaitForWindowExposed(&frame)) return 1;
+    QApplication::setActiveWindow(&frame);
+
+    struct SShot {
+        uint32_t type;
+        const char* name;
+        int focus; // the control whose hint shows
+    };
+    const SShot shots[] = {
+        {Vantor::PT_LENS_WIZARD_1_ROW_2_IMAGES, "project-window-lens-wizard.png", kControlMakeLens},
+        {Vantor::PT_MOSAIC_STITCHING, "project-window-mosaic.png", kControlPreviewSize},
+        {Vantor::PT_PANORAMA_STITCHING_1_ROW, "project-window-panorama.png", kControlFullRun},
+        {Vantor::PT_BATCH_CROPPING, "project-window-batch-cropping.png", kControlPreviewRun},
+    };
+    bool saved = true;
+    for (const SShot& shot : shots) {
+        if (auto* open = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument())) open->SetModifiedFlag(false);
+        documents.OnNewProject([&] { return shot.type; });
+        auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+        auto* view = document ? dynamic_cast<CProjectView*>(document->GetView()) : nullptr;
+        if (!view || !view->GetSheet()) return 1;
+        QTabWidget* sheet = view->GetSheet();
+        sheet->setCurrentIndex(sheet->count() - 1);
+        if (shot.type == Vantor::PT_MOSAIC_STITCHING)
+            if (auto* combo = FindControlAs<QComboBox>(sheet->currentWidget(), kControlPreviewSize)) {
+                combo->setCurrentIndex(Vantor::kPreviewFixedWidth);
+                emit combo->activated(Vantor::kPreviewFixedWidth);
+            }
+        if (QWidget* control = FindControl(sheet->currentWidget(), shot.focus)) control->setFocus();
+        QTest::qWait(150);
+        saved = Save(frame, folder / shot.name) && saved;
+    }
+    if (auto* open = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument())) open->SetModifiedFlag(false);
+    frame.DestroyWindow();
+    application.StopBackgroundThreads();
+    return saved ? 0 : 1;
+}

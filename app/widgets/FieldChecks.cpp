@@ -1,0 +1,62 @@
+#include "app/widgets/FieldChecks.h"
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+QByteArray NumberBytes(const QString& text)
+{
+    return text.left(kNumberFieldLength).toUtf8();
+}
+
+} // namespace
+
+bool CheckIntText(const QString& text, int minimum, int maximum, int* value)
+{
+    const QByteArray bytes = NumberBytes(text);
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = strtol_l(bytes.constData(), &end, 10, CLocale());
+    const bool inIntRange = errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX;
+    const int number = parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : int(parsed);
+    if (value) *value = number;
+    return inIntRange && *end == '\0' && minimum <= number && number <= maximum;
+}
+
+bool CheckDoubleText(const QString& text, double minimum, double maximum, double* value)
+{
+    const QByteArray bytes = NumberBytes(text);
+    char* end = nullptr;
+    const double parsed = strtod_l(bytes.constData(), &end, CLocale());
+    if (value) *value = parsed;
+    return *end == '\0' && minimum <= parsed && parsed <= maximum;
+}
+
+bool CheckNotEmptyText(const QString& text)
+{
+    return !text.isEmpty();
+}
+
+bool CheckEmailText(const QString& text)
+{
+    const QString cut = text.left(kTextFieldLength);
+    return cut.count(QLatin1Char('@')) == 1;
+}
+
+int LeadingInt(const QString& text)
+{
+    const QByteArray bytes = NumberBytes(text);
+    errno = 0;
+    const long parsed = strtol_l(bytes.constData(), nullptr, 10, CLocale());
+    return parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : int(parsed);
+}
