@@ -63,7 +63,15 @@ CImageDoc::CImageDoc(FrameAccess frame, Vantor::CApplication& application)
     OnCommand(kCommandSaveImageAs, [this] { SaveImageAs(0); });
 }
 
-CImageDoc::~CImageDoc() = default;
+CImageDoc::~CImageDoc()
+{
+    // A window that outlives its document (its template went first) shows nothing of it.
+    if (CImageChildFrame* child = m_childFrame.data()) {
+        m_childFrame = nullptr;
+        child->ForgetDocument();
+        child->close();
+    }
+}
 
 CMainFrame* CImageDoc::Frame() const
 {
