@@ -25,9 +25,11 @@ bool DrawIcon(const std::string& folder, int id, QColor cloth, const QString& la
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    // The pole, from the tip up.
-    p.setPen(QPen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::FlatCap));
+    // The pole, from the tip up: light with a dark rim, so it shows on dark and light pictures.
+    p.setPen(QPen(QColor(20, 20, 20), 3, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(kTip.x() + 0.5, kTip.y() - 2), QPointF(kTip.x() + 0.5, 2));
+    p.setPen(QPen(QColor(245, 245, 245), 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(kTip.x() + 0.5, kTip.y() - 2.5), QPointF(kTip.x() + 0.5, 2.5));
     // The cloth left of the pole.
     const QRectF rect(2.5, 2.5, kTip.x() - 3.0, 14);
     p.setPen(QPen(QColor(20, 20, 20), 1));
@@ -78,12 +80,12 @@ int main(int argc, char** argv)
     const int lit[4] = {179, 178, 175, 177};
     const QColor litColours[4] = {{220, 40, 40}, {40, 170, 60}, {40, 90, 220}, {240, 200, 30}};
     for (int i = 0; i < 4; ++i) ok = DrawIcon(folder, lit[i], litColours[i], QString(), true) && ok;
-    // Numbers 1000 to 1026: flags 1 to 9 (stored modulo 9) in three colours each.
+    // Numbers 1000 to 1026: nine flags of a junction (numbered modulo 9) in three colours each.
     const int large[27] = {117, 200, 124, 118, 196, 128, 119, 197, 120, 126, 198, 121, 127, 199,
                            122, 125, 195, 123, 204, 202, 201, 209, 207, 205, 213, 211, 210};
     const QColor largeColours[3] = {{240, 200, 30}, {240, 120, 20}, {40, 190, 220}};
     for (int i = 0; i < 27; ++i) {
-        const int flag = (i / 3 + 8) % 9 + 1;
+        const int flag = i / 3 + 1;
         ok = DrawIcon(folder, large[i], largeColours[i % 3], QString::number(flag), false) && ok;
     }
     ok = DrawIcon(folder, 193, QColor(160, 160, 160), QString(), true) && ok;
