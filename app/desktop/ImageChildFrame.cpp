@@ -2,6 +2,8 @@
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageView.h"
+#include "app/desktop/MainFrame.h"
+#include "engine/project/Application.h"
 #include "engine/project/FrameCloseExceptions.h"
 
 #include <QCloseEvent>
@@ -43,6 +45,8 @@ void CImageChildFrame::OnActivated(bool active)
     if (!m_document || !m_view) return;
     if (active) {
         if (m_document->IsBatchCropping()) m_view->ComputeCropSize();
+        CMainFrame* frame = m_document->Frame();
+        if (frame && m_document->GetApplication().IsAcquiringImages()) frame->RefreshToolBar();
     } else {
         m_view->ReleaseCropSizePane();
     }

@@ -322,6 +322,32 @@ TEST_F(ImageWindowTest, RevertingTwiceScalesTheFlagsBackOnce)
     EXPECT_EQ(document->GetFirstView()->GetBitmap(), original);
 }
 
+TEST_F(ImageWindowTest, SharpeningWorksOnAPrivateCopyThatNoGivesUp)
+{
+    Vantor::CImage* image = AddImage(64, 48);
+    CImageDoc* document = OpenWindow(image);
+    ASSERT_NE(document, nullptr);
+    const Vantor::CSmartPtr<Vantor::CMultiResolutionBitmap> original = document->GetBitmap();
+
+    document->GetFirstView()->SharpenImage(300);
+    Vantor::CMultiResolutionBitmap* sharpened = document->GetBitmap().Get();
+    ASSERT_NE(sharpened, original.Get());
+    ASSERT_NE(document->GetStateCopy(), nullptr);
+    EXPECT_EQ(document->GetStateCopy()->bitmap.Get(), original.Get());
+    EXPECT_FALSE(sharpened->IsEqual(*original));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->GetFrameWindow()->windowTitle().contains(QStringLiteral("image1.png*")));
+    // Softening works on the copy already made.
+    document->GetFirstView()->SharpenImage(-300);
+    EXPECT_EQ(document->GetBitmap().Get(), sharpened);
+
+    ui.answers = {kAnswerNo};
+    ASSERT_TRUE(document->AskSaveModified(0, nullptr));
+    Vantor::CError errors;
+    EXPECT_EQ(image->GetBitmap(nullptr, errors).Get(), original.Get());
+    EXPECT_EQ(document->GetFirstView()->GetBitmap(), original.Get());
+}
+
 TEST_F(ImageWindowTest, ResizingTheResultScalesItsFlagsOnce)
 {
     Vantor::CImage* image = AddImage(320, 240);
@@ -409,6 +435,18 @@ TEST_F(ImageWindowTest, ABatchCroppingWindowShowsItsCropSize)
         if (QLabel* label = frame->StatusBar()->GetPaneLabel(pane); label && label->text() == QString::fromStdString(text))
             shown = true;
     EXPECT_TRUE(shown);
+
+    // The frame inverts what lies under it: halfway along the top side, against a paint without it.
+    view->SetZoom(1.0, true);
+    view->ScrollToPosition({0, 0});
+    const QPoint onLine = view->ImageToClient(QPoint(120, 40));
+    view->SetPaintFlags(CBitmapViewer::kDrawOutside | CBitmapViewer::kDrawMarkers | CBitmapViewer::kDrawOverlay);
+    const QRgb framed = view->viewport()->grab().toImage().pixel(onLine);
+    view->SetPaintFlags(CBitmapViewer::kDrawOutside | CBitmapViewer::kDrawMarkers);
+    const QRgb plain = view->viewport()->grab().toImage().pixel(onLine);
+    EXPECT_EQ(qRed(framed), 255 - qRed(plain));
+    EXPECT_EQ(qGreen(framed), 255 - qGreen(plain));
+    EXPECT_EQ(qBlue(framed), 255 - qBlue(plain));
 }
 
 } // namespace
