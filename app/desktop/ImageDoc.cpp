@@ -151,12 +151,12 @@ void CImageDoc::SetModifiedFlag(bool modified)
 void CImageDoc::UpdateTitle()
 {
     if (!m_image) return;
-    std::string name;
-    if (m_resultTitle) {
+    std::string name = std::filesystem::path(m_image->GetFilePath()).filename().string();
+    // A result kept in a format that cannot be read back still has no file of its own.
+    if (m_resultTitle || name.empty()) {
         name = "(unsaved)";
-    } else {
-        name = std::filesystem::path(m_image->GetFilePath()).filename().string();
-        if (IsModified()) name += "*";
+    } else if (IsModified()) {
+        name += "*";
     }
     const Vantor::CImageNumber number = m_image->GetImageNumber();
     const CImageView* view = GetFirstView();
