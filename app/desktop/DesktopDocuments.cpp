@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopDocuments.h"
 
+#include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
@@ -59,9 +60,9 @@ void CDesktopDocuments::InitDocTemplates()
     const CProjectDoc::FrameAccess frame = [this] { return m_frame; };
     for (int32_t id : {kTemplateProjectScrambled, kTemplateProjectBinary, kTemplateProject})
         m_manager.AddDocTemplate(std::make_unique<CProjectDocTemplate>(id, frame, m_application));
-    // The image windows and the HTML preview make their documents with their own windows.
-    for (int32_t id : {kTemplateImage, kTemplateHtmlPreview})
-        m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(id, CDocTemplate::DocumentFactory()));
+    m_manager.AddDocTemplate(std::make_unique<CImageDocTemplate>(frame, m_application));
+    // The HTML preview makes its documents with its own window.
+    m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(kTemplateHtmlPreview, CDocTemplate::DocumentFactory()));
 }
 
 CDocTemplate* CDesktopDocuments::GetProjectDocTemplate() const

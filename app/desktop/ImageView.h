@@ -1,0 +1,152 @@
+// CImageView: the view of an image window, a bitmap viewer on its document's bitmap. It shows the
+// image's flags as markers (y of a flag location counts from the image's bottom), lets the user
+// drag them (with an optional refinement of the dropped position by correlation with the same
+// flag in another open image: CApplication's marker drop mode, Ctrl toggles it for one drop),
+// shows the dragged marker's coordinates and, for batch cropping, the crop frame and its size in
+// status panes; it sharpens, softens and resizes the image and prints it.
+//
+// The crop frame (markers 0, 1 and 3 span a parallelogram) is painted with the overlay, inverting
+// what lies under it. Commands: 32807 zoom out, 32808 zoom in, 32798 sharpen, 32799 soften, print
+// (57607), print direct (57608), print preview (57609, printing plainly); 32847 does nothing.
+// Main thread only.
+#pragma once
+
+#include "app/desktop/CommandTarget.h"
+#include "app/desktop/PrintGeometry.h"
+#include "app/widgets/BitmapViewer.h"
+#include "engine/project/FlagID.h"
+
+#include <QLineF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CImageDoc;
+class QPrinter;
+
+inline constexpr int kCommandZoomOut = 32807;
+inline constexpr int kCommandZoomIn = 32808;
+inline constexpr int kCommandSharpen = 32798;
+inline constexpr int kCommandSoften = 32799;
+inline constexpr int kCommandImageSize = 32810;
+inline constexpr int kCommandImageComments = 32844;
+inline constexpr int kCommandPrintSized = 32831;
+inline constexpr int kCommandCropResult = 32829;
+inline constexpr int kCommandImageUnused = 32830;
+inline constexpr int kCommandImageNothing = 32847;
+inline constexpr int kCommandFilePrint = 57607;
+inline constexpr int kCommandFilePrintDirect = 57608;
+inline constexpr int kCommandFilePrintPreview = 57609;
+inline constexpr int32_t kMenuImageContext = 163;
+
+inline constexpr int32_t kMessageCropSize = 10126;
+inline constexpr int32_t kMessageSharpening = 10120;
+inline constexpr int32_t kMessageSoftening = 10121;
+inline constexpr int32_t kMessageResizing = 11000;
+inline constexpr int32_t kMessageCannotPrint = 10100;
+inline constexpr int32_t kMessagePrintJobPage = 10225;
+inline constexpr int32_t kMessagePrintJob = 10230;
+
+// Fewest points of a reference neighbourhood for a refinement, and its turn in degrees.
+inline constexpr size_t kRefinementMinimumPoints = 50;
+inline constexpr double kRefinementRotationRange = 36;
+
+class CImageView : public CBitmapViewer, public CCommandTarget {
+public:
+    // What a print does and where it stands (sized print and the separate jobs come with the
+    // print size dialog).
+    struct SPrintState {
+        bool sizedPrint = true;
+        bool separateJobs = false;
+        bool printingAllowed = true;
+        PrintGeometry::SRect imageRect, sourceRect, pageRect;
+        PrintGeometry::SPage page;
+        double scale = 1.0;
+        int lastPrintedPage = -1;
+    };
+
+    explicit CImageView(CImageDoc& document, QWidget* parent = nullptr);
+    ~CImageView() override;
+
+    // The document ended: the view gives up its panes and shows nothing of it any more.
+    void ForgetDocument();
+    CImageDoc* GetDocument() const { return m_document; }
+
+    // The viewer takes the document's bitmap (with a screen colour transform) when it changed.
+    void UpdateBitmap();
+    void SetZoom(double zoom, bool force) override;
+    void ZoomToFit() override;
+    void OnInitialUpdate();
+    // The document changed: the zoom again, repainted.
+    void OnUpdate();
+
+    // The markers from the image's flag locations; the crop size again.
+    void RebuildMarkers();
+    void RedrawMarker(int index);
+    void UpdateOverlay();
+
+    // The search margin of a refinement at the zoom, in pixels.
+    static int32_t RefinementMargin(double zoom);
+    // Refines the dropped marker's position by the same flag in the first other open image whose
+    // location of it is set; false when nothing changed.
+    bool AdjustDroppedMarker(int index);
+
+    // Batch cropping: the crop size from the markers 0, 1 and 3, shown in its pane.
+    void ComputeCropSize();
+    void ShowCropSize();
+    void ReleaseCropSizePane();
+    void ShowMarkerCoordinates(const Vantor::CDoublePoint& position);
+    int GetCropWidth() const { return m_cropWidth; }
+    int GetCropHeight() const { return m_cropHeight; }
+    // The crop frame's sides (display coordinates); none without four markers.
+    std::vector<QLineF> GetCropFrameLines() const;
+
+    // 32798 and 32799 (strength positive or negative).
+    void SharpenImage(int32_t strength);
+    // The image-size step after its dialog: resizes to the new width (rounded) when it differs;
+    // the flags are scaled once (by the document). False when nothing changed.
+    bool ApplyImageSize(int32_t newWidth);
+
+    // Prints the visible part of the image over ceil(scale) pages: one job, or with separate jobs
+    // a job per page, each under its own name. Returns the names of the jobs started; none when
+    // the page could not be laid out (10100 shown).
+    std::vector<QString> PrintImage(QPrinter& printer);
+    SPrintState& PrintState() { return m_print; }
+    void OnFilePrint(bool direct);
+    void OnFilePrintPreview();
+
+    // The key of the flag whose marker was picked up last (any image window).
+    static Vantor::CFlagID CurrentFlagKey();
+
+protected:
+    QPixmap GetMarkerBitmap(int32_t markerNumber, bool highlighted) const override;
+    Vantor::CFlagID GetMarkerIdentifier() const override;
+    void OnDrawOverlay(QPainter& painter) override;
+    void OnMarkerDragStart() override;
+    void OnMarkerDropped(int index) override;
+    void OnDrawMarkerDrag(QPainter& painter, bool before) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void MapCommands();
+    void FollowCtrl(bool ctrl);
+    void SetMarkerDropMode(bool on);
+    bool IsPreviewImage() const;
+    void DrawCropFrame(QPainter& painter);
+    void ReleaseCoordinatesPane();
+    bool BeginPrinting(QPrinter& printer);
+    QString PrintJobName(int page, int pageCount) const;
+    void PrintPage(QPainter& painter, int page);
+
+    CImageDoc* m_document;
+    int m_cropWidth = 0;
+    int m_cropHeight = 0;
+    int m_coordinatesPane = 0;
+    int m_cropSizePane = 0;
+    SPrintState m_print;
+    bool m_savedMarkerDropMode = false;
+};
