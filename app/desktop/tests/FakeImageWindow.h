@@ -81,7 +81,19 @@ public:
     {
         if (m_subWindow) m_subWindow->setWindowTitle(Title());
     }
-    void RebuildMarkers() override { ++markerRebuilds; }
+    // The image's flags as markers (locations count y from the bottom).
+    void RebuildMarkers() override
+    {
+        ++markerRebuilds;
+        if (!m_viewer || !m_image) return;
+        Vantor::FlagLocationList locations;
+        m_image->GetFlagLocations(locations);
+        std::vector<Vantor::CDoublePoint> positions;
+        const double height = m_image->GetRotatedSize().y;
+        for (const Vantor::CFlagLocationRef& location : locations)
+            positions.push_back({location.location->GetX(), height - location.location->GetY()});
+        m_viewer->SetMarkers(std::move(locations), std::move(positions));
+    }
     void UpdateOverlay() override { ++overlayUpdates; }
     void UpdateAllViews() override { ++viewUpdates; }
     void DestroyWindow() override
