@@ -255,6 +255,8 @@ private:
     void BuildMenus();
     void MapCommands();
     void MapImageWindowCommands();
+    // The window is still in the list (a window may go while another one asks the user).
+    bool IsListed(const IImageWindow* window) const;
     // At least two image windows, not a batch cropping project, flags in use.
     bool IsFlagNavigationPossible();
     // Our MDI tiling of the visible windows that are not minimised, topmost first.

@@ -170,6 +170,7 @@ void CMainFrame::ShowImageGroup()
         }
     }
     for (IImageWindow* window : leaving) {
+        if (!IsListed(window)) continue;
         RemoveImageDoc(window);
         window->DestroyWindow();
     }

@@ -216,6 +216,7 @@ bool CMainFrame::CloseImageWindow(CSerialNumber serial)
 {
     IImageWindow* window = FindImageDoc(serial);
     if (!window || !window->AskSaveModified(0, nullptr)) return false;
+    if (!IsListed(window)) return true; // it went while the question was open
     RemoveImageDoc(window);
     window->DestroyWindow();
     return true;
@@ -240,7 +241,7 @@ void CMainFrame::CloseWindowsOfRemovedImages()
     const std::vector<IImageWindow*> windows = m_imageDocs;
     for (IImageWindow* window : windows) {
         if (IsGone()) return;
-        if (FindImageIndex(SerialOf(*window)) >= 0) continue;
+        if (!IsListed(window) || FindImageIndex(SerialOf(*window)) >= 0) continue;
         RemoveImageDoc(window);
         window->DestroyWindow();
     }
@@ -249,7 +250,12 @@ void CMainFrame::CloseWindowsOfRemovedImages()
 void CMainFrame::AddImageDoc(IImageWindow* window)
 {
     if (IsGone() || !window) return;
-    if (std::find(m_imageDocs.begin(), m_imageDocs.end(), window) == m_imageDocs.end()) m_imageDocs.push_back(window);
+    if (!IsListed(window)) m_imageDocs.push_back(window);
+}
+
+bool CMainFrame::IsListed(const IImageWindow* window) const
+{
+    return std::find(m_imageDocs.begin(), m_imageDocs.end(), window) != m_imageDocs.end();
 }
 
 // Bookkeeping only: a closing document leaves the list also while the frame goes.
@@ -261,34 +267,37 @@ void CMainFrame::RemoveImageDoc(IImageWindow* window)
 void CMainFrame::RefreshImageDocTitles()
 {
     if (IsGone()) return;
-    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs)) window->UpdateTitle();
+    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs))
+        if (IsListed(window)) window->UpdateTitle();
 }
 
 void CMainFrame::ForEachImageViewer(const std::function<void(CBitmapViewer&)>& operation)
 {
     if (IsGone()) return;
     for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs))
-        if (CBitmapViewer* viewer = window->GetViewer()) operation(*viewer);
+        if (CBitmapViewer* viewer = IsListed(window) ? window->GetViewer() : nullptr) operation(*viewer);
 }
 
 void CMainFrame::UpdateImageViewOverlays()
 {
     if (IsGone()) return;
-    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs)) window->UpdateOverlay();
+    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs))
+        if (IsListed(window)) window->UpdateOverlay();
 }
 
 void CMainFrame::RefreshImageWindows()
 {
     if (IsGone()) return;
     UpdateImageViewOverlays();
-    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs)) window->UpdateAllViews();
+    for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs))
+        if (IsListed(window)) window->UpdateAllViews();
 }
 
 bool CMainFrame::SaveModifiedImageDocs()
 {
     if (IsGone()) return true;
     for (IImageWindow* window : std::vector<IImageWindow*>(m_imageDocs))
-        if (!window->AskSaveModified(0, nullptr)) return false;
+        if (IsListed(window) && !window->AskSaveModified(0, nullptr)) return false;
     return true;
 }
 
@@ -330,6 +339,7 @@ void CMainFrame::MakeRoomForImageWindow()
             kept.push_back(window);
             continue;
         }
+        if (!IsListed(window)) continue; // it went while the question was open
         RemoveImageDoc(window);
         window->DestroyWindow();
     }
