@@ -6,7 +6,6 @@
 #include "app/desktop/ZebStatusBar.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/ProjectType.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
