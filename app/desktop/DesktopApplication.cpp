@@ -91,6 +91,7 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
     if (m_documents) {
         m_documents->SetMainFrame(m_frame.get());
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
+        // Image windows: m_frame->SetImageWindowFactory(a new document of template 108) once it exists.
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });

@@ -12,24 +12,36 @@
 // right, bottom); closing stores it with "maximize". ShowMainWindow shows it maximised or normally.
 // While messages are pumped during work (PumpMessages), a request to close the window only sets
 // the quitting flag; the next idle pass then closes the window.
+//
+// Image windows (MainFrameImageWindows.cpp, MainFrameImageGroups.cpp): at most one per image,
+// made by the image window factory and listed oldest first once loaded; the result window shows
+// the project's preview image (serial kPreviewImageSerial). The frame is its own IImageWindows
+// unless another is set. While it is busy (loading a run's images or making a window), requests
+// for images without a bitmap wait in the pending list (under the execution lock) and open after.
 #pragma once
 
 #include "app/desktop/CommandRegistry.h"
 #include "app/desktop/CommandTarget.h"
 #include "app/desktop/FrameSeams.h"
+#include "app/desktop/ImageWindow.h"
 #include "app/desktop/ProgressManager.h"
 #include "app/desktop/ProgressManagerHelper.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/RefCount.h"
+#include "engine/project/FlagID.h"
 
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CBitmapViewer;
 class CZebStatusBar;
 class QMdiArea;
 class QMenu;
@@ -47,6 +59,12 @@ inline constexpr int32_t kMenuContext = 162;
 inline constexpr int32_t kToolBarFrame = 106;
 inline constexpr char kWindowPositionSection[] = "Settings\\WindowPosition";
 
+// Flags of CMainFrame::CreateImageWindow.
+inline constexpr int kImageWindowMakeCurrent = 1; // the image's number becomes the current one
+inline constexpr int kImageWindowResultTitle = 2;
+inline constexpr int kImageWindowWhileBusy = 4;   // opens at once even while the frame is busy
+inline constexpr int kImageWindowGroupMember = 8;
+
 // Messages of a run's end.
 inline constexpr int32_t kMessageBatchCroppingDone = 10040;
 inline constexpr int32_t kMessagePreviewDone = 10051;
@@ -62,7 +80,7 @@ struct SMainFrameOptions {
     ProgressClock progressClock;
 };
 
-class CMainFrame : public QMainWindow, public IProgressManagerHelper, public CCommandTarget {
+class CMainFrame : public QMainWindow, public IProgressManagerHelper, public CCommandTarget, public IImageWindows {
 public:
     // The longest single wait of the schedule timer; later times are reached by arming again.
     static constexpr int64_t kScheduleStepMs = 24LL * 3600 * 1000;
@@ -82,6 +100,8 @@ public:
     // Seams of later parts; null: none.
     void SetApplicationTarget(CCommandTarget* target) { m_applicationTarget = target; }
     void SetImageWindows(IImageWindows* windows) { m_imageWindows = windows; }
+    // Makes the image windows' documents (template 108); none: no image window opens.
+    void SetImageWindowFactory(ImageWindowFactory factory) { m_imageWindowFactory = std::move(factory); }
     void SetScheduleDialog(IScheduleDialog* dialog) { m_scheduleDialog = dialog; }
     IImageWindows* GetImageWindows() const { return m_imageWindows; }
     // The save questions of every document when the window closes (false: it stays open); null:
@@ -142,6 +162,70 @@ public:
     void OnRefreshImageList();
     void OnTileMemoryRequest();
 
+    // Image windows. CreateImageWindow: the window of the image (flags kImageWindow...), loaded with
+    // the handler's progress (null: a new one) and placed at the rectangle when given; an open one
+    // is restored and activated instead. Null while busy (the request waits), without a project
+    // or project view, or when loading failed (the reasons are shown).
+    IImageWindow* CreateImageWindow(Vantor::CImage* image, int flags, Vantor::IProgressHandler* handler,
+                                    const QRect* rectangle);
+    IImageWindow* OpenImageWindow(Vantor::CSerialNumber serial, int flags, Vantor::IProgressHandler* handler,
+                                  const QRect* rectangle);
+    IImageWindow* OpenImageWindowByIndex(int32_t index, int flags, Vantor::IProgressHandler* handler,
+                                         const QRect* rectangle);
+    IImageWindow* FindImageDoc(Vantor::CSerialNumber serial) const;
+    int GetImageDocCount() const;
+    const std::vector<IImageWindow*>& GetImageDocs() const { return m_imageDocs; }
+    int GetMaximumImageWindowCount() const;
+    IImageWindow* RestoreAndActivateImageWindow(Vantor::CSerialNumber serial);
+    // The image's index in the active project; the image count for the result; -1 when absent.
+    int32_t FindImageIndex(Vantor::CSerialNumber serial);
+    void CloseWindowsOfRemovedImages();
+    void AddImageDoc(IImageWindow* window);
+    void RemoveImageDoc(IImageWindow* window);
+    void RefreshImageDocTitles();
+    void ForEachImageViewer(const std::function<void(CBitmapViewer&)>& operation);
+    void UpdateImageViewOverlays();
+    // Closes the oldest windows (never the result window) until one more fits; a window whose save
+    // question refuses stays.
+    void MakeRoomForImageWindow();
+    // The HTML output's preview window (a path shows it, null closes it); none yet.
+    void ShowHtmlPreview(const std::string* path);
+    const Vantor::CFlagID& GetCurrentFlagKey() const { return m_currentFlagKey; }
+    const Vantor::CImageNumber& GetCurrentImageNumber() const { return m_currentImageNumber; }
+    bool IsImageNumberFresh() const { return m_imageNumberFresh; }
+
+    // Image window groups and arranging (MainFrameImageGroups.cpp).
+    struct STileEntry {
+        QPointer<QMdiSubWindow> frame;
+        Vantor::CImageNumber number;
+    };
+    void OnFirstImageGroup();
+    void OnPreviousImageGroup();
+    void OnNextImageGroup();
+    void ShowImageGroup();
+    // The windows that are not minimised, sorted by image number.
+    std::vector<STileEntry> CollectImageWindows();
+    void TileImageWindows(const std::vector<STileEntry>& windows, bool horizontal);
+    void TileByProjectLayout(const std::vector<STileEntry>& windows);
+    void OnShowAllImages();
+    void OnNextCommonFlag();
+
+    // IImageWindows.
+    bool CloseImageWindow(Vantor::CSerialNumber serial) override;
+    bool HasImageWindow(Vantor::CSerialNumber serial) override;
+    void RefreshImageWindows() override;
+    void OpenPendingImageWindows(Vantor::IProgressHandler* handler) override;
+    bool OpenResultWindow(Vantor::CImage* preview,
+                          const Vantor::CSmartPtr<Vantor::CImage::CImageState>& stateCopy) override;
+    int CountImageDocuments() override { return GetImageDocCount(); }
+    bool IsImageWindowActive() override;
+    std::vector<bool> GetImageDocModifiedFlags() override;
+    bool SaveModifiedImageDocs() override;
+    void RestoreImageDocModifiedFlags(const std::vector<bool>& flags) override;
+    IImageWindow* FindImageWindow(Vantor::CSerialNumber serial) override { return FindImageDoc(serial); }
+    void RemoveImageWindow(IImageWindow* window) override { RemoveImageDoc(window); }
+    void SetCurrentFlagKey(const Vantor::CFlagID& key) override { m_currentFlagKey = key; }
+
     CCommandRegistry& Commands() { return *m_commands; }
     CCommandRouter& Router() { return m_router; }
     CZebStatusBar* StatusBar() const { return m_statusBar; }
@@ -170,6 +254,13 @@ protected:
 private:
     void BuildMenus();
     void MapCommands();
+    void MapImageWindowCommands();
+    // The window is still in the list (a window may go while another one asks the user).
+    bool IsListed(const IImageWindow* window) const;
+    // At least two image windows, not a batch cropping project, flags in use.
+    bool IsFlagNavigationPossible();
+    // Our MDI tiling of the visible windows that are not minimised, topmost first.
+    void TileSubWindows(bool horizontal);
     void SavePlacement();
     void RestorePlacement();
     std::vector<CCommandTarget*> CommandChain();
@@ -188,7 +279,14 @@ private:
     QMdiArea* m_mdiArea;
     QMenu* m_contextMenu = nullptr;
     CCommandTarget* m_applicationTarget = nullptr;
-    IImageWindows* m_imageWindows = nullptr;
+    IImageWindows* m_imageWindows = this;
+    ImageWindowFactory m_imageWindowFactory;
+    std::vector<IImageWindow*> m_imageDocs; // oldest first
+    std::vector<Vantor::CSerialNumber> m_pendingImageWindows; // under the execution lock
+    Vantor::CImageNumber m_currentImageNumber; // the group's top-left image
+    bool m_imageNumberFresh = true;
+    bool m_zoomAfterTile = true;
+    Vantor::CFlagID m_currentFlagKey;
     IScheduleDialog* m_scheduleDialog = nullptr;
     std::function<bool()> m_saveAllModified;
     std::function<void(const std::string& path)> m_fileOpener;

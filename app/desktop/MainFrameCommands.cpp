@@ -1,12 +1,12 @@
 // CMainFrame: the command map of the main window. Commands of windows that later parts add keep
-// their update rows here; their handlers come with those windows.
+// their update rows here; their handlers come with those windows. The commands on all image
+// windows are mapped with the groups (MainFrameImageGroups.cpp).
 #include "app/desktop/MainFrame.h"
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/services/CheckForUpdateCommand.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
-#include "engine/project/ProjectType.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -109,14 +109,8 @@ void CMainFrame::MapCommands()
     for (int id : {kZoomToFitAll, kZoomOutAll, kZoomInAll, kRotateClockwise, kRotateCounterclockwise})
         OnUpdate(id, imageWindowsOpen);
     for (int id : {kFirstGroup, kPreviousGroup, kNextGroup, kShowAllImages}) OnUpdate(id, projectWithImages);
-    OnUpdate(kNextCommonFlag, [this](CCmdUI& ui) {
-        const Vantor::IProject* active = GetActiveProject();
-        const Vantor::IProject* documentProject = m_document ? m_document->GetProject() : nullptr;
-        const uint32_t type = documentProject ? documentProject->GetProjectType() : 0;
-        const uint32_t flags = active ? active->GetEffectiveNumberOfFlagsToUse() : 0;
-        ui.Enable(!IsGone() && m_imageWindows && m_imageWindows->CountImageDocuments() >= 2 &&
-                  Vantor::GetProjectFamily(type) != Vantor::kFamilyBatchCropping && flags != 0 && flags != 101);
-    });
+    OnUpdate(kNextCommonFlag, [this](CCmdUI& ui) { ui.Enable(IsFlagNavigationPossible()); });
+    MapImageWindowCommands();
     for (int id : {kNothing, kHiddenA, kHiddenB}) OnCommand(id, [] {});
     OnCommand(kCheckForUpdateCommand, [this] {
         if (!IsGone()) RunCheckForUpdateCommand();

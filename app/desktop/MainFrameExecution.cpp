@@ -80,8 +80,8 @@ void CMainFrame::ExecuteProject(bool fullRun)
         m_mdiArea->setActiveSubWindow(window);
     }
     // The previous result's window goes first; its save prompt may keep it (and stop the run).
-    if (m_imageWindows && !m_imageWindows->CloseImageWindow(Vantor::kNoImageSerial) &&
-        m_imageWindows->HasImageWindow(Vantor::kNoImageSerial))
+    if (m_imageWindows && !m_imageWindows->CloseImageWindow(Vantor::kPreviewImageSerial) &&
+        m_imageWindows->HasImageWindow(Vantor::kPreviewImageSerial))
         return;
 
     try {
