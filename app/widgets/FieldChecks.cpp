@@ -1,5 +1,7 @@
 #include "app/widgets/FieldChecks.h"
 
+#include "engine/foundation/ClassicLocale.h"
+
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -7,12 +9,6 @@
 #include <locale.h>
 
 namespace {
-
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
 
 QByteArray NumberBytes(const QString& text)
 {
@@ -26,7 +22,7 @@ bool CheckIntText(const QString& text, int minimum, int maximum, int* value)
     const QByteArray bytes = NumberBytes(text);
     char* end = nullptr;
     errno = 0;
-    const long parsed = strtol_l(bytes.constData(), &end, 10, CLocale());
+    const long parsed = strtol_l(bytes.constData(), &end, 10, Vantor::ClassicLocale());
     const bool inIntRange = errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX;
     const int number = parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : int(parsed);
     if (value) *value = number;
@@ -37,7 +33,7 @@ bool CheckDoubleText(const QString& text, double minimum, double maximum, double
 {
     const QByteArray bytes = NumberBytes(text);
     char* end = nullptr;
-    const double parsed = strtod_l(bytes.constData(), &end, CLocale());
+    const double parsed = strtod_l(bytes.constData(), &end, Vantor::ClassicLocale());
     if (value) *value = parsed;
     return *end == '\0' && minimum <= parsed && parsed <= maximum;
 }
@@ -57,6 +53,6 @@ int LeadingInt(const QString& text)
 {
     const QByteArray bytes = NumberBytes(text);
     errno = 0;
-    const long parsed = strtol_l(bytes.constData(), nullptr, 10, CLocale());
+    const long parsed = strtol_l(bytes.constData(), nullptr, 10, Vantor::ClassicLocale());
     return parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : int(parsed);
 }
