@@ -116,7 +116,9 @@ CDlgBugReport::CDlgBugReport(CBugReport& report, QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(fields);
-    layout->addWidget(new QLabel(Text(5), this));
+    auto* descriptionLabel = new QLabel(Text(5), this);
+    descriptionLabel->setBuddy(m_description);
+    layout->addWidget(descriptionLabel);
     layout->addWidget(m_description, 1);
     layout->addWidget(m_systemInformation);
     layout->addWidget(programSections);
