@@ -71,13 +71,16 @@ void InstallCrashReporter(BugReportSectionCollector collect)
         g_collect = std::move(collect);
     }
     Platform::SetCrashReporter(OnCrash);
-    Platform::SetUnrecoverableNotice([] {
-        if (!OnUserInterfaceThread()) return;
-        SMessageBox box;
-        box.text = QString::fromUtf8(Platform::kUnrecoverableText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        box.icon = EBoxIcon::Critical;
-        GetUserInterface().MessageBox(box);
-    });
+    Platform::SetUnrecoverableNotice(ShowUnrecoverableNotice);
+}
+
+void ShowUnrecoverableNotice()
+{
+    if (!OnUserInterfaceThread()) return;
+    SMessageBox box;
+    box.text = QString::fromUtf8(Platform::kUnrecoverableText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.icon = EBoxIcon::Critical;
+    GetUserInterface().MessageBox(box);
 }
 
 void UninstallCrashReporter()

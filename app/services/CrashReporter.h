@@ -29,6 +29,10 @@ void UninstallCrashReporter();
 // reporter uses the user interface only when this is set and a QApplication exists.
 void SetCrashReportUserInterface(bool userInterface);
 
+// The notice of the "too many errors" stop: kUnrecoverableText in a box on the user-interface
+// thread; nothing on any other thread.
+void ShowUnrecoverableNotice();
+
 void ReportCrash(const std::string& dumpPath, const std::string& activity, const std::string& exceptionCode,
                  const void* address);
 

@@ -283,3 +283,15 @@ TEST_F(CrashingChild, UnhandledExceptionGivesOneRecordAndOneReporter)
         << text.substr(0, 200);
     EXPECT_EQ(ReporterArguments(), "-ReportCrash\n" + records[0].string() + "\n");
 }
+
+TEST(UnrecoverableNotice, ShowsOnlyOnTheUserInterfaceThread)
+{
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    std::thread(ShowUnrecoverableNotice).join();
+    EXPECT_TRUE(ui.records.empty());
+    ShowUnrecoverableNotice();
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].box.text, "Could not recover from previous error.\n\nApplication will exit.");
+    EXPECT_EQ(ui.records[0].box.icon, EBoxIcon::Critical);
+}
