@@ -69,6 +69,13 @@ int CreateFile(const char* folder, const char* stem, char* path, size_t size)
     return -1;
 }
 
+void AppendDecimal(char* text, size_t size, long value)
+{
+    char num[24];
+    const char* digits = Decimal(value, num, sizeof num);
+    if (std::strlen(text) + std::strlen(digits) < size) std::strcat(text, digits);
+}
+
 void Write(int fd, const char* text)
 {
     (void)!::write(fd, text, std::strlen(text));

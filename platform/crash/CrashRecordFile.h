@@ -12,6 +12,9 @@ namespace Platform::CrashRecord {
 // links not followed. The path goes to path (size bytes); the descriptor, or -1.
 int CreateFile(const char* folder, const char* stem, char* path, size_t size);
 
+// Appends the decimal text of the value to the C string text of capacity size.
+void AppendDecimal(char* text, size_t size, long value);
+
 void Write(int fd, const char* text);
 void WriteDecimal(int fd, long value);
 void WriteHex(int fd, uintptr_t value); // "0x..." lower case

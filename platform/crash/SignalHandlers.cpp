@@ -45,15 +45,8 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
     if (!g_inHandler.exchange(true) && g_folder[0]) {
         char path[sizeof g_folder + 64];
         char stem[48] = "DMP-";
-        {
-            // "DMP-<pid>-signal"
-            char num[24];
-            char* p = num + sizeof num - 1;
-            *p = '\0';
-            for (long v = ::getpid(); v; v /= 10) *--p = static_cast<char>('0' + v % 10);
-            std::strcat(stem, p);
-            std::strcat(stem, "-signal");
-        }
+        CrashRecord::AppendDecimal(stem, sizeof stem, ::getpid());
+        std::strcat(stem, "-signal");
         const int fd = CrashRecord::CreateFile(g_folder, stem, path, sizeof path);
         if (fd >= 0) {
             Write(fd, "activity: Unhandled Exception\nexceptionCode: ");
