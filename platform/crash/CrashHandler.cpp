@@ -151,9 +151,13 @@ std::filesystem::path WriteCrashRecord(const std::filesystem::path& folder, cons
     const int fd = CrashRecord::CreateFile(folder.c_str(), stem.c_str(), path.data(), path.size());
     if (fd < 0) return {};
     path.resize(std::strlen(path.c_str()));
-    std::string head = "activity: " + info.activity + "\nexceptionCode: UNKNOWN\nexception: ";
-    for (const char c : info.description) head += c == '\n' || c == '\r' ? ' ' : c; // one line
-    head += "\nip: 0x0\n";
+    const auto oneLine = [](std::string text) {
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return text;
+    };
+    const std::string head = "activity: " + oneLine(info.activity) + "\nexceptionCode: UNKNOWN\nexception: " +
+                             oneLine(info.description) + "\nip: 0x0\n";
     bool written = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
     CrashRecord::WriteUserInterface(fd);
     CrashRecord::WriteModules(fd);
