@@ -1,6 +1,6 @@
 // Fatal-signal handlers. Everything the handler needs is prepared at installation: it only uses
-// async-signal-safe calls (open, write, read, backtrace_symbols_fd, a raw fork and execve for the
-// reporter) and then lets the signal end the process with its default action.
+// async-signal-safe calls (open, write, read, getdents64, backtrace_symbols_fd, a raw fork and
+// execve for the reporter) and then lets the signal end the process with its default action.
 #include "platform/crash/CrashHandler.h"
 
 #include "platform/crash/CrashRecordFile.h"
@@ -13,6 +13,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +39,26 @@ uintptr_t InstructionAddress(void* context)
     (void)context;
     return 0;
 #endif
+}
+
+// The ids of the process's threads, one a line, read with getdents64 (opendir would allocate).
+void WriteThreadIds(int fd)
+{
+    const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    alignas(8) char buf[4096];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
+        for (long offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buf + offset);
+            if (entry->d_name[0] != '.') {
+                Write(fd, entry->d_name);
+                Write(fd, "\n");
+            }
+            offset += entry->d_reclen;
+        }
+    }
+    ::close(dir);
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void* context)
@@ -66,14 +87,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
             int count = ::backtrace(frames, 64);
             ::backtrace_symbols_fd(frames, count, fd);
             Write(fd, "\nthreads:\n");
-            if (DIR* dir = ::opendir("/proc/self/task")) { // opendir allocates; acceptable on the way out
-                while (dirent* e = ::readdir(dir)) {
-                    if (e->d_name[0] == '.') continue;
-                    Write(fd, e->d_name);
-                    Write(fd, "\n");
-                }
-                ::closedir(dir);
-            }
+            WriteThreadIds(fd);
             CrashRecord::WriteModules(fd);
             ::close(fd);
             CrashRecord::StartReporterFromSignal(path);
@@ -121,10 +135,10 @@ void InstallCrashSignalHandlers()
         sa.sa_sigaction = OnFatalSignal;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
         sigemptyset(&sa.sa_mask);
-        for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
         // backtrace loads libgcc on first use, which must not happen inside the handler.
         void* warm[1];
         ::backtrace(warm, 1);
+        for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
     });
 }
 
