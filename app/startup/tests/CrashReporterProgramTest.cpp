@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iterator>
 
@@ -85,6 +86,18 @@ bool CatchesSignal(pid_t pid, int signal)
     return false;
 }
 
+// Whether a process runs whose command line holds the text.
+bool ProcessRunsWith(const std::string& text)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::string line = ReadFile(entry.path() / "cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(CrashReporterProgram, AFatalSignalInARunStartsTheProgramAsItsReporter)
@@ -126,6 +139,8 @@ TEST(CrashReporterProgram, AFatalSignalInARunStartsTheProgramAsItsReporter)
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
             if (entry.path().extension() == ".xml") xml = ReadFile(entry.path());
     }
+    for (int i = 0; i < 500 && ProcessRunsWith("-ReportCrash " + folder.string()); ++i) ::usleep(10000);
+    EXPECT_FALSE(ProcessRunsWith("-ReportCrash " + folder.string())) << "the reporter has ended";
     EXPECT_NE(xml.find("<activity>Unhandled Exception</activity>"), std::string::npos) << xml.substr(0, 300);
     EXPECT_NE(xml.find("<exceptionCode>ACCESS_VIOLATION</exceptionCode>"), std::string::npos);
     EXPECT_NE(xml.find("<executable>\r\n<filename>" + std::filesystem::canonical(ProgramRunner::kProgram).string()),
