@@ -32,7 +32,8 @@ struct SCrashInfo {
     bool processEnds = false; // the process ends right after the report (an unhandled exception)
 };
 
-// Replaces what a handled error does after counting (by default: write the crash record). The
+// Replaces what a handled error does after counting (by default: write the crash record, and when
+// the process ends start the reporter program on it). The
 // application services install the bug-report writer here; tests install a recorder. Returns the
 // previous reporter. An empty function restores the default.
 using CrashReporter = std::function<void(const SCrashInfo&)>;
