@@ -44,9 +44,14 @@ void ShowCrashReport(CBugReport& report)
     GetUserInterface().ExecDialog(dialog);
 }
 
+// Only after the user confirmed the send question for good (SendBugReport not 0).
+bool MaySendSilently()
+{
+    return IsOptedOut(kSendBugReportName, false);
+}
+
 void SendSilently(const CBugReport& report)
 {
-    if (!IsOptedOut(kSendBugReportName, false)) return;
     Vantor::CError discarded;
     report.Send(discarded);
 }
@@ -111,7 +116,7 @@ void ReportCrash(const std::string& dumpPath, const std::string& activity, const
             Qt::QueuedConnection);
         return;
     }
-    if (!IsOptedOut(kSendBugReportName, false)) return;
+    if (!MaySendSilently()) return;
     CBugReport report(collect(SScreenFacts{}));
     report.SetCrashData(activity, dumpPath, exceptionCode, address);
     SendSilently(report);
@@ -128,7 +133,7 @@ int RunCrashReportProgram(const std::filesystem::path& path)
     const SScreenFacts screen = windows ? ReadScreenFacts() : SScreenFacts{};
     GetSystemInformation(sections.systemText, false, screen);
     GetSystemInformation(sections.systemXml, true, screen);
-    if (!windows && !IsOptedOut(kSendBugReportName, false)) return 0;
+    if (!windows && !MaySendSilently()) return 0;
     CBugReport report(std::move(sections));
     report.SetCrashData(record.activity, path.string(), record.exceptionCode, reinterpret_cast<const void*>(record.ip));
     if (windows) ShowCrashReport(report);
