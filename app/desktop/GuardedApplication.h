@@ -1,6 +1,7 @@
 // CGuardedApplication: the desktop program's QApplication. An exception that escapes an event
-// handler is caught in notify, counted and handed to the report function (the bug report comes
-// with the crash services; until one is set the text goes to standard error); the program goes on.
+// handler is caught in notify, counted and handed to the report function, which runs inside the
+// catch block, so the exception is still the current one (the program sets the crash handler's
+// "MessageHandler" report; until one is set the text goes to standard error); the program goes on.
 #pragma once
 
 #include <QApplication>

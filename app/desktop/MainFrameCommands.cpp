@@ -5,6 +5,7 @@
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/services/CheckForUpdateCommand.h"
+#include "app/services/ReportProblemCommand.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 
@@ -114,6 +115,9 @@ void CMainFrame::MapCommands()
     for (int id : {kNothing, kHiddenA, kHiddenB}) OnCommand(id, [] {});
     OnCommand(kCheckForUpdateCommand, [this] {
         if (!IsGone()) RunCheckForUpdateCommand();
+    });
+    OnCommand(kReportProblemCommand, [this] {
+        if (!IsGone()) RunReportProblemCommand(this);
     });
 
     OnCommand(kViewToolBar, [this] {

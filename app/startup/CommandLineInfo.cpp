@@ -46,6 +46,11 @@ bool IsMovieChildCommandLine(std::span<const std::string> args)
     return args.size() >= 2 && EqualsNoCase(args[1], Vantor::kMovieChildSwitch);
 }
 
+bool IsCrashReportCommandLine(std::span<const std::string> args)
+{
+    return args.size() == 3 && EqualsNoCase(args[1], kCrashReportSwitch);
+}
+
 void CCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool isLast)
 {
     if (isSwitch) {
@@ -140,7 +145,7 @@ void CMyCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool 
 void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& info)
 {
     // The movie child's values are its own, neither names nor switches (SelectRunMode picks its mode).
-    if (IsMovieChildCommandLine(args)) return;
+    if (IsMovieChildCommandLine(args) || IsCrashReportCommandLine(args)) return;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool isSwitch = !arg.empty() && arg.front() == '-';

@@ -87,7 +87,7 @@ public:
 };
 
 // Parses args[1..] (args[0] is the program) into the record; a movie child's arguments ("-MakeQTVR"
-// first) are left alone.
+// first) and the crash reporter's are left alone.
 void ParseCommandLine(std::span<const std::string> args, CMyCommandLineInfo& info);
 
 // Equal without regard to ASCII case.
@@ -95,3 +95,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // A movie child's command line: "-MakeQTVR" first.
 bool IsMovieChildCommandLine(std::span<const std::string> args);
+
+// The crash reporter's command line: "-ReportCrash RECORD" and nothing else (started by the crash
+// handler of a run that crashed).
+inline constexpr char kCrashReportSwitch[] = "-ReportCrash";
+bool IsCrashReportCommandLine(std::span<const std::string> args);

@@ -10,6 +10,7 @@
 #include "engine/bitmapio/quicktime/MovieChild.h"
 #include "engine/bitmapio/quicktime/MovieChildCommand.h"
 #include "engine/foundation/LanguageResources.h"
+#include "engine/foundation/Task.h"
 #include "engine/foundation/files/PathName.h"
 #include "engine/project/Application.h"
 #include "platform/crash/CrashHandler.h"
@@ -48,7 +49,9 @@ void CProgramEnvironment::ShowErrors(const CError& report)
 
 void CProgramEnvironment::InstallCrashHandler()
 {
-    Platform::InstallCrashSignalHandlers();
+    Platform::SetCrashReporterProgram({Vantor::GetExecutablePath(), kCrashReportSwitch});
+    Vantor::InstallTopLevelExceptionFilter();
+    if (m_hooks.installCrashReporter) m_hooks.installCrashReporter();
 }
 
 void CProgramEnvironment::PrepareUserInterface(bool windows)
@@ -254,6 +257,17 @@ int CProgramEnvironment::RunMessageLoop(CError& report)
     if (automation && m_hooks.runAutomation) return m_hooks.runAutomation(report);
     if (!automation && m_hooks.runDesktop) return m_hooks.runDesktop(report);
     return NotAvailable(report, automation ? kMessageAutomationNotAvailable : kMessageDesktopNotAvailable);
+}
+
+int CProgramEnvironment::ReportCrash(const std::string& record)
+{
+    CError report;
+    if (!m_hooks.reportCrash) {
+        const int status = NotAvailable(report, kMessageDesktopNotAvailable);
+        ShowErrors(report);
+        return status;
+    }
+    return m_hooks.reportCrash(record);
 }
 
 void CProgramEnvironment::StopBackgroundThreads()

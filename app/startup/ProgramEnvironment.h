@@ -2,6 +2,9 @@
 // the crash handler and the language resources. What needs the desktop's toolkit (the windows of
 // the run, the display depth, the opt-out box) comes in as SDesktopHooks from the program's main.
 //
+// The crash handler: the top-level exception filter and the fatal-signal handlers, with this
+// program as the reporter process ("-ReportCrash RECORD").
+//
 // The batch run (app/batch/BatchRun.h) prints its progress on standard error when that is a
 // terminal, or with the verbose switch; "-test" loads the test harness from the program's folder
 // (TestHarness.h). The movie child ("-MakeQTVR") prints "result N" on standard output for its
@@ -40,6 +43,10 @@ struct SDesktopHooks {
     std::function<void(int32_t command)> postCommand;
     std::function<void(int status)> postQuit;
     std::function<int(Vantor::CError& report)> runDesktop;
+    // The crash reporting: the reporter of errors in this run (installed with the crash handler),
+    // and the reporter process's work on a record (an exit status).
+    std::function<void()> installCrashReporter;
+    std::function<int(const std::string& record)> reportCrash;
     // The desktop's documents: templates, recent files, opening a named file (false: nothing
     // opened), the help on the first start.
     std::function<void()> initDocTemplates;
@@ -97,6 +104,7 @@ public:
     int RunBatch(const CStandardCommandLineInfo& commandLine, Vantor::CError& report) override;
     int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) override;
     int RunMessageLoop(Vantor::CError& report) override;
+    int ReportCrash(const std::string& record) override;
 
     void StopBackgroundThreads() override;
     void BeginCrashShutdown() override;

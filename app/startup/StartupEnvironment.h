@@ -73,6 +73,8 @@ public:
     virtual int RunBatch(const CStandardCommandLineInfo& commandLine, Vantor::CError& report) = 0;
     virtual int MakeQuickTimeVRMovie(std::span<const std::string> args, Vantor::CError& report) = 0;
     virtual int RunMessageLoop(Vantor::CError& report) = 0;
+    // The crash reporter: turns the crash record of a run that crashed into a bug report.
+    virtual int ReportCrash(const std::string& record) = 0;
 
     // Shutdown.
     virtual void StopBackgroundThreads() = 0;

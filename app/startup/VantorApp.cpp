@@ -24,6 +24,10 @@ CVantorApp::CVantorApp(IStartupEnvironment& environment)
 int CVantorApp::Main(std::span<const std::string> args)
 {
     m_args.assign(args.begin(), args.end());
+    if (IsCrashReportCommandLine(m_args)) {
+        m_environment.CreateApplication();
+        return Shutdown(m_environment.ReportCrash(m_args[2]), true);
+    }
     if (!InitInstance()) return Shutdown(m_startupStatus, true);
     const int status = Run();
     return Shutdown(status, m_runMode != Vantor::kApplicationMovieChild);

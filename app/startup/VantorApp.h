@@ -11,6 +11,9 @@
 // ends), or goes on with its main window, the named document, the splash,
 // the user folders, the window shown, the first-start help and the display and hardware warnings.
 //
+// The crash reporter ("-ReportCrash RECORD", started by the crash handler of a run that crashed)
+// installs no crash handler of its own: the application object, the report, the shutdown.
+//
 // Run: batch modes 3 and 6 run the batch, mode 5 the movie export, modes 2 and 4 the message loop.
 // Shutdown: the background threads stop first, then the crash handler stops reporting and up to
 // 90 x 2000 ms are given to reports still being written, and last (except after a movie child's

@@ -3,8 +3,9 @@
 // toolkit: the application object of the windows, made when the run shows windows and a display
 // is there, with the language failure box, the display depth and the opt-out box; the desktop's
 // main frame and message loop (without a display: a message and a non-zero status) with the
-// project window's pages; and the automation service of mode 4 on the session bus, with an
-// application object without windows.
+// project window's pages; the automation service of mode 4 on the session bus, with an application
+// object without windows; the crash reporting (the reporter of this run, and the reporter process
+// "-ReportCrash RECORD", with windows when the crashed run had them and a display is there).
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/DesktopBus.h"
@@ -12,6 +13,8 @@
 #include "app/desktop/ProjectView.h"
 #include "app/pages/ProjectPages.h"
 #include "app/startup/ExitStatus.h"
+#include "app/services/CrashReporter.h"
+#include "app/services/CrashRecordReader.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/LanguageFailureBox.h"
 #include "app/services/OptOutMessageBox.h"
@@ -25,6 +28,7 @@
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -78,6 +82,9 @@ int main(int argc, char** argv)
             windows = std::make_unique<CGuardedApplication>(argc, argv);
             QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
             Vantor::SetLanguageFailureDisplay(ShowLanguageFailureBox);
+            // An exception that leaves an event handler is an error of the message handler.
+            windows->SetReportFunction([](const std::string&) { Platform::HandleUnrecoverableError("MessageHandler"); });
+            SetCrashReportUserInterface(true);
         }
         desktop = std::make_unique<CDesktopApplication>(windows != nullptr);
         // The project window's pages and their help.
@@ -120,6 +127,16 @@ int main(int argc, char** argv)
     hooks.runDesktop = [&](Vantor::CError& report) {
         const int status = desktop ? desktop->RunMessageLoop(report) : -1;
         return status < 0 ? int(kExitStartupFailed) : status;
+    };
+    hooks.installCrashReporter = [] { InstallCrashReporter(); };
+    hooks.reportCrash = [&](const std::string& record) {
+        // Windows only when the crashed run had them and a display is there.
+        SCrashRecord facts;
+        if (ReadCrashRecord(record, facts) && facts.userInterface && HasDisplay()) {
+            windows = std::make_unique<CGuardedApplication>(argc, argv);
+            QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
+        }
+        return RunCrashReportProgram(record);
     };
     hooks.displayBitsPerPixel = [&]() -> uint32_t {
         const QScreen* screen = windows ? QGuiApplication::primaryScreen() : nullptr;

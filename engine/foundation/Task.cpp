@@ -49,10 +49,7 @@ void StartTaskThread(CTask* task, CError& report)
 void InstallTopLevelExceptionFilter()
 {
     Platform::InstallCrashSignalHandlers();
-    std::set_terminate([] {
-        Platform::HandleUnrecoverableError("Unhandled Exception");
-        std::abort();
-    });
+    std::set_terminate(Platform::ReportUnhandledExceptionAndAbort);
 }
 
 } // namespace Vantor

@@ -1,14 +1,16 @@
 #include "platform/crash/CrashHandler.h"
 
+#include "platform/crash/CrashRecordFile.h"
 #include "platform/xdg/XdgFolders.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <mutex>
+#include <cstring>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 struct SState {
     std::mutex lock;
     CrashReporter reporter;
+    std::function<void()> notice;
     std::filesystem::path folder;
     int handled = 0;
     bool haveLastEnd = false;
@@ -82,6 +85,12 @@ std::filesystem::path GetCrashRecordFolder()
     return State().folder.empty() ? UserDataFolder() / "BugReports" : State().folder;
 }
 
+void SetUnrecoverableNotice(std::function<void()> notice)
+{
+    std::lock_guard<std::mutex> lock(State().lock);
+    State().notice = std::move(notice);
+}
+
 void HandleUnrecoverableError(const char* activity)
 {
     HandleUnrecoverableError(SCrashInfo{activity ? activity : "", CurrentExceptionDescription()});
@@ -91,20 +100,29 @@ void HandleUnrecoverableError(const SCrashInfo& info)
 {
     if (g_shutdown.load()) return;
     CrashReporter reporter;
+    std::function<void()> notice;
+    bool giveUp = false;
     {
         SState& s = State();
         std::lock_guard<std::mutex> lock(s.lock);
         ++s.handled;
-        if (s.handled >= 3 && s.haveLastEnd && Clock::now() - s.lastReportEnd < std::chrono::milliseconds(5000)) {
-            std::fprintf(stderr, "%s\n", kUnrecoverableText);
-            std::fflush(stderr);
-            std::_Exit(kUnrecoverableExitCode);
-        }
+        giveUp = s.handled >= 3 && s.haveLastEnd && Clock::now() - s.lastReportEnd < std::chrono::milliseconds(5000);
         reporter = s.reporter;
+        notice = s.notice;
+    }
+    if (giveUp) {
+        std::fprintf(stderr, "%s\n", kUnrecoverableText);
+        std::fflush(stderr);
+        if (notice) notice();
+        std::_Exit(kUnrecoverableExitCode);
     }
     ++g_inProgress;
-    if (reporter) reporter(info);
-    else WriteCrashRecord(GetCrashRecordFolder(), info);
+    if (reporter) {
+        reporter(info);
+    } else {
+        const std::filesystem::path record = WriteCrashRecord(GetCrashRecordFolder(), info);
+        if (info.processEnds && !record.empty()) StartCrashReporterProcess(record);
+    }
     {
         std::lock_guard<std::mutex> lock(State().lock);
         State().lastReportEnd = Clock::now();
@@ -128,12 +146,30 @@ void ResetCrashHandlerState()
 std::filesystem::path WriteCrashRecord(const std::filesystem::path& folder, const SCrashInfo& info)
 {
     if (!EnsurePrivateFolder(folder)) return {};
-    const auto path = folder / ("DMP-" + std::to_string(::getpid()) + "-" + std::to_string(++g_recordSerial) + ".txt");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "activity: " << info.activity << "\n"
-        << "exception: " << info.description << "\n";
-    out.close();
-    return out ? path : std::filesystem::path();
+    const std::string stem = "DMP-" + std::to_string(::getpid()) + "-" + std::to_string(++g_recordSerial);
+    std::string path(folder.string().size() + stem.size() + 16, '\0');
+    const int fd = CrashRecord::CreateFile(folder.c_str(), stem.c_str(), path.data(), path.size());
+    if (fd < 0) return {};
+    path.resize(std::strlen(path.c_str()));
+    const auto oneLine = [](std::string text) {
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return text;
+    };
+    const std::string head = "activity: " + oneLine(info.activity) + "\nexceptionCode: UNKNOWN\nexception: " +
+                             oneLine(info.description) + "\nip: 0x0\n";
+    bool written = ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+    CrashRecord::WriteUserInterface(fd);
+    CrashRecord::WriteModules(fd);
+    written = ::close(fd) == 0 && written;
+    return written ? std::filesystem::path(path) : std::filesystem::path();
+}
+
+void ReportUnhandledExceptionAndAbort() noexcept
+{
+    HandleUnrecoverableError(SCrashInfo{"Unhandled Exception", CurrentExceptionDescription(), true});
+    std::signal(SIGABRT, SIG_DFL); // the abort below is not reported again
+    std::abort();
 }
 
 } // namespace Platform

@@ -1,8 +1,9 @@
 // Fatal-signal handlers. Everything the handler needs is prepared at installation: it only uses
-// async-signal-safe calls (open, write, read, backtrace_symbols_fd) and then lets the signal end
-// the process with its default action.
+// async-signal-safe calls (open, write, read, getdents64, backtrace_symbols_fd, a raw fork and
+// execve for the reporter) and then lets the signal end the process with its default action.
 #include "platform/crash/CrashHandler.h"
 
+#include "platform/crash/CrashRecordFile.h"
 #include "platform/xdg/XdgFolders.h"
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,66 +27,70 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 char g_folder[4096];
 std::atomic<bool> g_inHandler{false};
 
-void Write(int fd, const char* text) { (void)!::write(fd, text, std::strlen(text)); }
+using CrashRecord::Write;
 
-// Decimal text of a number into buf (async-signal-safe).
-const char* Decimal(long value, char* buf, size_t size)
+uintptr_t InstructionAddress(void* context)
 {
-    char* p = buf + size - 1;
-    *p = '\0';
-    const bool negative = value < 0;
-    unsigned long v = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v && p > buf + 1);
-    if (negative) *--p = '-';
-    return p;
+#if defined(__x86_64__)
+    return context ? static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]) : 0;
+#elif defined(__aarch64__)
+    return context ? static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.pc) : 0;
+#else
+    (void)context;
+    return 0;
+#endif
 }
 
-void CopyFile(int fd, const char* path)
+// The ids of the process's threads, one a line, read with getdents64 (opendir would allocate).
+void WriteThreadIds(int fd)
 {
-    int in = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(in, buf, sizeof buf)) > 0) (void)!::write(fd, buf, static_cast<size_t>(n));
-    ::close(in);
+    const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    alignas(8) char buf[4096];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
+        for (long offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buf + offset);
+            if (entry->d_name[0] != '.') {
+                Write(fd, entry->d_name);
+                Write(fd, "\n");
+            }
+            offset += entry->d_reclen;
+        }
+    }
+    ::close(dir);
 }
 
-void OnFatalSignal(int sig, siginfo_t* info, void*)
+void OnFatalSignal(int sig, siginfo_t* info, void* context)
 {
     if (!g_inHandler.exchange(true) && g_folder[0]) {
         char path[sizeof g_folder + 64];
-        char num[32];
-        std::strcpy(path, g_folder);
-        std::strcat(path, "/DMP-");
-        std::strcat(path, Decimal(::getpid(), num, sizeof num));
-        std::strcat(path, "-signal.txt");
-        int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        char stem[48] = "DMP-";
+        CrashRecord::AppendDecimal(stem, sizeof stem, ::getpid());
+        std::strcat(stem, "-signal");
+        const int fd = CrashRecord::CreateFile(g_folder, stem, path, sizeof path);
         if (fd >= 0) {
-            Write(fd, "activity: Unhandled Exception\nsignal: ");
-            Write(fd, Decimal(sig, num, sizeof num));
+            Write(fd, "activity: Unhandled Exception\nexceptionCode: ");
+            Write(fd, GetExceptionCodeName(sig, info ? info->si_code : 0));
+            Write(fd, "\nsignal: ");
+            CrashRecord::WriteDecimal(fd, sig);
             Write(fd, " (");
             Write(fd, sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
             Write(fd, ")\naddress: ");
-            Write(fd, Decimal(static_cast<long>(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr)), num, sizeof num));
-            Write(fd, "\n\nbacktrace:\n");
+            CrashRecord::WriteDecimal(fd, static_cast<long>(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr)));
+            Write(fd, "\nip: ");
+            CrashRecord::WriteHex(fd, InstructionAddress(context));
+            Write(fd, "\n");
+            CrashRecord::WriteUserInterface(fd);
+            Write(fd, "\nbacktrace:\n");
             void* frames[64];
             int count = ::backtrace(frames, 64);
             ::backtrace_symbols_fd(frames, count, fd);
             Write(fd, "\nthreads:\n");
-            if (DIR* dir = ::opendir("/proc/self/task")) { // opendir allocates; acceptable on the way out
-                while (dirent* e = ::readdir(dir)) {
-                    if (e->d_name[0] == '.') continue;
-                    Write(fd, e->d_name);
-                    Write(fd, "\n");
-                }
-                ::closedir(dir);
-            }
-            Write(fd, "\nmodules:\n");
-            CopyFile(fd, "/proc/self/maps");
+            WriteThreadIds(fd);
+            CrashRecord::WriteModules(fd);
             ::close(fd);
+            CrashRecord::StartReporterFromSignal(path);
         }
     }
     std::signal(sig, SIG_DFL);
@@ -128,10 +135,10 @@ void InstallCrashSignalHandlers()
         sa.sa_sigaction = OnFatalSignal;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
         sigemptyset(&sa.sa_mask);
-        for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
         // backtrace loads libgcc on first use, which must not happen inside the handler.
         void* warm[1];
         ::backtrace(warm, 1);
+        for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
     });
 }
 

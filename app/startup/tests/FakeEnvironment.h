@@ -108,6 +108,11 @@ public:
         return Answer("movie", movieStatus, report);
     }
     int RunMessageLoop(Vantor::CError& report) override { return Answer("message loop", loopStatus, report); }
+    int ReportCrash(const std::string& record) override
+    {
+        Add("report crash " + record);
+        return 0;
+    }
     void StopBackgroundThreads() override { Add("stop threads"); }
     void BeginCrashShutdown() override { Add("crash shutdown"); }
     int CrashReportsInProgress() override { return reportsInProgress > 0 ? reportsInProgress-- : 0; }

@@ -238,3 +238,16 @@ TEST_F(VantorAppTest, BackgroundThreadsStopBeforeTheLanguageIsReleased)
         EXPECT_EQ(environment.calls.back(), "release language");
     }
 }
+
+TEST_F(VantorAppTest, CrashReporterMakesTheApplicationReportsAndShutsDownWithoutCrashHandler)
+{
+    EXPECT_EQ(Run({"-ReportCrash", "/data/BugReports/DMP-12-signal.txt"}), kExitSuccess);
+    EXPECT_EQ(environment.calls,
+              Then({"application", "report crash /data/BugReports/DMP-12-signal.txt"}, kShutdown));
+}
+
+TEST_F(VantorAppTest, ReportCrashWithOtherArgumentsIsNoCrashReporter)
+{
+    Run({"-ReportCrash", "a", "b"});
+    EXPECT_EQ(environment.calls.front(), "crash handler");
+}

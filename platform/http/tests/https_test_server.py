@@ -14,7 +14,9 @@ GET paths other than the fixed ones below are files under DOCROOT (404 when miss
   /redirect-https    302 to /status/200 on this server
   /stall             200 that sends two bytes of ten and then nothing
   /echo              200 whose body is the request's headers, a blank line and its body
-  /services/eImport.asmx (POST)  a SOAP reply whose log names the SOAPAction and the key
+  /services/eImport.asmx (POST)  a SOAP reply whose log names the SOAPAction and the key; the key
+                     is also appended as a line to DOCROOT/imports.log
+  /noresult/services/eImport.asmx (POST)  200 with a SOAP reply that names no result
 """
 import http.server
 import os
@@ -88,8 +90,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(10)
         elif path == "/echo":
             self.reply(200, bytes(self.headers) + b"\r\n" + self.request_body)
+        elif path == "/noresult/services/eImport.asmx" and self.command == "POST":
+            self.reply(200, b'<?xml version="1.0" encoding="utf-8"?><soap:Envelope><soap:Body><ImportResponse>'
+                            b"</ImportResponse></soap:Body></soap:Envelope>")
         elif path == "/services/eImport.asmx" and self.command == "POST":
             key = re.search(rb"<key>(.*?)</key>", self.request_body, re.S)
+            with open(os.path.join(self.server.docroot, "imports.log"), "ab") as f:
+                f.write((key.group(1) if key else b"") + b"\n")
             log = b"action=" + self.headers.get("SOAPAction", "").encode() + b" key=" + (key.group(1) if key else b"")
             self.reply(200, b'<?xml version="1.0" encoding="utf-8"?><soap:Envelope><soap:Body><ImportResponse>'
                             b"<ImportResult>Processed</ImportResult><log>" + log + b"</log>"
