@@ -7,6 +7,7 @@
 #include "app/services/SystemInformationReport.h"
 #include "app/services/VersionInformation.h"
 #include "engine/foundation/Configuration.h"
+#include "engine/foundation/files/PosixFile.h"
 #include "engine/foundation/xml/XmlText.h"
 #include "engine/project/Application.h"
 #include "platform/crash/CrashHandler.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 #include <unistd.h>
 
 using Vantor::CError;
@@ -38,15 +40,6 @@ std::string MakeBaseName(std::time_t now)
     return "BUG" + std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++g_serial);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void AppendElement(std::string& xml, const char* name, const std::string& content)
 {
     xml.append("<").append(name).append(">").append(Vantor::MakeXmlText(content)).append("</").append(name).append(">\r\n");
@@ -65,15 +58,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 bool WritePrivateFile(const std::filesystem::path& path, std::string_view bytes)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
-        else ok = n < 0 && errno == EINTR;
-    }
-    return ::close(fd) == 0 && ok;
+    Vantor::CUniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd && Vantor::WriteAll(fd.Get(), bytes) && fd.Close();
 }
 
 SBugReportSections CollectBugReportSections(const SScreenFacts& screen)
@@ -177,7 +163,7 @@ void CBugReport::DeleteFiles() const
 
 std::string CBugReport::GetRecipient() const
 {
-    if (EqualsNoCase(problemType, kSuggestionProblemType)) return ReadServiceSetting(kSuggestionMailboxValue);
+    if (strcasecmp(problemType.c_str(), kSuggestionProblemType) == 0) return ReadServiceSetting(kSuggestionMailboxValue);
     if (m_hasCrashData)
         if (std::string crash = ReadServiceSetting(kCrashReportMailboxValue); !crash.empty()) return crash;
     return ReadServiceSetting(kBugReportMailboxValue);
@@ -185,7 +171,6 @@ std::string CBugReport::GetRecipient() const
 
 bool CBugReport::Send(CError& error) const
 {
-    const size_t errorsBefore = error.GetErrorCount();
     const std::string header = GetText(true);
     const CSendMail::Attachment body("text/plain", "ISO-8859-1", nullptr, false, header.data(),
                                      static_cast<uint32_t>(header.size()), false);
@@ -200,8 +185,7 @@ bool CBugReport::Send(CError& error) const
             "text/xml", "ISO-8859-1", m_dumpFileName.c_str(), true, dump.data(), static_cast<uint32_t>(dump.size()),
             true));
     const std::string subject = problemType + " " + GetProductIdentification(true, 2);
-    Vantor::SendMimeMail(error, email, GetRecipient(), subject, body, attachments);
-    const bool sent = error.GetErrorCount() == errorsBefore;
+    const bool sent = Vantor::SendMimeMail(error, email, GetRecipient(), subject, body, attachments);
     if (m_keepUnsent) {
         if (sent) DeleteFiles();
         else SaveUnsent();

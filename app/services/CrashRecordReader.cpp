@@ -61,15 +61,3 @@ bool ReadCrashRecord(const std::filesystem::path& path, SCrashRecord& record)
     }
     return haveActivity;
 }
-
-void GetVersionInformationOfModules(const std::vector<Platform::SLoadedModule>& modules, std::string& report, bool xml)
-{
-    if (xml) report += "<versionInformation>\r\n";
-    for (size_t i = 0; i < modules.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "DLL%03zu", i);
-        GetModuleVersionInformation(modules[i].path, reinterpret_cast<const void*>(modules[i].address), report,
-                                    xml ? (i == 0 ? "executable" : name) : nullptr);
-    }
-    if (xml) report += "</versionInformation>\r\n";
-}

@@ -21,6 +21,3 @@ struct SCrashRecord {
 // False when the file cannot be read or is no crash record (no "activity:" line).
 bool ReadCrashRecord(const std::filesystem::path& path, SCrashRecord& record);
 
-// The version information report of those modules: the first as the executable, the others as
-// DLL001, ...
-void GetVersionInformationOfModules(const std::vector<Platform::SLoadedModule>& modules, std::string& report, bool xml);

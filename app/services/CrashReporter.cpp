@@ -3,6 +3,7 @@
 #include "app/services/CrashRecordReader.h"
 #include "app/services/DlgBugReport.h"
 #include "app/services/SystemInformationReport.h"
+#include "app/services/VersionInformation.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/services/UserInterface.h"
 #include "platform/crash/CrashHandler.h"
@@ -127,13 +128,13 @@ int RunCrashReportProgram(const std::filesystem::path& path)
     SCrashRecord record;
     if (!ReadCrashRecord(path, record)) return 1;
     const bool windows = record.userInterface && GuiApplication();
+    if (!windows && !MaySendSilently()) return 0;
     SBugReportSections sections;
-    GetVersionInformationOfModules(record.modules, sections.versionText, false);
-    GetVersionInformationOfModules(record.modules, sections.versionXml, true);
+    GetVersionInformation(record.modules, sections.versionText, false, false);
+    GetVersionInformation(record.modules, sections.versionXml, true, false);
     const SScreenFacts screen = windows ? ReadScreenFacts() : SScreenFacts{};
     GetSystemInformation(sections.systemText, false, screen);
     GetSystemInformation(sections.systemXml, true, screen);
-    if (!windows && !MaySendSilently()) return 0;
     CBugReport report(std::move(sections));
     report.SetCrashData(record.activity, path.string(), record.exceptionCode, reinterpret_cast<const void*>(record.ip));
     if (windows) ShowCrashReport(report);

@@ -192,12 +192,9 @@ void CDlgBugReport::accept()
         return;
 
     Vantor::CError error;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_report.Send(error);
-        QApplication::restoreOverrideCursor();
-    }
-    const bool failed = error.HasErrors();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool failed = !m_report.Send(error);
+    QApplication::restoreOverrideCursor();
     {
         CMainWindowWhileSending owner(this);
         ShowError(&error, false);

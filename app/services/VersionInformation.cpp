@@ -45,12 +45,17 @@ void GetModuleVersionInformation(const std::string& path, const void* loadAddres
 
 void GetVersionInformation(std::string& report, bool xml)
 {
+    GetVersionInformation(Platform::ListLoadedModules(), report, xml, true);
+}
+
+void GetVersionInformation(const std::vector<Platform::SLoadedModule>& modules, std::string& report, bool xml,
+                           bool withLanguageModule)
+{
     if (xml) report += "<versionInformation>\r\n";
-    const std::vector<Platform::SLoadedModule> modules = Platform::ListLoadedModules();
     if (!modules.empty())
         GetModuleVersionInformation(modules[0].path, reinterpret_cast<const void*>(modules[0].address), report,
                                     xml ? "executable" : nullptr);
-    if (const auto language = Vantor::GetResourceModuleHandle())
+    if (const auto language = withLanguageModule ? Vantor::GetResourceModuleHandle() : nullptr)
         GetModuleVersionInformation(language->Folder().string(), language.get(), report, xml ? "languageDLL" : nullptr);
     for (size_t i = 1; i < modules.size(); ++i) {
         char name[32];

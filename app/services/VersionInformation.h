@@ -5,11 +5,18 @@
 // strings; a module without a version block keeps its path and address, its other fields empty.
 #pragma once
 
+#include "platform/sysinfo/LoadedModules.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One record; the XML form when elementName is not null.
 void GetModuleVersionInformation(const std::string& path, const void* loadAddress, std::string& report,
                                  const char* elementName);
 
+// The report of the loaded modules (the first is the program) and, when asked, the language bundle.
+void GetVersionInformation(const std::vector<Platform::SLoadedModule>& modules, std::string& report, bool xml,
+                           bool withLanguageModule);
+// The report of this process's modules and language bundle.
 void GetVersionInformation(std::string& report, bool xml);
