@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -88,8 +89,9 @@ QString FileDialogText(int templateId, int item)
 CZebFileDialog::CZebFileDialog(bool open, const QString& defaultExtension, const QString& initialName, unsigned flags,
                                const QString& filterText, QWidget* parent)
     : QDialog(parent), CDlgValidation(this), m_open(open), m_flags(flags), m_defaultExtension(defaultExtension),
-      m_model(new QFileSystemModel(this))
+      m_icons(std::make_unique<QFileIconProvider>()), m_model(new QFileSystemModel(this))
 {
+    m_model->setIconProvider(m_icons.get());
     m_model->setReadOnly(true);
     m_model->setNameFilterDisables(false);
     m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
@@ -103,7 +105,10 @@ CZebFileDialog::CZebFileDialog(bool open, const QString& defaultExtension, const
     SetFlags(flags);
 }
 
-CZebFileDialog::~CZebFileDialog() = default;
+CZebFileDialog::~CZebFileDialog()
+{
+    delete m_model; // before its icon provider
+}
 
 void CZebFileDialog::BuildLayout()
 {
@@ -145,7 +150,8 @@ void CZebFileDialog::BuildLayout()
     m_list->setFlow(QListView::TopToBottom);
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setUniformItemSizes(true);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setSpacing(1);
     m_details = new QTreeView(this);
     m_details->setRootIsDecorated(false);
     m_details->setItemsExpandable(false);

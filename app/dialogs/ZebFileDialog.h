@@ -26,10 +26,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractItemView;
 class QComboBox;
+class QFileIconProvider;
 class QFileSystemModel;
 class QLabel;
 class QKeyEvent;
@@ -169,6 +171,7 @@ private:
     QStringList m_filterNames;
     std::vector<QStringList> m_filterPatterns;
 
+    std::unique_ptr<QFileIconProvider> m_icons;
     QFileSystemModel* m_model;
     QListWidget* m_places;
     QLineEdit* m_folderEdit;

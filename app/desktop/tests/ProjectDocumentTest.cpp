@@ -367,7 +367,7 @@ TEST(FindDocTemplate, EveryFieldMustBePresentOnBothSides)
         {"equal", fields, true},
         {"a field missing", fields.section('\n', 0, 5), false},
         {"an eighth field", fields + QStringLiteral("\nextra"), true}, // only seven are compared
-        {"a field differs in case", QString(fields).replace(".xqv", ".XQV"), false},
+        {"a field differs in case", QString(fields).replace(".zeb", ".ZEB"), false},
     };
     for (const auto& c : cases) {
         CZebDocManager manager;

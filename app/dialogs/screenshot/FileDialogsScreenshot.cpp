@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         std::error_code error;
         fs::copy_file(examples / name, photos / name, fs::copy_options::overwrite_existing, error);
     }
+    for (const char* name : {"coast.xqv", "harbour.xqv", "coast-old.zeb"}) std::ofstream(photos / name) << "<project/>";
     Vantor::BitmapIO::InstallImageFileServices();
     Vantor::Documents::InstallDocumentFileServices();
     Vantor::RegisterPanoramaStitchingProjectTypes();
@@ -76,7 +78,6 @@ int main(int argc, char** argv)
         dialog.SetFilterText(QStringLiteral("Quilvant projects, plain (*.xqv)|*.xqv|Quilvant projects, scrambled "
                                             "(*.zeb)|*.zeb|All files (*)|*.*||"));
         dialog.SetFileName(QString::fromStdString((photos / "coast.xqv").string()));
-        dialog.GetFileModel()->setNameFilters({QStringLiteral("*.xqv"), QStringLiteral("*.jpg")});
         saved = Shoot(dialog, folder / "dialog-save-project.png") && saved;
     }
     {
