@@ -295,3 +295,19 @@ TEST_F(OpenImagesDialogTest, TheRunHandsBackTheChoiceAndLeavesTheProject)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OpenImagesDialogHelp, TheHelpButtonAndF1AskForTheDialogsTopic)
+{
+    std::vector<uint32_t> asked;
+    SetDialogHelp([&](uint32_t id) { asked.push_back(id); });
+    Vantor::CSmartPtr<Vantor::CProject> project = DialogTesting::MakeProject(Vantor::PT_PANORAMA_STITCHING_1_ROW, {});
+    COpenImagesDialog dialog(*project, QString(), 0, QString());
+    FindControlAs<QPushButton>(&dialog, kControlImagesHelp)->click();
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    SetDialogHelp({});
+    EXPECT_EQ(asked, (std::vector<uint32_t>{131292, 131292}));
+}
+
+} // namespace
