@@ -12,6 +12,7 @@ CResultingImageFolderDialog::CResultingImageFolderDialog(QWidget* parent)
     SetHelpId(kResultingImageFolderTemplate);
     GetFileModel()->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     for (int id : {kControlNameLabel, kControlNameEdit, kControlTypeCombo, kControlTypeLabel}) HideControl(id);
+    PutButtonsInOneRow();
 }
 
 void CResultingImageFolderDialog::ClickOk()

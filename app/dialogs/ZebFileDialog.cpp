@@ -202,7 +202,7 @@ void CZebFileDialog::BuildLayout()
     auto* middle = new QHBoxLayout;
     middle->addWidget(m_places);
     middle->addWidget(m_views, 1);
-    auto* bottom = new QGridLayout;
+    auto* bottom = m_bottom = new QGridLayout;
     bottom->addWidget(m_nameLabel, 0, 0);
     bottom->addWidget(m_nameEdit, 0, 1);
     bottom->addWidget(m_ok, 0, 2);
@@ -481,6 +481,17 @@ bool CZebFileDialog::ConfirmReplace(const QString& path)
     box.icon = EBoxIcon::Warning;
     box.buttons = EBoxButtons::YesNo;
     return GetUserInterface().MessageBox(box) == kAnswerYes;
+}
+
+void CZebFileDialog::PutButtonsInOneRow()
+{
+    m_bottom->removeWidget(m_ok);
+    m_bottom->removeWidget(m_cancel);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_ok);
+    row->addWidget(m_cancel);
+    m_bottom->addLayout(row, 2, 0, 1, 3);
 }
 
 void CZebFileDialog::SetPanel(QWidget* panel)

@@ -33,6 +33,7 @@ class QAbstractItemView;
 class QComboBox;
 class QFileIconProvider;
 class QFileSystemModel;
+class QGridLayout;
 class QLabel;
 class QKeyEvent;
 class QLineEdit;
@@ -140,6 +141,8 @@ protected:
     // The subclass's panel below the dialog's own controls.
     void SetPanel(QWidget* panel);
     QPushButton* OkButton() const { return m_ok; }
+    // For a dialog without name and type: OK and Cancel side by side below the view.
+    void PutButtonsInOneRow();
 
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +190,7 @@ private:
     QComboBox* m_typeCombo;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    QGridLayout* m_bottom;
     QVBoxLayout* m_panelLayout;
 };
 
