@@ -5,6 +5,7 @@
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/ZebFileDialog.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "engine/foundation/DesktopFrameServices.h"
@@ -58,7 +59,7 @@ CDesktopDocuments::~CDesktopDocuments() = default;
 void CDesktopDocuments::InitDocTemplates()
 {
     const CProjectDoc::FrameAccess frame = [this] { return m_frame; };
-    for (int32_t id : {kTemplateProjectScrambled, kTemplateProjectBinary, kTemplateProject})
+    for (int32_t id : {kTemplateProjectPlain, kTemplateProjectBinary, kTemplateProject})
         m_manager.AddDocTemplate(std::make_unique<CProjectDocTemplate>(id, frame, m_application));
     m_manager.AddDocTemplate(std::make_unique<CImageDocTemplate>(frame, m_application));
     // The HTML preview makes its documents with its own window.
@@ -127,13 +128,12 @@ void CDesktopDocuments::OnFileOpen()
     if (!QueryCloseProject()) return;
     Vantor::CApplicationConfiguration& configuration = m_application.GetConfiguration();
     configuration.LinkDirectories();
-    SFileDialog dialog;
-    dialog.caption = LoadResourceString(kMessageOpenCaption);
-    dialog.filters = ToFileDialogFilters(LoadResourceString(kMessageOpenFilter));
-    dialog.defaultSuffix = QStringLiteral("zeb");
-    dialog.folder = QString::fromStdString(configuration.GetProjectDirectory());
-    if (!GetUserInterface().GetFileName(dialog)) return;
-    const std::string path = dialog.path.toStdString();
+    CZebFileDialog dialog(true, QStringLiteral("zeb"), QString(), CZebFileDialog::kOverwritePrompt,
+                          LoadResourceString(kMessageOpenFilter), GetUserInterface().GetMainWindow());
+    dialog.setWindowTitle(LoadResourceString(kMessageOpenCaption));
+    dialog.SetInitialFolder(QString::fromStdString(configuration.GetProjectDirectory()));
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted || dialog.GetPathName().isEmpty()) return;
+    const std::string path = dialog.GetPathName().toStdString();
     if (!IsProjectFileName(path)) {
         MessageBoxById(kMessageNotAProject, 0, EBoxIcon::Warning);
         return;

@@ -1,11 +1,14 @@
 #include "app/desktop/DocManager.h"
 
 #include "app/desktop/Document.h"
+#include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/FileDialogText.h"
+#include "app/dialogs/FileSaveProjectDialog.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "engine/foundation/Messages.h"
+#include "engine/project/Application.h"
 
-#include <QFileInfo>
 
 #include <filesystem>
 
@@ -59,33 +62,66 @@ CDocument* CZebDocManager::OpenDocumentFile(const std::string& path)
     return best ? best->OpenDocumentFile(path) : nullptr;
 }
 
+namespace {
+
+// The filter list of a project dialog in the engine's form, built template by template.
+struct SFilterList {
+    QString text;
+    QString defaultExtension; // without the dot
+    int index = 0;            // of the default filter, from 1
+    int count = 0;
+
+    void Append(CDocTemplate* docTemplate, bool asDefault)
+    {
+        if (!docTemplate) return;
+        const std::optional<QString> ext = docTemplate->GetDocString(EDocString::FilterExt);
+        const std::optional<QString> name = docTemplate->GetDocString(EDocString::FilterName);
+        if (!ext || !name || ext->isEmpty() || name->isEmpty()) return;
+        if (asDefault) {
+            defaultExtension = ext->mid(1);
+            index = count + 1;
+        }
+        text += *name + QLatin1Char('|') + QLatin1Char('*') + *ext + QLatin1Char('|');
+        ++count;
+    }
+};
+
+} // namespace
+
 bool CZebDocManager::DoPromptFileName(std::string& path, int32_t captionId, bool open, CDocTemplate* docTemplate)
 {
-    SFileDialog dialog;
-    dialog.save = !open;
-    dialog.caption = LoadResourceString(captionId);
+    CFileSaveProjectDialog dialog(open, GetUserInterface().GetMainWindow());
+    dialog.setWindowTitle(LoadResourceString(captionId));
+    QString name = QString::fromStdString(path);
+    const QString ext = FileExtension(name);
+    SFilterList filters;
     if (docTemplate) {
-        const std::optional<QString> name = docTemplate->GetDocString(EDocString::FilterName);
-        const std::optional<QString> ext = docTemplate->GetDocString(EDocString::FilterExt);
-        if (name && ext && !name->isEmpty() && !ext->isEmpty()) {
-            // The filter's name carries its own pattern; with another extension it gets that one.
-            const QString pattern = QStringLiteral("*") + *ext;
-            dialog.filters << (name->contains(pattern) ? *name : *name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
-            dialog.defaultSuffix = ext->mid(1);
+        const std::optional<QString> own = docTemplate->GetDocString(EDocString::FilterExt);
+        if (own && *own == QStringLiteral(".zeb")) {
+            // Plain XML is offered beside the scrambled form, first and chosen for a plain file.
+            const bool plainFirst = ext.compare(QStringLiteral(".xqv"), Qt::CaseInsensitive) == 0;
+            filters.Append(FindDocTemplate(kTemplateProjectPlain), plainFirst);
+            filters.Append(docTemplate, !plainFirst);
+        } else {
+            filters.Append(docTemplate, true);
         }
+    } else {
+        for (const std::unique_ptr<CDocTemplate>& each : m_templates) filters.Append(each.get(), filters.count == 0);
     }
-    dialog.filters << LoadResourceString(kMessageAllFilesFilter);
-    const std::filesystem::path proposed(path);
-    dialog.folder = QString::fromStdString(proposed.parent_path().string());
-    dialog.path = QString::fromStdString(proposed.string());
-    if (!dialog.defaultSuffix.isEmpty() && !proposed.empty()) {
-        // The proposed name takes the dialog's extension.
-        const QFileInfo info(dialog.path);
-        const QString base = info.completeSuffix().isEmpty() ? dialog.path : dialog.path.left(dialog.path.size() - info.suffix().size() - 1);
-        dialog.path = base + QLatin1Char('.') + dialog.defaultSuffix;
-    }
-    if (!GetUserInterface().GetFileName(dialog)) return false;
-    path = dialog.path.toStdString();
+    // An older binary project is proposed under the scrambled extension.
+    if (filters.defaultExtension == QStringLiteral("zeb") && ext.compare(QStringLiteral(".ovk"), Qt::CaseInsensitive) == 0)
+        name = ReplaceExtension(name, QStringLiteral(".zeb"));
+    filters.text += LoadResourceString(kMessageAllFilesFilter) + QStringLiteral("|*.*||");
+
+    Vantor::CApplicationConfiguration& configuration = Vantor::CApplication::GetInstance().GetConfiguration();
+    dialog.SetFilterText(filters.text);
+    dialog.SetFilterIndex(filters.index);
+    dialog.SetDefaultExtension(filters.defaultExtension);
+    dialog.SetInitialFolder(QString::fromStdString(configuration.GetProjectDirectory()));
+    dialog.SetFileName(name);
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted || dialog.GetPathName().isEmpty()) return false;
+    path = dialog.GetPathName().toStdString();
+    configuration.SetProjectDirectory(std::filesystem::path(path).parent_path().string());
     return true;
 }
 
@@ -101,19 +137,4 @@ void CZebDocManager::CloseAllDocuments()
 {
     for (const std::unique_ptr<CDocTemplate>& docTemplate : m_templates)
         for (CDocument* document : docTemplate->GetDocuments()) document->OnCloseDocument();
-}
-
-QStringList ToFileDialogFilters(const QString& filterText)
-{
-    QStringList filters;
-    const QStringList parts = filterText.split(QLatin1Char('|'));
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
-        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i].section(QLatin1Char('('), 0, 0).trimmed() : parts[i]) +
-                       QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return filters;
 }

@@ -30,7 +30,10 @@ public:
     // it); null when no template takes it or it could not be read.
     CDocument* OpenDocumentFile(const std::string& path);
 
-    // The save (or open) dialog for a document of the template: its filter first, "All files" last.
+    // The project file dialog (CFileSaveProjectDialog) through the user-interface service: the
+    // template's filter (for the scrambled template the plain one first, chosen for a ".xqv" name;
+    // ".ovk" proposed as ".zeb"), without template every template's; "All files" last. It starts
+    // in the configuration's project folder and stores the chosen file's folder there.
     // path: the proposed name in, the chosen one out. False when cancelled.
     bool DoPromptFileName(std::string& path, int32_t captionId, bool open, CDocTemplate* docTemplate);
     // Every document's save question; false as soon as one is cancelled.
@@ -43,7 +46,3 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     CRecentFileList m_recentFiles;
 };
-
-// Filters in the "name|patterns|name|patterns||" form (patterns separated by ';') as the file
-// dialog's ("name (p1 p2)").
-QStringList ToFileDialogFilters(const QString& filterText);

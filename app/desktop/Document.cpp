@@ -52,8 +52,15 @@ bool CDocument::DoSave(const std::string& path, bool replace)
 {
     std::string name = path;
     if (name.empty() || replace) {
-        // The proposal: the document's path, else its title (the dialog gives it the extension).
-        if (name.empty()) name = m_path.empty() ? m_title.toStdString() : m_path;
+        // The proposal: the document's path, else its title (up to a separator) with the
+        // template's extension.
+        if (name.empty()) name = m_path;
+        if (name.empty()) {
+            name = m_title.toStdString();
+            name = name.substr(0, name.find_first_of(":/\\"));
+            if (m_template)
+                if (const std::optional<QString> ext = m_template->GetDocString(EDocString::FilterExt)) name += ext->toStdString();
+        }
         CZebDocManager* manager = m_template ? m_template->GetDocManager() : nullptr;
         if (!manager || !manager->DoPromptFileName(name, kMessageSaveAsCaption, false, m_template)) return false;
     }

@@ -10,9 +10,9 @@
 
 #include <optional>
 
-inline constexpr int32_t kTemplateProjectScrambled = 111;
+inline constexpr int32_t kTemplateProjectPlain = 111; // plain XML, offered beside the scrambled form
 inline constexpr int32_t kTemplateProjectBinary = 110;
-inline constexpr int32_t kTemplateProject = 107;
+inline constexpr int32_t kTemplateProject = 107; // the documents' template: scrambled XML
 inline constexpr int32_t kTemplateImage = 108;
 inline constexpr int32_t kTemplateHtmlPreview = 109;
 

@@ -11,6 +11,7 @@
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ProjectView.h"
+#include "app/dialogs/ZebFileDialog.h"
 #include "app/pages/ProjectPages.h"
 #include "app/startup/ExitStatus.h"
 #include "app/services/CrashReporter.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv)
         // The project window's pages and their help.
         InstallProjectPages();
         SetProjectHelp([&](uint32_t helpId) {
+            if (desktop) desktop->WinHelp(helpId, true);
+        });
+        SetDialogHelp([&](uint32_t helpId) {
             if (desktop) desktop->WinHelp(helpId, true);
         });
     };

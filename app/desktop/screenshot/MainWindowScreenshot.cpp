@@ -5,6 +5,7 @@
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
+#include "app/dialogs/FileDialogAnswers.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ZebStatusBar.h"
 #include "app/widgets/TextProgressCtrl.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
 
     // Save As writes a copy that reads back as the project.
     const std::filesystem::path copy = folder / "path-row-copy.xqv";
-    ui.fileNames = {QString::fromStdString(copy.string())};
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString(copy.string()))};
     frame.Router().Execute(kCommandFileSaveAs);
     Vantor::CError report;
     const Vantor::CSmartPtr<Vantor::IProject> reread = application.OpenProject(copy.string(), report);

@@ -52,7 +52,8 @@ TEST_F(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
     EXPECT_EQ(ui.records[0].dialogClass, QStringLiteral("QPageSetupDialog"));
 
     EXPECT_TRUE(frame.Router().Execute(57601));
-    EXPECT_EQ(ui.fileDialogs.size(), 1u); // cancelled: nothing opens
+    ASSERT_EQ(ui.records.size(), 2u); // cancelled: nothing opens
+    EXPECT_EQ(ui.records[1].dialogClass, QStringLiteral("CZebFileDialog"));
     EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr);
 
     EXPECT_FALSE(application->OpenDocumentFile("notes.txt"));

@@ -6,6 +6,7 @@
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/FileDialogAnswers.h"
 #include "app/services/ShowError.h"
 #include "engine/documents/tests/LegacyArchiveWriter.h"
 #include "engine/foundation/Messages.h"
@@ -159,15 +160,18 @@ TEST_F(ProjectDocumentTest, FileOpenRefusesOtherFilesWithAMessage)
 {
     docs->OpenDocumentFile(example);
     CProjectDoc* first = Active();
-    ui.fileNames = {QString::fromStdString((folder.Path() / "notes.txt").string())};
+    std::ofstream(folder.Path() / "notes.txt") << "not a project";
+    std::vector<SFileDialogSeen> seen;
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString((folder.Path() / "notes.txt").string()), &seen)};
     docs->OnFileOpen();
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_EQ(ui.fileDialogs[0].defaultSuffix, QStringLiteral("zeb"));
-    EXPECT_TRUE(ui.fileDialogs[0].filters.front().contains(QStringLiteral("*.xqv *.zeb *.ovk")));
-    ASSERT_EQ(ui.Texts(), std::vector<QString>{Message(kMessageNotAProject)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].open);
+    EXPECT_EQ(seen[0].defaultExtension, QStringLiteral("zeb"));
+    EXPECT_TRUE(seen[0].filters.front().contains(QStringLiteral("*.xqv;*.zeb;*.ovk")));
+    ASSERT_EQ(ui.Texts().back(), Message(kMessageNotAProject));
     EXPECT_EQ(Active(), first);
 
-    ui.fileNames = {QString::fromStdString(WriteLegacy("other.ovk"))};
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString(WriteLegacy("other.ovk")))};
     docs->OnFileOpen();
     ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->GetTitle(), QStringLiteral("other.ovk"));
@@ -233,15 +237,17 @@ TEST_F(ProjectDocumentTest, SaveAsWritesACopyThatReadsBackEqual)
 {
     docs->OpenDocumentFile(example);
     const fs::path copy = folder.Path() / "copy.xqv";
-    ui.fileNames = {QString::fromStdString(copy.string())};
+    std::vector<SFileDialogSeen> seen;
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString(copy.string()), &seen)};
     frame->Router().Execute(kCommandFileSaveAs);
     ASSERT_TRUE(fs::exists(copy));
     EXPECT_EQ(Active()->GetPathName(), copy.string());
     EXPECT_EQ(Active()->GetTitle(), QStringLiteral("copy.xqv"));
-    // The dialog proposed the document's own name with the template's extension.
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_EQ(ui.fileDialogs[0].path, QString::fromStdString(example));
-    EXPECT_TRUE(ui.fileDialogs[0].save);
+    // The dialog proposed the document's own name in its folder.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, QStringLiteral("path-row.xqv"));
+    EXPECT_EQ(seen[0].folder, QString::fromStdString(fs::path(example).parent_path().string()));
+    EXPECT_FALSE(seen[0].open);
 
     Vantor::CError report;
     Vantor::CSmartPtr<Vantor::IProject> reread = Vantor::CApplication::GetInstance().OpenProject(copy.string(), report);
@@ -256,7 +262,7 @@ TEST_F(ProjectDocumentTest, SaveErrorsKeepTheDocumentModifiedAtItsPath)
     docs->OpenDocumentFile(example);
     CProjectDoc* project = Active();
     project->SetModifiedFlag(true);
-    ui.fileNames = {QString::fromStdString((folder.Path() / "missing" / "x.xqv").string())};
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString((folder.Path() / "missing" / "x.xqv").string()))};
     project->OnFileSaveAs();
     EXPECT_TRUE(project->IsModified());
     EXPECT_EQ(project->GetPathName(), example);
@@ -268,10 +274,11 @@ TEST_F(ProjectDocumentTest, SaveOfAnOlderBinaryFileAsksForANewName)
     docs->OpenDocumentFile(WriteLegacy("old.ovk"));
     CProjectDoc* project = Active();
     const fs::path saved = folder.Path() / "old.xqv";
-    ui.fileNames = {QString::fromStdString(saved.string())};
+    std::vector<SFileDialogSeen> seen;
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString(saved.string()), &seen)};
     frame->Router().Execute(kCommandFileSave);
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_TRUE(ui.fileDialogs[0].path.endsWith(QStringLiteral("old.xqv")));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, QStringLiteral("old.zeb")); // proposed under the scrambled extension
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_EQ(project->GetPathName(), saved.string());
     EXPECT_TRUE(ReadAll(folder.Path() / "old.ovk").rfind("<?xml", 0) != 0); // never written
@@ -286,21 +293,22 @@ TEST_F(ProjectDocumentTest, TheFirstSaveProposesPlainXml)
                             .CreateProject(Vantor::PT_PANORAMA_STITCHING_1_ROW, false, report)
                             .Get());
     EXPECT_EQ(project->GetTitle(), QStringLiteral("Project1"));
-    ui.fileNames = {QString()};
+    std::vector<SFileDialogSeen> seen;
+    ui.dialogAnswers = {CancelFileDialog(&seen)};
     project->OnFileSave();
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_EQ(ui.fileDialogs[0].defaultSuffix, QStringLiteral("xqv"));
-    EXPECT_EQ(ui.fileDialogs[0].path, QStringLiteral("Project1.xqv"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].defaultExtension, QStringLiteral("xqv"));
+    EXPECT_EQ(seen[0].name, QStringLiteral("Project1.xqv"));
     EXPECT_TRUE(project->GetPathName().empty());
 }
 
 TEST_F(ProjectDocumentTest, APendingExtensionIsHandedOutOnce)
 {
-    auto* docTemplate = dynamic_cast<CProjectDocTemplate*>(docs->FindDocTemplate(kTemplateProjectScrambled));
+    auto* docTemplate = dynamic_cast<CProjectDocTemplate*>(docs->FindDocTemplate(kTemplateProjectPlain));
     ASSERT_NE(docTemplate, nullptr);
-    docTemplate->SetFilterExtensionOnce(QStringLiteral(".xqv"));
-    EXPECT_EQ(docTemplate->GetDocString(EDocString::FilterExt), QStringLiteral(".xqv"));
+    docTemplate->SetFilterExtensionOnce(QStringLiteral(".zeb"));
     EXPECT_EQ(docTemplate->GetDocString(EDocString::FilterExt), QStringLiteral(".zeb"));
+    EXPECT_EQ(docTemplate->GetDocString(EDocString::FilterExt), QStringLiteral(".xqv"));
 }
 
 TEST_F(ProjectDocumentTest, CancelAtTheProjectAfterTheImagesRestoresTheirFlags)
@@ -359,20 +367,13 @@ TEST(FindDocTemplate, EveryFieldMustBePresentOnBothSides)
         {"equal", fields, true},
         {"a field missing", fields.section('\n', 0, 5), false},
         {"an eighth field", fields + QStringLiteral("\nextra"), true}, // only seven are compared
-        {"a field differs in case", QString(fields).replace(".xqv", ".XQV"), false},
+        {"a field differs in case", QString(fields).replace(".zeb", ".ZEB"), false},
     };
     for (const auto& c : cases) {
         CZebDocManager manager;
         manager.AddDocTemplate(std::make_unique<CDocTemplate>(107, CDocTemplate::DocumentFactory(), c.strings));
         EXPECT_EQ(manager.FindDocTemplate(107) != nullptr, c.found) << c.name;
     }
-}
-
-TEST(FileDialogFilters, PairsBecomeNamedPatterns)
-{
-    EXPECT_EQ(ToFileDialogFilters(QStringLiteral("Projects (*.xqv;*.zeb)|*.xqv;*.zeb|All files (*.*)|*.*||")),
-              (QStringList{QStringLiteral("Projects (*.xqv *.zeb)"), QStringLiteral("All files (*)")}));
-    EXPECT_TRUE(ToFileDialogFilters(QString()).isEmpty());
 }
 
 } // namespace

@@ -97,11 +97,12 @@ TEST_F(ProjectViewTest, ACommandAPageRunsStopsThereOthersReachTheDocument)
 
     EXPECT_TRUE(frame->Router().Execute(kCommandFileSave));
     EXPECT_EQ(claiming->saves, 1);
-    EXPECT_TRUE(ui.fileDialogs.empty()); // the document did not save
+    EXPECT_TRUE(ui.records.empty()); // the document did not save
 
     EXPECT_TRUE(frame->Router().Execute(kCommandFileSaveAs));
     EXPECT_EQ(claiming->saves, 1);
-    EXPECT_EQ(ui.fileDialogs.size(), 1u); // the document's Save As asked for a name
+    ASSERT_EQ(ui.records.size(), 1u); // the document's Save As asked for a name
+    EXPECT_EQ(ui.records[0].dialogClass, QStringLiteral("CFileSaveProjectDialog"));
 }
 
 TEST_F(ProjectViewTest, PrintingStaysDisabledInAProjectWindow)

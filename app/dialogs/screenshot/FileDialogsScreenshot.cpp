@@ -1,0 +1,105 @@
+// Shows the three file dialogs of the program on a folder of example photographs and saves a
+// screenshot of each: file_dialogs_shot SOURCE FOLDER (SOURCE the repository, FOLDER the output).
+// Run under a display server (the tests use Xvfb). Exit status 0 when every screenshot is saved.
+#include "app/dialogs/FileSaveProjectDialog.h"
+#include "app/dialogs/OpenImagesDialog.h"
+#include "app/dialogs/ResultingImageFolderDialog.h"
+#include "app/widgets/ControlId.h"
+#include "engine/bitmapio/ApplicationServices.h"
+#include "engine/documents/DocumentFileServices.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectType.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/RuntimeFolder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shows the dialog with its folder listed and saves it as the file.
+bool Shoot(CZebFileDialog& dialog, const fs::path& file)
+{
+    dialog.move(40, 30);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return false;
+    const QModelIndex root = dialog.GetFileView()->rootIndex();
+    if (!QTest::qWaitFor([&] { return dialog.IsFolderLoaded() && dialog.GetFileModel()->rowCount(root) > 0; }, 5000))
+        std::fprintf(stderr, "the folder was not listed in time\n");
+    QTest::qWait(300);
+    const bool saved = dialog.grab().save(QString::fromStdString(file.string()));
+    if (!saved) std::fprintf(stderr, "could not save %s\n", file.c_str());
+    dialog.hide();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Testing::MakePrivateRuntimeFolder();
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: file_dialogs_shot SOURCE FOLDER\n");
+        return 2;
+    }
+    const fs::path examples = fs::path(argv[1]) / "examples" / "path-row";
+    const fs::path folder = argv[2];
+    const fs::path photos = folder / "home" / "Trip to the coast";
+    fs::create_directories(photos / "Raw files");
+    fs::create_directories(photos / "Évora");
+    for (const char* name : {"view01.jpg", "view02.jpg", "view03.jpg", "view04.jpg"}) {
+        std::error_code error;
+        fs::copy_file(examples / name, photos / name, fs::copy_options::overwrite_existing, error);
+    }
+    for (const char* name : {"coast.xqv", "harbour.xqv", "coast-old.zeb"}) std::ofstream(photos / name) << "<project/>";
+    Vantor::BitmapIO::InstallImageFileServices();
+    Vantor::Documents::InstallDocumentFileServices();
+    Vantor::RegisterPanoramaStitchingProjectTypes();
+
+    bool saved = true;
+    {
+        CResultingImageFolderDialog dialog;
+        dialog.OpenFolder(QString::fromStdString(photos.string()));
+        saved = Shoot(dialog, folder / "dialog-resulting-image-folder.png") && saved;
+    }
+    {
+        CFileSaveProjectDialog dialog(false);
+        dialog.setWindowTitle(QStringLiteral("Save As"));
+        dialog.SetFilterText(QStringLiteral("Quilvant projects, plain (*.xqv)|*.xqv|Quilvant projects, scrambled "
+                                            "(*.zeb)|*.zeb|All files (*)|*.*||"));
+        dialog.SetFileName(QString::fromStdString((photos / "coast.xqv").string()));
+        saved = Shoot(dialog, folder / "dialog-save-project.png") && saved;
+    }
+    {
+        Vantor::CError report;
+        Vantor::CApplication& application = Vantor::CApplication::GetInstance();
+        Vantor::CSmartPtr<Vantor::IProject> made = application.CreateProject(Vantor::PT_PANORAMA_STITCHING_N_ROWS, false, report);
+        auto* project = dynamic_cast<Vantor::CProject*>(made.Get());
+        if (!project) return 1;
+        std::vector<Vantor::CImageListEntry> entries;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const std::string name = "view0" + std::to_string(i + 1) + ".jpg";
+            entries.emplace_back((photos / name).string(), Vantor::CImageNumber(i / 2, i % 2), Vantor::kNoImageSerial);
+        }
+        project->SetImages(entries, report);
+        COpenImagesDialog dialog(*project, QString(), CZebFileDialog::kAllowMultiSelect,
+                                 QStringLiteral("All images (*.jpg;*.tif)|*.jpg;*.tif|All files (*.*)|*.*||"));
+        dialog.OpenFolder(QString::fromStdString(photos.string()));
+        dialog.show();
+        if (!QTest::qWaitFor([&] { return dialog.IsFolderLoaded(); }, 5000)) std::fprintf(stderr, "no folder listed\n");
+        dialog.SelectInView({QStringLiteral("view03.jpg")});
+        if (auto* list = FindControlAs<QTableWidget>(&dialog, kControlImageList)) list->selectRow(1);
+        saved = Shoot(dialog, folder / "dialog-open-images.png") && saved;
+    }
+    return saved ? 0 : 1;
+}
