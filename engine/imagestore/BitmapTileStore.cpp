@@ -196,9 +196,10 @@ void CBitmapTileStore::FillVoid()
     CTileMemoryManager::CGuard guard(*m_manager);
     for (;;) {
         m_manager->ReleaseOwnerSlots(this, false);
-        const bool loading = std::any_of(m_slotOfTile.begin(), m_slotOfTile.end(),
-                                         [](ITileInfo* slot) { return slot && slot->IsLoading(); });
-        if (!loading) break;
+        const bool busy = std::any_of(m_slotOfTile.begin(), m_slotOfTile.end(), [](ITileInfo* slot) {
+            return slot && (slot->IsLoading() || slot->IsWriting());
+        });
+        if (!busy) break;
         m_manager->WaitForTileEvent(guard);
     }
     std::fill(m_written.begin(), m_written.end(), uint8_t(0));

@@ -64,7 +64,7 @@ public:
     ITileInfo* FindTile(int32_t index, CTileLockReference& reference) { return AcquireTile(index, reference, false); }
 
     // Every tile reads as void afterwards: clean slots are given back, the written marks cleared
-    // and every slot still held filled with void pixels (after any load under way has ended).
+    // and every slot still held filled with void pixels (after any load or write under way has ended).
     void FillVoid();
     // Under the manager's lock. Null gives up every slot of the store without writing it (the
     // bitmap's end); a save under way keeps the store alive until its writes have ended.

@@ -187,6 +187,18 @@ void CTileMemoryManager::CInternalTileInfo::EndLoading()
     m_manager->NotifyTileEvent();
 }
 
+void CTileMemoryManager::CInternalTileInfo::BeginWriting()
+{
+    m_writing.store(true, std::memory_order_release);
+}
+
+void CTileMemoryManager::CInternalTileInfo::EndWriting()
+{
+    CGuard guard(*m_manager);
+    m_writing.store(false, std::memory_order_release);
+    m_manager->NotifyTileEvent();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and the lock
 
@@ -344,7 +356,7 @@ STileSlot CTileMemoryManager::Acquire(ITileUser* owner, ITileLookup* lookup, boo
     for (;;) {
         if (lookup) {
             if (auto* found = static_cast<CInternalTileInfo*>(lookup->FindSlot())) {
-                if (found->IsLoading()) {
+                if (found->IsLoading() || found->IsWriting()) {
                     WaitForTileEvent(guard);
                     continue;
                 }
@@ -404,7 +416,8 @@ bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* sl
     }
 
     CTileLockReference hold(slot); // 4 becomes 6: nobody takes or releases it during the write
-    slot->SetDirty(false);        // and 5: a change during the write dirties it again
+    slot->SetDirty(false);         // and 5
+    slot->BeginWriting();          // nobody else locks it until the write has ended
     CIOStatus status(EIOStatus::Failed, 0);
     for (int attempt = 1; attempt <= kWriteBackAttempts; ++attempt) {
         if (attempt > 1) {
@@ -431,6 +444,7 @@ bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* sl
 
     const bool written = status.IsSuccess();
     if (!written) slot->SetDirty(true);
+    slot->EndWriting();
     hold.Release(); // 5 becomes 3 (6 becomes 4 when it was changed meanwhile, or when it failed)
     if (written && slot->GetState() == kSlotClean && slot->m_owner == owner)
         slot->SetState(kSlotClean, false); // the next slot to be taken

@@ -13,7 +13,8 @@
 //
 // One re-entrant lock guards every slot, list and budget change; the tile stores share it
 // (CGuard). Nothing sleeps or waits for a file while holding it: writes are started under the lock
-// and waited for outside it. A tile whose write fails stays dirty, so no tile is ever dropped
+// and waited for outside it; a tile being written is locked by its writer, and nobody else gets it
+// until the write has ended. A tile whose write fails stays dirty, so no tile is ever dropped
 // unwritten while its owner lives; acquiring a slot then fails with CTileManagerBadAllocException
 // rather than lose data. Lock order: this lock before a file's lock and before the saving
 // thread's queue lock.
@@ -102,7 +103,7 @@ public:
     ITileInfo* AcquireSlot(ITileUser* owner, CTileLockReference& reference);
     // Finds or attaches one tile of the owner in one step under the lock, so two threads asking for
     // the same absent tile never get two slots: when the lookup finds the tile's slot it is locked
-    // into the reference (after waiting while another thread loads it); otherwise, when attach is
+    // into the reference (after waiting while another thread loads or writes it); otherwise, when attach is
     // true, a new slot is acquired as by AcquireSlot, marked loading, attached by the lookup and
     // locked into the reference, and mustLoad is set. The caller then fills it outside the lock
     // and calls EndLoading; when filling fails it calls ReleaseContent and EndLoading, so a waiting
@@ -216,6 +217,9 @@ public:
     void UnlockAfterSaving() override;
     bool IsLoading() const override { return m_loading.load(std::memory_order_acquire); }
     void EndLoading() override;
+    bool IsWriting() const override { return m_writing.load(std::memory_order_acquire); }
+    void BeginWriting() override;
+    void EndWriting() override;
 
 private:
     friend class CTileMemoryManager;
@@ -237,6 +241,7 @@ private:
     bool m_discard = false;
     std::atomic<int32_t> m_index{-1};
     std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_writing{false};
 };
 
 // For tests: while it lives, the pauses between attempts of a forced write-back call this function

@@ -7,8 +7,12 @@
 // A locked slot is never taken from its owner nor written behind its back; a dirty slot is written
 // to its owner's scratch file before its memory is reused.
 //
-// Every state change runs under the manager's lock; GetState, IsDirty, GetIndex and IsLoading may
-// be read without it (they are atomic).
+// A slot being written to its owner's file is held by its writer; any other locker waits until the
+// write has ended (its memory is read by the transfer), so a tile is never changed while it is
+// written.
+//
+// Every state change runs under the manager's lock; GetState, IsDirty, GetIndex, IsLoading and
+// IsWriting may be read without it (they are atomic).
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -76,6 +80,12 @@ public:
     // locker of the tile waits for it (CTileMemoryManager::FindOrAttachSlot).
     virtual bool IsLoading() const = 0;
     virtual void EndLoading() = 0;
+    // True from BeginWriting (under the manager's lock, by the writer holding the slot locked, before
+    // the write starts) until EndWriting (once the write has ended); a second locker of the tile
+    // waits for it.
+    virtual bool IsWriting() const = 0;
+    virtual void BeginWriting() = 0;
+    virtual void EndWriting() = 0;
 
 protected:
     virtual ~ITileInfo() = default;
