@@ -76,6 +76,9 @@ public:
     // used since the save began goes to the head of the clean slots (it is taken first); one used
     // meanwhile takes its place by that use.
     virtual void UnlockAfterSaving() = 0;
+    // Unlock by a reader that will not come back to the tile (a pass over a whole image): a clean
+    // slot goes to the head of the clean slots, before any other.
+    virtual void UnlockReadOnce() = 0;
     // True from the moment a slot is attached to a tile until its loader calls EndLoading; a second
     // locker of the tile waits for it (CTileMemoryManager::FindOrAttachSlot).
     virtual bool IsLoading() const = 0;

@@ -41,6 +41,48 @@ uint64_t MetadataBytes(const CTagMap* map)
     return bytes;
 }
 
+// The save reads each tile once, its rows of tiles from the top of the picture down (bitmap rows
+// count from the bottom): while one row of tiles is written out, the next is read from the
+// scratch files. Only with a view whose cache holds a whole row of the area's tiles: a smaller
+// cache lets go of tiles the next lines still need.
+class CReadAhead {
+public:
+    CReadAhead(CMultiResolutionBitmapView& view, CIntPoint origin, CIntPoint size)
+        : m_view(view), m_was(view.IsReadingOnce()), m_left(origin.x), m_right(origin.x + size.x), m_bottom(origin.y)
+    {
+        const CBitmapLevel& level = view.GetLevel();
+        const int32_t across = (m_right - 1) / level.tileWidth - m_left / level.tileWidth + 1;
+        m_on = view.GetLevelNumber() == 0 && view.GetCacheSize() >= across;
+        if (m_on) view.SetReadingOnce(true);
+    }
+    ~CReadAhead()
+    {
+        if (!m_on) return;
+        m_view.SetReadingOnce(m_was);
+        m_view.EndPrefetching();
+    }
+    CReadAhead(const CReadAhead&) = delete;
+    CReadAhead& operator=(const CReadAhead&) = delete;
+
+    // After the row has been written: at the first row of a row of tiles, the next row of tiles
+    // down is asked for.
+    void RowWritten(int32_t y)
+    {
+        const int32_t tileHeight = m_view.GetLevel().tileHeight;
+        if (!m_on || y / tileHeight == m_tileRow) return;
+        m_tileRow = y / tileHeight;
+        const int32_t next = m_tileRow * tileHeight - 1; // the top row of the next row of tiles
+        if (next >= m_bottom) m_view.PrefetchTileRow(next, m_left, m_right);
+    }
+
+private:
+    CMultiResolutionBitmapView& m_view;
+    bool m_was;
+    int32_t m_left, m_right, m_bottom;
+    bool m_on = false;
+    int32_t m_tileRow = -1;
+};
+
 bool ReportWriteFailure(CError& errors, const CTiffFile& file, int fallbackError)
 {
     const int error = file.GetSystemError() ? file.GetSystemError() : fallbackError;
@@ -151,6 +193,7 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
 
     if (!WriteTiffMetadata(file, arguments, errors)) return ReportWriteFailure(errors, file, 0);
 
+    CReadAhead readAhead(view, origin, size);
     uint32_t written = 0;
     bool cancelled = false;
     for (uint32_t s = 0; s < strips && written < height && !cancelled; ++s) {
@@ -159,6 +202,7 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
             const std::span<uint8_t> line(buffer.data() + size_t(k) * size_t(stride), size_t(stride));
             const int32_t row = origin.y + int32_t(height - 1 - written);
             if (!transfer.WriteLines(format, line, row, origin.x, origin.x + size.x)) return false;
+            readAhead.RowWritten(row);
             ++written;
             if (progress && !progress->SetProgress(double(written) / height)) {
                 cancelled = true;

@@ -265,6 +265,27 @@ TEST_F(TileSaving, ATileBeingSavedIsLockedByNobodyElseUntilItsWriteEnds)
     for (uint32_t t = 1; t < 37; ++t) EXPECT_TRUE(store->TileHas(t, 5)) << t;
 }
 
+// A clean tile its reader is done with makes room before older tiles and before tiles saved ahead.
+TEST_F(TileSaving, TilesReadOnceMakeRoomFirst)
+{
+    auto manager = MakeCounted<CTileMemoryManager>(8);
+    CStoreHolder store(manager, 12);
+    for (uint32_t t = 0; t < 8; ++t) {
+        CTileLockReference reference;
+        store->LockTile(t, reference); // never written: void, clean
+    }
+    for (uint32_t t : {5u, 6u}) {
+        CTileLockReference reference;
+        store->LockTile(t, reference);
+        reference.ReleaseReadOnce();
+    }
+    for (uint32_t t : {8u, 9u}) {
+        CTileLockReference reference;
+        store->LockTile(t, reference);
+    }
+    for (uint32_t t = 0; t < 10; ++t) EXPECT_EQ(store->IsHeld(t), t != 5 && t != 6) << t;
+}
+
 TEST_F(TileSaving, AfterSavingStopsSlotsStillComeFreeByWritingOnDemand)
 {
     auto manager = MakeCounted<CTileMemoryManager>(6);
