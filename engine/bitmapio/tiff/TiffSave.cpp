@@ -6,6 +6,7 @@
 #include "engine/bitmapio/tiff/TiffFile.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
+#include "engine/bitmapio/tiff/TiffStripWriter.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/files/NewFileMode.h"
 #include "engine/foundation/files/ReplacementFile.h"
@@ -183,9 +184,11 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     const tmsize_t stride = file.ScanlineSize();
     const uint32_t strips = file.NumberOfStrips();
     if (stripSize <= 0 || stride <= 0 || uint64_t(stride) != rowBytes) return ReportWriteFailure(errors, file, EINVAL);
-    std::vector<uint8_t> buffer;
+    // Two strips: one is converted while the other is written.
+    std::vector<uint8_t> buffers[2];
     try {
-        buffer.resize(size_t(stripSize));
+        buffers[0].resize(size_t(stripSize));
+        if (strips > 1) buffers[1].resize(size_t(stripSize));
     } catch (const std::bad_alloc&) {
         errors.AddError(kMessageNotEnoughMemory);
         return false;
@@ -194,9 +197,11 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     if (!WriteTiffMetadata(file, arguments, errors)) return ReportWriteFailure(errors, file, 0);
 
     CReadAhead readAhead(view, origin, size);
+    CTiffStripWriter writer(file); // ends before the file and the buffers
     uint32_t written = 0;
     bool cancelled = false;
     for (uint32_t s = 0; s < strips && written < height && !cancelled; ++s) {
+        std::vector<uint8_t>& buffer = buffers[s % 2];
         const uint32_t rows = std::min(kRowsPerStrip, height - written);
         for (uint32_t k = 0; k < rows; ++k) {
             const std::span<uint8_t> line(buffer.data() + size_t(k) * size_t(stride), size_t(stride));
@@ -210,9 +215,9 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
             }
         }
         if (cancelled) break;
-        if (file.WriteEncodedStrip(s, buffer.data(), tmsize_t(rows) * stride) < 0)
-            return ReportWriteFailure(errors, file, EIO);
+        if (!writer.Write(s, buffer.data(), tmsize_t(rows) * stride)) return ReportWriteFailure(errors, file, EIO);
     }
+    if (!writer.Finish() && !cancelled) return ReportWriteFailure(errors, file, EIO);
     if (cancelled) {
         errors.AddError(kMessageCancelled);
         return false; // the partial file goes with the replacement
