@@ -5,9 +5,9 @@
 // Each case runs in a child process of its own, so its figures are its own: wall time (the
 // benchmark's time), CPU seconds, peak resident MB, and for ours the seconds of the load alone and
 // the tile reads of the loaded picture per tile of it, during the load and in all (1 when every
-// source tile is read back once). Figures and their history: bench/tilestore-notes.md. The input file is made
-// once and kept in the temporary folder (quilvant-bench-24000x16000.tif, 1.5 GB); set TMPDIR to
-// put it elsewhere. Run: bench_tilestore_vips --benchmark_filter=...
+// source tile is read back once), and its tile writes to the scratch files likewise. Figures and
+// their history: bench/tilestore-notes.md. The input file is made once and kept in the temporary
+// folder (quilvant-bench-24000x16000.tif, 1.5 GB); set TMPDIR to put it elsewhere. Run: bench_tilestore_vips --benchmark_filter=...
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
@@ -95,6 +95,7 @@ enum class EOperation { Copy, Rotate, Resize };
 // What a child of ours reports besides its exit code.
 struct SOurFigures {
     double loadSeconds = 0, loadReads = 0, reads = 0; // reads per tile of the loaded picture
+    double loadWrites = 0, writes = 0;                 // writes per tile of the loaded picture
 };
 
 // In the child: 0 on success, the figures in *figures.
@@ -109,6 +110,7 @@ int RunOurs(EOperation operation, SOurFigures* figures)
     const double tiles = loaded->GetLevel(0).GetTileCount();
     figures->loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures->loadReads = double(loaded->GetTileStore().GetTileReads()) / tiles;
+    figures->loadWrites = double(loaded->GetTileStore().GetTileWrites()) / tiles;
     CSmartPtr<CMultiResolutionBitmap> result = loaded;
     if (operation == EOperation::Rotate) result = loaded->Rotate(90, 0, errors, nullptr);
     if (operation == EOperation::Resize)
@@ -118,6 +120,7 @@ int RunOurs(EOperation operation, SOurFigures* figures)
     const bool saved = SaveTiff(*result, out, errors);
     std::filesystem::remove(out);
     figures->reads = double(loaded->GetTileStore().GetTileReads()) / tiles;
+    figures->writes = double(loaded->GetTileStore().GetTileWrites()) / tiles;
     return saved ? 0 : 4;
 }
 
@@ -205,6 +208,8 @@ void Run(benchmark::State& state, bool vips, EOperation operation)
     state.counters["load_s"] = last.ours.loadSeconds;
     state.counters["load_reads_per_tile"] = last.ours.loadReads;
     state.counters["reads_per_tile"] = last.ours.reads;
+    state.counters["load_writes_per_tile"] = last.ours.loadWrites;
+    state.counters["writes_per_tile"] = last.ours.writes;
 }
 
 void OursLoadSave(benchmark::State& state) { Run(state, false, EOperation::Copy); }

@@ -28,7 +28,12 @@ class CBitmapTileStore::CLookup final : public ITileLookup {
 public:
     CLookup(CBitmapTileStore& store, uint32_t index) : m_store(store), m_index(index) {}
 
-    ITileInfo* FindSlot() override { return m_store.m_slotOfTile[m_index]; }
+    ITileInfo* FindSlot() override
+    {
+        ITileInfo* slot = m_store.m_slotOfTile[m_index];
+        held = slot != nullptr;
+        return slot;
+    }
     void AttachSlot(ITileInfo* slot) override
     {
         slot->SetIndex(int32_t(m_index));
@@ -39,6 +44,7 @@ public:
         if (written) fileSlot = m_store.m_fileSlots[m_index] - 1;
     }
 
+    bool held = false;
     bool closing = false;
     bool written = false;
     uint32_t fileSlot = 0;
@@ -60,7 +66,11 @@ CBitmapTileStore::CBitmapTileStore(CTileMemoryManager* manager, PixelKind kind, 
 {
 }
 
-CBitmapTileStore::~CBitmapTileStore() = default; // the files wait for their writes and go
+CBitmapTileStore::~CBitmapTileStore()
+{
+    if (m_prefetchCount.load(std::memory_order_acquire) > 0) EndPrefetching();
+    // The files wait for their writes and go.
+}
 
 uint32_t CBitmapTileStore::GetFileCount(uint32_t tileCount, uint32_t tilesPerFile)
 {
@@ -115,6 +125,13 @@ ITileInfo* CBitmapTileStore::Acquire(int32_t index, CTileLockReference& referenc
         reference.Release();
         return nullptr;
     }
+    if (m_prefetchCount.load(std::memory_order_acquire) > 0) {
+        SPrefetch prefetch;
+        if (TakePrefetch(index, prefetch) && FinishPrefetch(prefetch)) {
+            reference = std::move(prefetch.lock);
+            return prefetch.slot;
+        }
+    }
     CLookup lookup(*this, uint32_t(index));
     const STileSlot found = m_manager->FindOrAttachSlot(this, lookup, load, reference);
     if (!found.mustLoad) return found.slot;
@@ -138,6 +155,80 @@ ITileInfo* CBitmapTileStore::Acquire(int32_t index, CTileLockReference& referenc
     }
     slot->EndLoading();
     return slot;
+}
+
+void CBitmapTileStore::PrefetchTiles(int32_t first, int32_t end)
+{
+    EndPrefetching();
+    const size_t most = m_manager->GetBudget() / 4;
+    first = std::max(first, 0);
+    end = std::min(end, int32_t(m_tileCount));
+    size_t started = 0;
+    for (int32_t index = first; index < end && started < most; ++index) {
+        if (!IsWritten(index)) continue;
+        CLookup lookup(*this, uint32_t(index));
+        SPrefetch prefetch;
+        const STileSlot taken = m_manager->TryAttachSlot(this, lookup, prefetch.lock);
+        if (!taken.slot) {
+            if (lookup.held) continue;
+            break;
+        }
+        prefetch.index = index;
+        prefetch.slot = taken.slot;
+        if (lookup.closing || !lookup.written) { // given void meanwhile
+            FillWithVoidPixels(taken.slot->GetData(), m_kind, m_tileBytes);
+            taken.slot->EndLoading();
+            continue;
+        }
+        m_tileReads.fetch_add(1, std::memory_order_relaxed);
+        prefetch.request = MakeCounted<CAsynchronousIO>(*m_files[lookup.fileSlot / m_tilesPerFile]);
+        const uint64_t offset = uint64_t(lookup.fileSlot % m_tilesPerFile) * m_tileBytes;
+        if (!prefetch.request->Start(CAsynchronousIO::kRead, kRetryResourceShortage, offset, taken.slot->GetData(),
+                                     m_tileBytes)) {
+            taken.slot->ReleaseContent();
+            taken.slot->EndLoading();
+            break;
+        }
+        // Listed at once, so that a locker of the tile finds it and ends its loading.
+        CTileMemoryManager::CGuard guard(*m_manager);
+        m_prefetches.push_back(std::move(prefetch));
+        m_prefetchCount.store(int32_t(m_prefetches.size()), std::memory_order_release);
+        ++started;
+    }
+}
+
+void CBitmapTileStore::EndPrefetching()
+{
+    std::vector<SPrefetch> pending;
+    {
+        CTileMemoryManager::CGuard guard(*m_manager);
+        pending.swap(m_prefetches);
+        m_prefetchCount.store(0, std::memory_order_release);
+    }
+    for (SPrefetch& prefetch : pending) FinishPrefetch(prefetch);
+}
+
+bool CBitmapTileStore::TakePrefetch(int32_t index, SPrefetch& prefetch)
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    auto found = std::find_if(m_prefetches.begin(), m_prefetches.end(),
+                              [index](const SPrefetch& entry) { return entry.index == index; });
+    if (found == m_prefetches.end()) return false;
+    prefetch = std::move(*found);
+    m_prefetches.erase(found);
+    m_prefetchCount.store(int32_t(m_prefetches.size()), std::memory_order_release);
+    return true;
+}
+
+bool CBitmapTileStore::FinishPrefetch(SPrefetch& prefetch)
+{
+    prefetch.request->Complete();
+    const bool read = !prefetch.request->GetError().IsFailure();
+    prefetch.request.Reset();
+    if (!read) prefetch.slot->ReleaseContent(); // a later lock reads it again
+    prefetch.slot->EndLoading();
+    if (!read) prefetch.lock.Release();
+    return read;
 }
 
 CIOStatus CBitmapTileStore::ReadFileSlot(uint32_t fileSlot, void* memory)
@@ -169,6 +260,7 @@ CSmartPtr<CAsynchronousIO> CBitmapTileStore::WriteTileAsync(ITileInfo* slot, uin
     const uint32_t file = fileSlot / m_tilesPerFile;
     if (file >= m_files.size()) return nullptr;
     m_written[index >> 3] |= uint8_t(1u << (index & 7));
+    m_tileWrites.fetch_add(1, std::memory_order_relaxed);
     // The pixels being written are the tile's latest: a void map computed before they changed
     // would describe older ones.
     if (m_owner) m_owner->ForgetVoidMap(index);
@@ -193,12 +285,14 @@ void CBitmapTileStore::ForgetTile(ITileInfo* slot)
 
 void CBitmapTileStore::FillVoid()
 {
+    if (m_prefetchCount.load(std::memory_order_acquire) > 0) EndPrefetching();
     CTileMemoryManager::CGuard guard(*m_manager);
     for (;;) {
         m_manager->ReleaseOwnerSlots(this, false);
-        const bool loading = std::any_of(m_slotOfTile.begin(), m_slotOfTile.end(),
-                                         [](ITileInfo* slot) { return slot && slot->IsLoading(); });
-        if (!loading) break;
+        const bool busy = std::any_of(m_slotOfTile.begin(), m_slotOfTile.end(), [](ITileInfo* slot) {
+            return slot && (slot->IsLoading() || slot->IsWriting());
+        });
+        if (!busy) break;
         m_manager->WaitForTileEvent(guard);
     }
     std::fill(m_written.begin(), m_written.end(), uint8_t(0));
@@ -211,6 +305,7 @@ void CBitmapTileStore::FillVoid()
 
 void CBitmapTileStore::SetOwner(CMultiResolutionBitmap* owner)
 {
+    if (!owner && m_prefetchCount.load(std::memory_order_acquire) > 0) EndPrefetching();
     CTileMemoryManager::CGuard guard(*m_manager);
     m_owner = owner;
     if (!owner) m_manager->ReleaseOwnerSlots(this, true);

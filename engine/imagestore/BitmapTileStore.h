@@ -63,8 +63,18 @@ public:
     // The held slot of the tile locked into the reference, or null.
     ITileInfo* FindTile(int32_t index, CTileLockReference& reference) { return AcquireTile(index, reference, false); }
 
+    // Starts reading the tiles [first, end) that are in the scratch files and not held, on the
+    // files' transfer threads, into slots the manager can spare without writing a tile back or
+    // waiting (CTileMemoryManager::TryAttachSlot), at most a quarter of the budget; stops at the
+    // first tile it cannot place. The reads of an earlier call are ended first. A lock of a tile
+    // being read this way waits for its read (and reads it again when that failed). Call it and
+    // EndPrefetching without the manager's lock held.
+    void PrefetchTiles(int32_t first, int32_t end);
+    // Waits for the reads PrefetchTiles started; their tiles stay in memory, unlocked.
+    void EndPrefetching();
+
     // Every tile reads as void afterwards: clean slots are given back, the written marks cleared
-    // and every slot still held filled with void pixels (after any load under way has ended).
+    // and every slot still held filled with void pixels (after any load or write under way has ended).
     void FillVoid();
     // Under the manager's lock. Null gives up every slot of the store without writing it (the
     // bitmap's end); a save under way keeps the store alive until its writes have ended.
@@ -101,6 +111,8 @@ public:
     CIOStatus GetLastWriteFailure();
     // The number of tiles read back from the scratch files so far.
     uint64_t GetTileReads() const { return m_tileReads.load(std::memory_order_relaxed); }
+    // The number of tile writes to the scratch files started so far.
+    uint64_t GetTileWrites() const { return m_tileWrites.load(std::memory_order_relaxed); }
     // The number of tiles brought into memory filled wholly with void pixels so far.
     uint64_t GetVoidFills() const { return m_voidFills.load(std::memory_order_relaxed); }
 
@@ -112,6 +124,17 @@ private:
         int32_t rowLength, validColumns, validRows;
     };
     ITileInfo* Acquire(int32_t index, CTileLockReference& reference, bool load, const SOverwrite* overwrite);
+    // A tile being read ahead: its slot, locked and loading until the read has been waited for.
+    struct SPrefetch {
+        int32_t index = -1;
+        ITileInfo* slot = nullptr;
+        CTileLockReference lock;
+        CSmartPtr<CAsynchronousIO> request;
+    };
+    // Takes the tile's read ahead out of the list; false when there is none.
+    bool TakePrefetch(int32_t index, SPrefetch& prefetch);
+    // Waits for the read and ends the slot's loading; false, the slot given up, when it failed.
+    static bool FinishPrefetch(SPrefetch& prefetch);
 
     // Under the lock: the tile's file slot, handed out now when it has none.
     uint32_t GetFileSlot(uint32_t index);
@@ -135,7 +158,10 @@ private:
     std::vector<std::unique_ptr<CTemporaryFile>> m_files;
     uint32_t m_writeFailures = 0;
     CIOStatus m_lastWriteFailure;
+    std::vector<SPrefetch> m_prefetches; // after the files: its reads end before they close
+    std::atomic<int32_t> m_prefetchCount{0};
     std::atomic<uint64_t> m_tileReads{0};
+    std::atomic<uint64_t> m_tileWrites{0};
     std::atomic<uint64_t> m_voidFills{0};
 };
 

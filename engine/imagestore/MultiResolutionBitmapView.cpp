@@ -29,6 +29,8 @@ CMultiResolutionBitmapView::CMultiResolutionBitmapView(CMultiResolutionBitmap* b
 
 CMultiResolutionBitmapView::~CMultiResolutionBitmapView()
 {
+    if (m_readingOnce)
+        for (CTileNode* node = m_inUse.GetHead(); node; node = node->next) node->lock.ReleaseReadOnce();
     m_inUse.Clear();
     m_free.Clear();
     m_nodes.reset(); // unlocks the cached tiles while the bitmap is still held
@@ -55,9 +57,24 @@ CTileNode* CMultiResolutionBitmapView::LockTileAt(CIntPoint point, bool load)
     CTileNode* node = m_free.GetHead();
     if (node) m_free.Remove(node);
     else m_inUse.Remove(node = m_inUse.GetTail());
+    if (m_readingOnce) node->lock.ReleaseReadOnce();
     m_inUse.PushFront(node);
     node->Assign(std::move(access));
     return node;
+}
+
+void CMultiResolutionBitmapView::PrefetchTileRow(int32_t y, int32_t left, int32_t right)
+{
+    if (m_levelNumber != 0 || y < 0 || y >= m_level.height || left >= right) return;
+    const int32_t first = m_level.GetTileIndexAt(CIntPoint(std::max(left, 0), y));
+    const int32_t last = m_level.GetTileIndexAt(CIntPoint(std::min(right, m_level.width) - 1, y));
+    if (first == kNoTile || last == kNoTile) return;
+    m_bitmap->GetTileStore().PrefetchTiles(first, last + 1);
+}
+
+void CMultiResolutionBitmapView::EndPrefetching()
+{
+    m_bitmap->GetTileStore().EndPrefetching();
 }
 
 uint8_t* CMultiResolutionBitmapView::GetPixelAddress(CIntPoint point)

@@ -83,6 +83,15 @@ public:
     // is written before anyone reads it, so tiles are locked by CMultiResolutionBitmap::
     // LockTileToOverwrite (not filled with void pixels first).
     void SetOverwriting(bool overwriting) { m_overwriting = overwriting; }
+    // For a pass that reads each tile once (a save): tiles the cache lets go of from now on are
+    // unlocked as read once, so they are the first to make room (ITileInfo::UnlockReadOnce).
+    void SetReadingOnce(bool once) { m_readingOnce = once; }
+    bool IsReadingOnce() const { return m_readingOnce; }
+    // Starts reading the tiles of the tile row that holds row y, columns [left, right), from the
+    // scratch files ahead of their use, where the tile memory has slots to spare
+    // (CBitmapTileStore::PrefetchTiles); on level 0 only. EndPrefetching waits for those reads.
+    void PrefetchTileRow(int32_t y, int32_t left, int32_t right);
+    void EndPrefetching();
 
     // The pixel's address, or null outside the level.
     uint8_t* GetPixelAddress(CIntPoint point);
@@ -146,6 +155,7 @@ private:
     int32_t m_bytesPerPixel;
     BicubicKernel m_bicubic;
     bool m_overwriting = false;
+    bool m_readingOnce = false;
 };
 
 // XORs byte k of the data into accumulator byte k mod 8.

@@ -19,10 +19,12 @@ CSaveTileTask::~CSaveTileTask()
 bool CSaveTileTask::StartTileWrite(ITileUser* owner, ITileInfo* slot, uint32_t retryFlags)
 {
     CTileLockReference hold(slot);
-    slot->SetDirty(false); // clean before the write: a change made during it dirties it again
+    slot->SetDirty(false); // clean before the write: a change made after it dirties it again
+    slot->BeginWriting();
     CSmartPtr<CAsynchronousIO> request = owner->WriteTileAsync(slot, retryFlags);
     if (!request) {
         slot->SetDirty(true); // never written: keep it dirty
+        slot->EndWriting();
         hold.ReleaseAfterSaving();
         return false;
     }
@@ -46,20 +48,18 @@ void CSaveTileTask::DoRun()
 void CSaveTileTask::Finish()
 {
     m_finished = true;
-    std::vector<CSmartPtr<CAsynchronousIO>> requests;
-    requests.reserve(m_entries.size());
-    for (const SEntry& entry : m_entries) requests.push_back(entry.request);
-    CompleteAsynchronousIOs(requests);
-
+    // One at a time, so that a tile whose write has ended can be locked again at once.
     bool allWritten = true;
     for (SEntry& entry : m_entries) {
+        entry.request->Complete();
         const CIOStatus status = entry.request->GetError();
-        if (!status.IsFailure()) continue;
-        allWritten = false;
-        entry.slot->SetDirty(true);
-        if (!IsPassingShortage(status)) entry.owner->OnTileWriteError(entry.slot, status);
+        if (status.IsFailure()) {
+            allWritten = false;
+            entry.slot->SetDirty(true);
+        }
+        entry.slot->EndWriting();
+        if (status.IsFailure() && !IsPassingShortage(status)) entry.owner->OnTileWriteError(entry.slot, status);
     }
-    requests.clear();
     // Written tiles do not count as used: those nobody used meanwhile go to the head of the clean
     // slots, the oldest first in line.
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) entry->lock.ReleaseAfterSaving();

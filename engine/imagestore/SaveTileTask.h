@@ -2,11 +2,12 @@
 // lock and run on its saving thread.
 //
 // Each tile is marked clean and its write started when it is added; its slot stays locked until
-// the task ends, so it can be neither taken nor released meanwhile while its owner may still read
-// and modify it (a modified tile is dirty again and written later). The run waits for all writes
-// together, outside the manager's lock; a tile whose write failed is marked dirty again (the owner
-// hears of failures other than passing shortages), so nothing is lost. Then the slots are unlocked
-// and the manager is told. A task dropped unrun (the saving thread stopped) does the same when it
+// the task ends, so it can be neither taken nor released meanwhile, and marked as being written
+// until its own write has ended, so nobody else locks it while the transfer reads its memory. The
+// run waits for the writes one after the other, in the order they were started, outside the
+// manager's lock; a tile whose write failed is marked dirty again (the owner hears of failures
+// other than passing shortages), so nothing is lost. Then the slots are unlocked and the manager
+// is told. A task dropped unrun (the saving thread stopped) does the same when it
 // is destroyed.
 #pragma once
 

@@ -56,4 +56,10 @@ void CTileLockReference::ReleaseAfterSaving() noexcept
     m_manager.Reset();
 }
 
+void CTileLockReference::ReleaseReadOnce() noexcept
+{
+    if (ITileInfo* slot = std::exchange(m_slot, nullptr)) slot->UnlockReadOnce();
+    m_manager.Reset();
+}
+
 } // namespace Vantor

@@ -26,6 +26,8 @@ public:
     void Release() noexcept;
     // The same for the writer that saved the tile (ITileInfo::UnlockAfterSaving).
     void ReleaseAfterSaving() noexcept;
+    // The same for a reader done with the tile (ITileInfo::UnlockReadOnce).
+    void ReleaseReadOnce() noexcept;
 
     ITileInfo* GetSlot() const noexcept { return m_slot; }
     explicit operator bool() const noexcept { return m_slot != nullptr; }

@@ -72,6 +72,7 @@ bool CTileMemoryManager::CInternalTileInfo::ChangeState(int32_t target)
         m_committed = false;
     }
     m_state.store(target, std::memory_order_release);
+    m_readOnce = false;
     return true;
 }
 
@@ -148,18 +149,24 @@ void CTileMemoryManager::CInternalTileInfo::Lock()
 
 void CTileMemoryManager::CInternalTileInfo::Unlock()
 {
-    Unlock(true);
+    Unlock(EUnlock::Used);
 }
 
 void CTileMemoryManager::CInternalTileInfo::UnlockAfterSaving()
 {
-    Unlock(false);
+    Unlock(EUnlock::Saved);
 }
 
-void CTileMemoryManager::CInternalTileInfo::Unlock(bool used)
+void CTileMemoryManager::CInternalTileInfo::UnlockReadOnce()
+{
+    Unlock(EUnlock::ReadOnce);
+}
+
+void CTileMemoryManager::CInternalTileInfo::Unlock(EUnlock how)
 {
     CGuard guard(*m_manager);
     if (m_lockCount == 0) return;
+    const bool used = how != EUnlock::Saved;
     if (used) m_lastUse = ++m_manager->m_useClock;
     if (--m_lockCount != 0) return;
     if (m_discard) {
@@ -167,11 +174,15 @@ void CTileMemoryManager::CInternalTileInfo::Unlock(bool used)
         SetState(kSlotAvailable, false);
     } else {
         const int32_t state = GetState();
-        if (state == kSlotLockedClean) {
-            // A tile saved ahead and not used since is done with: it makes room first.
+        if (state == kSlotLockedClean && how == EUnlock::ReadOnce) {
+            SetState(kSlotClean, false); // the first to make room
+            m_readOnce = true;
+        } else if (state == kSlotLockedClean) {
+            // A tile saved ahead and not used since is done with: it makes room next.
             const bool done = !used && m_lastUse <= m_savedAt;
             SetState(kSlotClean, !done);
-            if (!used && !done) m_manager->PlaceByLastUse(this);
+            if (done) m_manager->PlaceBehindReadOnce(this);
+            else if (!used) m_manager->PlaceByLastUse(this);
         } else if (state == kSlotLockedDirty) {
             SetState(kSlotDirty, true);
         }
@@ -184,6 +195,18 @@ void CTileMemoryManager::CInternalTileInfo::EndLoading()
 {
     CGuard guard(*m_manager);
     m_loading.store(false, std::memory_order_release);
+    m_manager->NotifyTileEvent();
+}
+
+void CTileMemoryManager::CInternalTileInfo::BeginWriting()
+{
+    m_writing.store(true, std::memory_order_release);
+}
+
+void CTileMemoryManager::CInternalTileInfo::EndWriting()
+{
+    CGuard guard(*m_manager);
+    m_writing.store(false, std::memory_order_release);
     m_manager->NotifyTileEvent();
 }
 
@@ -291,12 +314,21 @@ void CTileMemoryManager::OnSlotStateChanged(CInternalTileInfo* slot, int32_t old
     }
 }
 
+void CTileMemoryManager::PlaceBehindReadOnce(CInternalTileInfo* slot)
+{
+    CDoubleLinkList<CInternalTileInfo>& clean = m_lists[kSlotClean];
+    clean.Remove(slot);
+    CInternalTileInfo* at = nullptr;
+    for (CInternalTileInfo* next = clean.Head(); next && next->m_readOnce; next = next->m_next) at = next;
+    clean.InsertAfter(at, slot);
+}
+
 void CTileMemoryManager::PlaceByLastUse(CInternalTileInfo* slot)
 {
     CDoubleLinkList<CInternalTileInfo>& clean = m_lists[kSlotClean];
     clean.Remove(slot);
     CInternalTileInfo* at = clean.Tail();
-    while (at && at->m_lastUse > slot->m_lastUse) at = at->m_prev;
+    while (at && !at->m_readOnce && at->m_lastUse > slot->m_lastUse) at = at->m_prev;
     clean.InsertAfter(at, slot);
 }
 
@@ -344,7 +376,7 @@ STileSlot CTileMemoryManager::Acquire(ITileUser* owner, ITileLookup* lookup, boo
     for (;;) {
         if (lookup) {
             if (auto* found = static_cast<CInternalTileInfo*>(lookup->FindSlot())) {
-                if (found->IsLoading()) {
+                if (found->IsLoading() || found->IsWriting()) {
                     WaitForTileEvent(guard);
                     continue;
                 }
@@ -356,25 +388,7 @@ STileSlot CTileMemoryManager::Acquire(ITileUser* owner, ITileLookup* lookup, boo
 
         CInternalTileInfo* slot = TakeReusableSlot();
         if (!slot && (m_lists[kSlotDirty].Empty() || writeBackFailed)) slot = TakeParkedSlot();
-        if (slot) {
-            slot->m_owner = owner;
-            slot->m_index.store(-1, std::memory_order_release);
-            slot->m_discard = false;
-            reference = CTileLockReference(slot); // 3 becomes 5
-            if (lookup) {
-                slot->m_loading.store(true, std::memory_order_release);
-                try {
-                    lookup->AttachSlot(slot);
-                } catch (...) {
-                    slot->m_loading.store(false, std::memory_order_release);
-                    slot->ReleaseContent();
-                    reference.Release();
-                    NotifyTileEvent();
-                    throw;
-                }
-            }
-            return {slot, lookup != nullptr};
-        }
+        if (slot) return Attach(slot, owner, lookup, reference);
 
         if (!m_lists[kSlotDirty].Empty() && !writeBackFailed) {
             writeBackFailed = !WriteBackDirtySlot(guard);
@@ -387,6 +401,39 @@ STileSlot CTileMemoryManager::Acquire(ITileUser* owner, ITileLookup* lookup, boo
         WaitForTileEvent(guard, kAcquirePause);
         if (!saving && ++failures >= kAcquireAttempts) ThrowBadAllocException();
     }
+}
+
+STileSlot CTileMemoryManager::Attach(CInternalTileInfo* slot, ITileUser* owner, ITileLookup* lookup,
+                                     CTileLockReference& reference)
+{
+    slot->m_owner = owner;
+    slot->m_index.store(-1, std::memory_order_release);
+    slot->m_discard = false;
+    reference = CTileLockReference(slot); // 3 becomes 5
+    if (lookup) {
+        slot->m_loading.store(true, std::memory_order_release);
+        try {
+            lookup->AttachSlot(slot);
+        } catch (...) {
+            slot->m_loading.store(false, std::memory_order_release);
+            slot->ReleaseContent();
+            reference.Release();
+            NotifyTileEvent();
+            throw;
+        }
+    }
+    return {slot, lookup != nullptr};
+}
+
+STileSlot CTileMemoryManager::TryAttachSlot(ITileUser* owner, ITileLookup& lookup, CTileLockReference& reference)
+{
+    reference.Release();
+    CGuard guard(*this);
+    if (lookup.FindSlot()) return {};
+    const uint32_t locked = m_lists[kSlotLockedClean].Count() + m_lists[kSlotLockedDirty].Count();
+    if (locked + std::max<uint32_t>(4, m_budget / 8) >= m_budget) return {};
+    CInternalTileInfo* slot = TakeReusableSlot();
+    return slot ? Attach(slot, owner, &lookup, reference) : STileSlot{};
 }
 
 bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard)
@@ -404,7 +451,8 @@ bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* sl
     }
 
     CTileLockReference hold(slot); // 4 becomes 6: nobody takes or releases it during the write
-    slot->SetDirty(false);        // and 5: a change during the write dirties it again
+    slot->SetDirty(false);         // and 5
+    slot->BeginWriting();          // nobody else locks it until the write has ended
     CIOStatus status(EIOStatus::Failed, 0);
     for (int attempt = 1; attempt <= kWriteBackAttempts; ++attempt) {
         if (attempt > 1) {
@@ -431,6 +479,7 @@ bool CTileMemoryManager::WriteBackDirtySlot(CGuard& guard, CInternalTileInfo* sl
 
     const bool written = status.IsSuccess();
     if (!written) slot->SetDirty(true);
+    slot->EndWriting();
     hold.Release(); // 5 becomes 3 (6 becomes 4 when it was changed meanwhile, or when it failed)
     if (written && slot->GetState() == kSlotClean && slot->m_owner == owner)
         slot->SetState(kSlotClean, false); // the next slot to be taken

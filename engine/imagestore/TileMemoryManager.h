@@ -8,12 +8,14 @@
 // (ITileUser) and taken back least recently used first: available slots, then clean tiles, then
 // dirty tiles written back on demand, then parked slots. A saving thread writes dirty tiles ahead,
 // in batches of overlapped writes, before the reusable slots run out (with hysteresis: it starts
-// below a tenth of the slots and goes on to nine tenths). A tile saved ahead that nobody used
-// meanwhile is done with and its slot is taken first; saving does not count as a use.
+// below a tenth of the slots and goes on to nine tenths). A clean tile its reader is done with
+// (UnlockReadOnce) is taken first; then a tile saved ahead that nobody used meanwhile; saving does
+// not count as a use.
 //
 // One re-entrant lock guards every slot, list and budget change; the tile stores share it
 // (CGuard). Nothing sleeps or waits for a file while holding it: writes are started under the lock
-// and waited for outside it. A tile whose write fails stays dirty, so no tile is ever dropped
+// and waited for outside it; a tile being written is locked by its writer, and nobody else gets it
+// until the write has ended. A tile whose write fails stays dirty, so no tile is ever dropped
 // unwritten while its owner lives; acquiring a slot then fails with CTileManagerBadAllocException
 // rather than lose data. Lock order: this lock before a file's lock and before the saving
 // thread's queue lock.
@@ -102,13 +104,18 @@ public:
     ITileInfo* AcquireSlot(ITileUser* owner, CTileLockReference& reference);
     // Finds or attaches one tile of the owner in one step under the lock, so two threads asking for
     // the same absent tile never get two slots: when the lookup finds the tile's slot it is locked
-    // into the reference (after waiting while another thread loads it); otherwise, when attach is
+    // into the reference (after waiting while another thread loads or writes it); otherwise, when attach is
     // true, a new slot is acquired as by AcquireSlot, marked loading, attached by the lookup and
     // locked into the reference, and mustLoad is set. The caller then fills it outside the lock
     // and calls EndLoading; when filling fails it calls ReleaseContent and EndLoading, so a waiting
     // locker tries afresh. Without attach an absent tile gives a null slot. Call it without the lock
     // held.
     STileSlot FindOrAttachSlot(ITileUser* owner, ITileLookup& lookup, bool attach, CTileLockReference& reference);
+    // As FindOrAttachSlot with attach for a tile that is not held, but only into a slot that is free
+    // or holds a clean tile, and only while a reserve of an eighth of the budget (at least 4 slots)
+    // stays unlocked: it never writes a tile back or waits. A null slot otherwise (also when the
+    // tile is held).
+    STileSlot TryAttachSlot(ITileUser* owner, ITileLookup& lookup, CTileLockReference& reference);
 
     // Every slot of the owner in states 3 to 6 gives up its content: clean unlocked ones always,
     // dirty or locked ones only when all is true (locked ones at their last unlock). Nothing is
@@ -159,6 +166,9 @@ private:
     void NotifyTileEvent();
 
     STileSlot Acquire(ITileUser* owner, ITileLookup* lookup, bool attach, CTileLockReference& reference);
+    // Under the lock: the slot just taken goes to the owner, locked into the reference, and with a
+    // lookup marked loading and attached.
+    STileSlot Attach(CInternalTileInfo* slot, ITileUser* owner, ITileLookup* lookup, CTileLockReference& reference);
     // Under the lock, no I/O: an available slot committed, else a clean one taken from its owner.
     CInternalTileInfo* TakeReusableSlot();
     CInternalTileInfo* TakeParkedSlot();
@@ -173,6 +183,9 @@ private:
     void OnSlotStateChanged(CInternalTileInfo* slot, int32_t oldState, bool atTail);
     // Under the lock: moves a clean slot to its place by last use in the clean list.
     void PlaceByLastUse(CInternalTileInfo* slot);
+    // Under the lock: moves a clean slot behind those at the head of the clean list that were read
+    // once.
+    void PlaceBehindReadOnce(CInternalTileInfo* slot);
     // Keeps an owner whose last reference may go until the lock is left.
     void ReleaseLater(CSmartPtr<ITileUser> owner);
 
@@ -214,8 +227,12 @@ public:
     void Lock() override;
     void Unlock() override;
     void UnlockAfterSaving() override;
+    void UnlockReadOnce() override;
     bool IsLoading() const override { return m_loading.load(std::memory_order_acquire); }
     void EndLoading() override;
+    bool IsWriting() const override { return m_writing.load(std::memory_order_acquire); }
+    void BeginWriting() override;
+    void EndWriting() override;
 
 private:
     friend class CTileMemoryManager;
@@ -224,7 +241,8 @@ private:
     bool ChangeState(int32_t target);
     // The owner forgets the slot; the slot has no owner and no index afterwards.
     void Detach();
-    void Unlock(bool used);
+    enum class EUnlock { Used, Saved, ReadOnce };
+    void Unlock(EUnlock how);
 
     std::atomic<int32_t> m_state{kSlotNoAddressSpace};
     uint8_t* m_address = nullptr;
@@ -235,8 +253,10 @@ private:
     CSmartPtr<ITileUser> m_owner;
     CTileMemoryManager* m_manager = nullptr;
     bool m_discard = false;
+    bool m_readOnce = false; // clean, at the head of the clean list: unlocked by a reader done with it
     std::atomic<int32_t> m_index{-1};
     std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_writing{false};
 };
 
 // For tests: while it lives, the pauses between attempts of a forced write-back call this function

@@ -7,8 +7,12 @@
 // A locked slot is never taken from its owner nor written behind its back; a dirty slot is written
 // to its owner's scratch file before its memory is reused.
 //
-// Every state change runs under the manager's lock; GetState, IsDirty, GetIndex and IsLoading may
-// be read without it (they are atomic).
+// A slot being written to its owner's file is held by its writer; any other locker waits until the
+// write has ended (its memory is read by the transfer), so a tile is never changed while it is
+// written.
+//
+// Every state change runs under the manager's lock; GetState, IsDirty, GetIndex, IsLoading and
+// IsWriting may be read without it (they are atomic).
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -72,10 +76,19 @@ public:
     // used since the save began goes to the head of the clean slots (it is taken first); one used
     // meanwhile takes its place by that use.
     virtual void UnlockAfterSaving() = 0;
+    // Unlock by a reader that will not come back to the tile (a pass over a whole image): a clean
+    // slot goes to the head of the clean slots, before any other.
+    virtual void UnlockReadOnce() = 0;
     // True from the moment a slot is attached to a tile until its loader calls EndLoading; a second
     // locker of the tile waits for it (CTileMemoryManager::FindOrAttachSlot).
     virtual bool IsLoading() const = 0;
     virtual void EndLoading() = 0;
+    // True from BeginWriting (under the manager's lock, by the writer holding the slot locked, before
+    // the write starts) until EndWriting (once the write has ended); a second locker of the tile
+    // waits for it.
+    virtual bool IsWriting() const = 0;
+    virtual void BeginWriting() = 0;
+    virtual void EndWriting() = 0;
 
 protected:
     virtual ~ITileInfo() = default;

@@ -6,6 +6,7 @@
 #include "engine/bitmapio/tiff/TiffFile.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
+#include "engine/bitmapio/tiff/TiffStripWriter.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/files/NewFileMode.h"
 #include "engine/foundation/files/ReplacementFile.h"
@@ -40,6 +41,48 @@ uint64_t MetadataBytes(const CTagMap* map)
             for (const auto& value : values) bytes += value->GetSize() + 32;
     return bytes;
 }
+
+// The save reads each tile once, its rows of tiles from the top of the picture down (bitmap rows
+// count from the bottom): while one row of tiles is written out, the next is read from the
+// scratch files. Only with a view whose cache holds a whole row of the area's tiles: a smaller
+// cache lets go of tiles the next lines still need.
+class CReadAhead {
+public:
+    CReadAhead(CMultiResolutionBitmapView& view, CIntPoint origin, CIntPoint size)
+        : m_view(view), m_was(view.IsReadingOnce()), m_left(origin.x), m_right(origin.x + size.x), m_bottom(origin.y)
+    {
+        const CBitmapLevel& level = view.GetLevel();
+        const int32_t across = (m_right - 1) / level.tileWidth - m_left / level.tileWidth + 1;
+        m_on = view.GetLevelNumber() == 0 && view.GetCacheSize() >= across;
+        if (m_on) view.SetReadingOnce(true);
+    }
+    ~CReadAhead()
+    {
+        if (!m_on) return;
+        m_view.SetReadingOnce(m_was);
+        m_view.EndPrefetching();
+    }
+    CReadAhead(const CReadAhead&) = delete;
+    CReadAhead& operator=(const CReadAhead&) = delete;
+
+    // After the row has been written: at the first row of a row of tiles, the next row of tiles
+    // down is asked for.
+    void RowWritten(int32_t y)
+    {
+        const int32_t tileHeight = m_view.GetLevel().tileHeight;
+        if (!m_on || y / tileHeight == m_tileRow) return;
+        m_tileRow = y / tileHeight;
+        const int32_t next = m_tileRow * tileHeight - 1; // the top row of the next row of tiles
+        if (next >= m_bottom) m_view.PrefetchTileRow(next, m_left, m_right);
+    }
+
+private:
+    CMultiResolutionBitmapView& m_view;
+    bool m_was;
+    int32_t m_left, m_right, m_bottom;
+    bool m_on = false;
+    int32_t m_tileRow = -1;
+};
 
 bool ReportWriteFailure(CError& errors, const CTiffFile& file, int fallbackError)
 {
@@ -141,9 +184,11 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     const tmsize_t stride = file.ScanlineSize();
     const uint32_t strips = file.NumberOfStrips();
     if (stripSize <= 0 || stride <= 0 || uint64_t(stride) != rowBytes) return ReportWriteFailure(errors, file, EINVAL);
-    std::vector<uint8_t> buffer;
+    // Two strips: one is converted while the other is written.
+    std::vector<uint8_t> buffers[2];
     try {
-        buffer.resize(size_t(stripSize));
+        buffers[0].resize(size_t(stripSize));
+        if (strips > 1) buffers[1].resize(size_t(stripSize));
     } catch (const std::bad_alloc&) {
         errors.AddError(kMessageNotEnoughMemory);
         return false;
@@ -151,14 +196,18 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
 
     if (!WriteTiffMetadata(file, arguments, errors)) return ReportWriteFailure(errors, file, 0);
 
+    CReadAhead readAhead(view, origin, size);
+    CTiffStripWriter writer(file); // ends before the file and the buffers
     uint32_t written = 0;
     bool cancelled = false;
     for (uint32_t s = 0; s < strips && written < height && !cancelled; ++s) {
+        std::vector<uint8_t>& buffer = buffers[s % 2];
         const uint32_t rows = std::min(kRowsPerStrip, height - written);
         for (uint32_t k = 0; k < rows; ++k) {
             const std::span<uint8_t> line(buffer.data() + size_t(k) * size_t(stride), size_t(stride));
             const int32_t row = origin.y + int32_t(height - 1 - written);
             if (!transfer.WriteLines(format, line, row, origin.x, origin.x + size.x)) return false;
+            readAhead.RowWritten(row);
             ++written;
             if (progress && !progress->SetProgress(double(written) / height)) {
                 cancelled = true;
@@ -166,9 +215,9 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
             }
         }
         if (cancelled) break;
-        if (file.WriteEncodedStrip(s, buffer.data(), tmsize_t(rows) * stride) < 0)
-            return ReportWriteFailure(errors, file, EIO);
+        if (!writer.Write(s, buffer.data(), tmsize_t(rows) * stride)) return ReportWriteFailure(errors, file, EIO);
     }
+    if (!writer.Finish() && !cancelled) return ReportWriteFailure(errors, file, EIO);
     if (cancelled) {
         errors.AddError(kMessageCancelled);
         return false; // the partial file goes with the replacement

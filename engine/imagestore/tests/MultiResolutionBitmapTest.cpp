@@ -319,6 +319,34 @@ TEST_F(MultiResolutionBitmap, AFailedReadThrowsAndALaterLockReadsAgain)
     EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
 }
 
+// Tiles read ahead come in once and hold their pixels; a read ahead that failed is read again
+// when the tile is locked.
+TEST_F(MultiResolutionBitmap, TilesReadAheadComeInOnceAndAFailedReadIsReadAgain)
+{
+    MakeManager(40);
+    auto bitmap = Make(1100, 600, kPixelRGBA8); // 3 x 2 tiles
+    ASSERT_TRUE(bitmap);
+    CBitmapTileStore& store = bitmap->GetTileStore();
+    FillLevel0(*bitmap, 1);
+    ASSERT_TRUE(store.WriteOutTiles());
+    store.PrefetchTiles(0, 3);
+    EXPECT_EQ(store.GetTileReads(), 3u);
+    EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
+    EXPECT_EQ(store.GetTileReads(), 6u);
+
+    ASSERT_TRUE(PushOutOfMemory(*bitmap));
+    {
+        Platform::CFileFaultInjection fault([](Platform::EFileOperation operation, uint64_t, size_t) {
+            return Platform::SFileFault{operation == Platform::EFileOperation::Read ? EIO : 0};
+        });
+        store.PrefetchTiles(3, 6);
+        store.EndPrefetching(); // the reads have failed
+    }
+    EXPECT_EQ(store.GetHeldCount(), 0u);
+    EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0);
+    EXPECT_EQ(store.GetTileReads(), 15u);
+}
+
 TEST_F(MultiResolutionBitmap, AFailedWriteKeepsTheTileAndIsRecorded)
 {
     MakeManager(4);

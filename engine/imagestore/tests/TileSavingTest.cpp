@@ -234,6 +234,58 @@ TEST_F(TileSaving, SavedTilesDoNotCountAsJustUsed)
     for (uint32_t t = 0; t < 37; ++t) EXPECT_TRUE(store->TileHas(t, 5)) << t;
 }
 
+// A tile is never changed while its write reads it: a second locker waits until the write has ended,
+// and its change is written later.
+TEST_F(TileSaving, ATileBeingSavedIsLockedByNobodyElseUntilItsWriteEnds)
+{
+    CWriteGate gate;
+    Platform::CFileFaultInjection injection([&](Platform::EFileOperation op, uint64_t, size_t) {
+        if (op == Platform::EFileOperation::Write) gate.Pass();
+        return Platform::SFileFault{};
+    });
+    auto manager = MakeCounted<CTileMemoryManager>(40);
+    CStoreHolder store(manager, 60);
+    gate.Close();
+    for (uint32_t t = 0; t < 37; ++t) store->WriteTile(t, 5); // saving starts with the 37th: 0 to 29
+    ASSERT_TRUE(WaitFor([&] { return store->writesStarted.load() == CTileMemoryManager::kTilesPerSaveTask; }));
+    std::atomic<bool> changed{false};
+    std::thread writer([&] {
+        store->WriteTile(0, 6);
+        changed = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(changed.load());
+    EXPECT_TRUE(store->TileHas(36, 5)); // tiles not being written are not held up
+    gate.Open();
+    writer.join();
+    manager->SetBudget(0); // pushes every tile out, the changed one written again
+    ASSERT_TRUE(WaitFor([&] { return !store->IsHeld(0); }));
+    manager->SetBudget(40);
+    EXPECT_TRUE(store->TileHas(0, 6));
+    for (uint32_t t = 1; t < 37; ++t) EXPECT_TRUE(store->TileHas(t, 5)) << t;
+}
+
+// A clean tile its reader is done with makes room before older tiles and before tiles saved ahead.
+TEST_F(TileSaving, TilesReadOnceMakeRoomFirst)
+{
+    auto manager = MakeCounted<CTileMemoryManager>(8);
+    CStoreHolder store(manager, 12);
+    for (uint32_t t = 0; t < 8; ++t) {
+        CTileLockReference reference;
+        store->LockTile(t, reference); // never written: void, clean
+    }
+    for (uint32_t t : {5u, 6u}) {
+        CTileLockReference reference;
+        store->LockTile(t, reference);
+        reference.ReleaseReadOnce();
+    }
+    for (uint32_t t : {8u, 9u}) {
+        CTileLockReference reference;
+        store->LockTile(t, reference);
+    }
+    for (uint32_t t = 0; t < 10; ++t) EXPECT_EQ(store->IsHeld(t), t != 5 && t != 6) << t;
+}
+
 TEST_F(TileSaving, AfterSavingStopsSlotsStillComeFreeByWritingOnDemand)
 {
     auto manager = MakeCounted<CTileMemoryManager>(6);

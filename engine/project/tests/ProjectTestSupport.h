@@ -19,6 +19,7 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -156,8 +157,9 @@ public:
         return bool(file);
     }
 
-    int32_t loads = 0;
-    CIntPoint lastWantedSize;
+    // Loads may run on several worker threads at once.
+    std::atomic<int32_t> loads{0};
+    std::atomic<CIntPoint> lastWantedSize{CIntPoint()};
     CTagMap savedMetadata;
     uint32_t savedUsage = 0;
 
