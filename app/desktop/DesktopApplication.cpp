@@ -2,7 +2,9 @@
 
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDocTemplate.h"
 #include "engine/project/Application.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/ShowError.h"
@@ -91,7 +93,8 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
     if (m_documents) {
         m_documents->SetMainFrame(m_frame.get());
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
-        // Image windows: m_frame->SetImageWindowFactory(a new document of template 108) once it exists.
+        if (CDocTemplate* images = m_documents->FindDocTemplate(kTemplateImage))
+            m_frame->SetImageWindowFactory(MakeImageWindowFactory(*images));
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });
