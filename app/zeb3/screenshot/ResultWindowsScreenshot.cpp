@@ -1,13 +1,15 @@
-// The desktop application as the program makes it, on the example project examples/path-row with
-// flags at the junctions: a full run from the tool bar's command ends in the result window, the
-// four source images open in windows of their own, then the first group and all images are shown;
-// a screenshot of the main window after each step: result_windows_shot SOURCE-FOLDER SHOT-FOLDER.
+// The desktop application as the program makes it, with the project window's pages, on the example
+// project examples/path-row with flags at the junctions: a full run from the tool bar's command ends
+// in the result window, the four source images open in windows of their own, then the first group
+// is shown, then all images with the result window arranged side by side; a screenshot of the main
+// window after each step: result_windows_shot SOURCE-FOLDER SHOT-FOLDER.
 // Run under a display server (the tests use Xvfb). Exit status 0 when the screenshots are saved.
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageView.h"
 #include "app/desktop/MainFrame.h"
+#include "app/pages/ProjectPages.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int kFullRun = 32806;
 constexpr int kFirstGroup = 32804;
 constexpr int kShowAllImages = 32809;
+constexpr int kArrangeImageWindows = 32781;
 
 // Waits until every image window has drawn the tiles it queued, then saves the window.
 bool Save(CMainFrame& frame, const std::filesystem::path& file)
@@ -78,6 +81,7 @@ int main(int argc, char** argv)
     Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
     engine.CreateTileMemoryManager(256);
+    InstallProjectPages();
     // The end-of-run box is recorded, not shown: nobody is there to press OK.
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
@@ -122,8 +126,11 @@ int main(int argc, char** argv)
         frame.Router().Execute(kFirstGroup);
         ok = Save(frame, folder / "first-group.png") && ok;
         Describe(frame);
+        // Every image again with the result window, arranged side by side.
         frame.Router().Execute(kShowAllImages);
-        ok = Save(frame, folder / "all-images.png") && ok;
+        frame.RestoreAndActivateImageWindow(Vantor::kPreviewImageSerial);
+        frame.Router().Execute(kArrangeImageWindows);
+        ok = Save(frame, folder / "arranged.png") && ok;
         Describe(frame);
         ok = ok && frame.GetImageDocCount() == 5;
     }
