@@ -102,9 +102,15 @@ int main(int argc, char** argv)
             return 1;
         }
         frame.show();
-        if (!QTest::qWaitForWindowExposed(&frame)) return 1;
+        if (!QTest::qWaitForWindowExposed(&frame, 30000)) {
+            std::fprintf(stderr, "the main window was not shown\n");
+            return 1;
+        }
         auto* project = dynamic_cast<Vantor::CProject*>(frame.GetActiveProject());
-        if (!project || project->GetImageCount() != 4) return 1;
+        if (!project || project->GetImageCount() != 4) {
+            std::fprintf(stderr, "the example project is not the active project\n");
+            return 1;
+        }
         // Three flags at each junction between neighbours, as the project's check adds them.
         project->SetNumberOfFlagsToUse(3);
         project->CheckFlagsNoReport(Vantor::kCheckFlagsDefault);
@@ -112,7 +118,11 @@ int main(int argc, char** argv)
         frame.Commands().Action(kFullRun)->trigger();
         const bool ended = QTest::qWaitFor([&] { return !frame.IsStopAvailable(); }, 120000);
         const bool result = ended && frame.GetImageDocCount() == 1;
-        if (!result) std::fprintf(stderr, "the run did not end in its result window\n");
+        if (!result) {
+            std::fprintf(stderr, "the run did not end in its result window (%s, %d windows)\n",
+                         ended ? "ended" : "still running", frame.GetImageDocCount());
+            for (const QString& text : ui.Texts()) std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
+        }
         ok = result && Save(frame, folder / "result-window.png");
         Describe(frame);
 
