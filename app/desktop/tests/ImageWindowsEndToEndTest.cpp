@@ -21,6 +21,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <cstring>
 #include <fstream>
@@ -179,6 +181,26 @@ TEST_F(ImageWindowsEndToEnd, TheCommandsOfImageWindowsReachTheActiveWindow)
     EXPECT_FALSE(second->IsModified());
     frame.Router().Execute(32798);
     EXPECT_TRUE(second->IsModified());
+
+    // Print: the print dialog, answered with a PDF file, prints the window's image.
+    const fs::path pdf = folder / "printed.pdf";
+    ui.dialogAnswers = {[&pdf](QDialog& dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (!print) return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(QString::fromStdString(pdf.string()));
+        return int(QDialog::Accepted);
+    }};
+    frame.Router().Execute(kCommandFilePrint);
+    EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 1000);
+
+    // Next common flag: the frame's current key, which the views read, moves to a flag both windows
+    // hold, and each view zooms in on its marker.
+    frame.Router().Execute(32790);
+    ASSERT_LT(view->GetZoom(), 2.0);
+    frame.Router().Execute(32818);
+    EXPECT_NE(std::string(frame.GetCurrentFlagKey().GetText()), std::string(Vantor::CFlagID().GetText()));
+    for (size_t i = 0; i < 2; ++i) EXPECT_GE(Window(i)->GetFirstView()->GetZoom(), 2.0) << i;
 
     const bool dropMode = second->GetApplication().GetMarkerDropMode();
     frame.Router().Execute(32794);
