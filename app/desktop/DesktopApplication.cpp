@@ -43,6 +43,8 @@ CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
+    // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
+    if (m_documents) m_documents->SetMainFrame(nullptr);
     m_frame.reset();
 }
 
