@@ -2,7 +2,9 @@
 
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDocTemplate.h"
 #include "engine/project/Application.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/ShowError.h"
@@ -41,6 +43,8 @@ CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
     if (m_frame) m_frame->DestroyWindow();
+    // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
+    if (m_documents) m_documents->SetMainFrame(nullptr);
     m_frame.reset();
 }
 
@@ -91,7 +95,8 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
     if (m_documents) {
         m_documents->SetMainFrame(m_frame.get());
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
-        // Image windows: m_frame->SetImageWindowFactory(a new document of template 108) once it exists.
+        if (CDocTemplate* images = m_documents->FindDocTemplate(kTemplateImage))
+            m_frame->SetImageWindowFactory(MakeImageWindowFactory(*images));
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });

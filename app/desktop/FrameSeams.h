@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/foundation/RefCount.h"
+#include "engine/project/FlagID.h"
 #include "engine/project/Image.h"
 #include "engine/project/SerialNumber.h"
 
@@ -99,6 +100,11 @@ public:
     virtual void RemoveImageWindow(IImageWindow*) {}
     // The key of the flag whose marker was picked up last.
     virtual void SetCurrentFlagKey(const Vantor::CFlagID&) {}
+    virtual const Vantor::CFlagID& GetCurrentFlagKey() const
+    {
+        static const Vantor::CFlagID none;
+        return none;
+    }
 
 protected:
     ~IImageWindows() = default;

@@ -37,12 +37,6 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-Vantor::CFlagID& CurrentKey()
-{
-    static Vantor::CFlagID key;
-    return key;
-}
-
 // A side's length in whole pixels (at least 0.001 before rounding up).
 int RoundedSide(const QPointF& a, const QPointF& b)
 {
@@ -50,11 +44,6 @@ int RoundedSide(const QPointF& a, const QPointF& b)
 }
 
 } // namespace
-
-Vantor::CFlagID CImageView::CurrentFlagKey()
-{
-    return CurrentKey();
-}
 
 CImageView::CImageView(CImageDoc& document, QWidget* parent) : CBitmapViewer(parent), m_document(&document)
 {
@@ -180,7 +169,9 @@ QPixmap CImageView::GetMarkerBitmap(int32_t markerNumber, bool highlighted) cons
 
 Vantor::CFlagID CImageView::GetMarkerIdentifier() const
 {
-    return CurrentKey();
+    const CMainFrame* frame = m_document ? m_document->Frame() : nullptr;
+    const IImageWindows* windows = frame ? frame->GetImageWindows() : nullptr;
+    return windows ? windows->GetCurrentFlagKey() : Vantor::CFlagID();
 }
 
 // Status panes.
@@ -275,7 +266,6 @@ void CImageView::OnMarkerDragStart()
     if (!m_document || dragged < 0) return;
     const bool batchCropping = m_document->IsBatchCropping();
     if (const Vantor::CFlag* flag = GetMarkers()[size_t(dragged)].flag.Get()) {
-        CurrentKey() = flag->GetKey();
         CMainFrame* frame = m_document->Frame();
         if (IImageWindows* windows = frame ? frame->GetImageWindows() : nullptr) windows->SetCurrentFlagKey(flag->GetKey());
     }

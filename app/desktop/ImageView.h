@@ -117,11 +117,9 @@ public:
     void OnFilePrint(bool direct);
     void OnFilePrintPreview();
 
-    // The key of the flag whose marker was picked up last (any image window).
-    static Vantor::CFlagID CurrentFlagKey();
-
 protected:
     QPixmap GetMarkerBitmap(int32_t markerNumber, bool highlighted) const override;
+    // The frame's key of the flag whose marker was picked up last (any image window).
     Vantor::CFlagID GetMarkerIdentifier() const override;
     void OnDrawOverlay(QPainter& painter) override;
     void OnMarkerDragStart() override;

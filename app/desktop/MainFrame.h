@@ -190,7 +190,7 @@ public:
     void MakeRoomForImageWindow();
     // The HTML output's preview window (a path shows it, null closes it); none yet.
     void ShowHtmlPreview(const std::string* path);
-    const Vantor::CFlagID& GetCurrentFlagKey() const { return m_currentFlagKey; }
+    const Vantor::CFlagID& GetCurrentFlagKey() const override { return m_currentFlagKey; }
     const Vantor::CImageNumber& GetCurrentImageNumber() const { return m_currentImageNumber; }
     bool IsImageNumberFresh() const { return m_imageNumberFresh; }
 

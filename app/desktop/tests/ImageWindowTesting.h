@@ -42,6 +42,7 @@ public:
             }
     }
     void SetCurrentFlagKey(const Vantor::CFlagID& key) override { currentKey = key; }
+    const Vantor::CFlagID& GetCurrentFlagKey() const override { return currentKey; }
 
     std::map<Vantor::CSerialNumber, IImageWindow*> open;
     int removed = 0;
