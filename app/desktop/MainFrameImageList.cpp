@@ -295,7 +295,7 @@ void CMainFrame::RemoveProjectImage(CSerialNumber serial)
         window->DestroyWindow();
     }
     if (Vantor::CProject* project = GetActiveProjectBase()) project->RemoveImage(serial);
-    if (serial != Vantor::kNoImageSerial) {
+    if (serial != Vantor::kPreviewImageSerial) {
         UpdateImageViewOverlays();
         RefreshImageDocTitles();
     }
@@ -315,7 +315,7 @@ void CMainFrame::OnRemoveActiveImage()
         const CWaitCursor wait;
         serial = (*found)->GetImage()->GetSerialNumber();
     }
-    const int32_t question = serial == Vantor::kNoImageSerial ? kMessageRemoveResult : kMessageRemoveImage;
+    const int32_t question = serial == Vantor::kPreviewImageSerial ? kMessageRemoveResult : kMessageRemoveImage;
     if (MessageBoxById(question, 0, EBoxIcon::Question, EBoxButtons::YesNo, false) != kAnswerYes) return;
     RemoveProjectImage(serial);
     RefreshPages(kHintImageList);
@@ -425,10 +425,10 @@ void CMainFrame::CopyCropFlagsFromFirstImage()
 
 bool CMainFrame::TakeResultForCropping(std::string& path, SCropCorners& corners, const QString& text)
 {
-    if (IImageWindow* result = FindImageDoc(Vantor::kNoImageSerial))
+    if (IImageWindow* result = FindImageDoc(Vantor::kPreviewImageSerial))
         if (!result->AskSaveModified(0, &text)) return false;
     const Vantor::CProject* project = GetActiveProjectBase();
-    const Vantor::CImage* image = project ? project->FindImage(Vantor::kNoImageSerial) : nullptr;
+    const Vantor::CImage* image = project ? project->FindImage(Vantor::kPreviewImageSerial) : nullptr;
     if (!image) return false;
     path = image->GetFilePath();
     // The project keeps no crop corners of its result: the new project's flags start where it

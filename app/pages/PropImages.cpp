@@ -161,7 +161,7 @@ Vantor::CImage* CPropImages::ImageAt(int row) const
     Vantor::CProject& project = GetProject();
     if (row < 0 || row > project.GetImageCount()) return nullptr;
     if (row < project.GetImageCount()) return project.GetImage(row);
-    return project.FindImage(Vantor::kNoImageSerial);
+    return project.FindImage(Vantor::kPreviewImageSerial);
 }
 
 void CPropImages::RebuildList()
@@ -170,7 +170,7 @@ void CPropImages::RebuildList()
     m_list->RemoveAllItems();
     Vantor::CProject& project = GetProject();
     for (int32_t i = 0; i < project.GetImageCount(); ++i) AddImageItem(project.GetImage(i));
-    AddImageItem(project.FindImage(Vantor::kNoImageSerial));
+    AddImageItem(project.FindImage(Vantor::kPreviewImageSerial));
     m_list->setUpdatesEnabled(true);
     m_list->viewport()->update();
 }
@@ -184,7 +184,7 @@ void CPropImages::AddImageItem(Vantor::CImage* image)
         auto* document = dynamic_cast<CImageDoc*>(window);
         if (!document || document->GetImage() != image || !document->GetBitmap()) continue;
         const Vantor::CSerialNumber serial = image->GetSerialNumber();
-        const bool result = serial == Vantor::kNoImageSerial;
+        const bool result = serial == Vantor::kPreviewImageSerial;
         if (const auto cached = m_thumbnails.find(serial); !result && cached != m_thumbnails.end()) {
             thumbnail = cached->second;
         } else {
@@ -241,7 +241,7 @@ void CPropImages::UpdateSelectionInfo()
     Vantor::CImage* image = selected.empty() ? nullptr : ImageAt(item);
     if (!image) return;
     Vantor::CProject& project = GetProject();
-    const bool result = image->GetSerialNumber() == Vantor::kNoImageSerial;
+    const bool result = image->GetSerialNumber() == Vantor::kPreviewImageSerial;
     m_texts[0]->setText(LoadResourceString(kTextFilePrefix) + WrappablePath(image->GetFilePath()));
     const Vantor::CIntPoint size = image->GetRotatedSize();
     m_texts[1]->setText(Message(kMessageImageSize, size.x, size.y));
@@ -284,14 +284,14 @@ void CPropImages::OnOpenWindows()
                 frame->OpenImageWindowByIndex(row, 0, nullptr, nullptr);
                 continue;
             }
-            if (!project.FindImage(Vantor::kNoImageSerial)) continue;
+            if (!project.FindImage(Vantor::kPreviewImageSerial)) continue;
             bool running = false;
             {
                 Vantor::CCriticalSectionGuard guard(Vantor::ExecutionLock());
                 running = project.IsExecuting() || project.IsQueued();
             }
             if (running) MessageBoxById(kMessageResultWhileRunning, 0, EBoxIcon::Information);
-            else frame->OpenImageWindow(Vantor::kNoImageSerial, 0, nullptr, nullptr);
+            else frame->OpenImageWindow(Vantor::kPreviewImageSerial, 0, nullptr, nullptr);
         }
     } catch (const std::exception& exception) {
         SMessageBox box;
