@@ -54,6 +54,7 @@ CPhotoListBox::CPhotoListBox(QWidget* parent) : QListWidget(parent)
     setDragEnabled(false);
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new CDelegate(*this));
 }
 
