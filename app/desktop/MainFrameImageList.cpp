@@ -439,7 +439,8 @@ bool CMainFrame::TakeResultForCropping(std::string& path, SCropCorners& corners,
 
 void CMainFrame::OnCropResult()
 {
-    if (IsGone()) return;
+    // Without a way to make the new project's window the project must not be closed.
+    if (IsGone() || !m_imageListDialogs.newProjectDocument) return;
     std::string path;
     SCropCorners corners;
     if (!TakeResultForCropping(path, corners, LoadResourceString(kMessageCropResultUnsaved))) return;
@@ -447,7 +448,7 @@ void CMainFrame::OnCropResult()
     const CSmartPtr<Vantor::IProject> project =
         m_application->CreateProject(Vantor::PT_BATCH_CROPPING, true, errors);
     ShowError(&errors, false);
-    if (!project || IsGone() || !m_imageListDialogs.newProjectDocument) return;
+    if (!project || IsGone()) return;
     IProjectDocument* document = m_imageListDialogs.newProjectDocument(project.Get());
     if (!document || IsGone()) return;
     Vantor::CImage* image = AddImageFile(path);

@@ -26,6 +26,12 @@
 
 namespace {
 
+// A formatted message as a Qt string.
+QString ToQString(const Vantor::CMessageText& text)
+{
+    return QString::fromStdString(text.GetString());
+}
+
 // Items of the page's texts.
 enum EItem { kItemListLabel = 1, kItemOpen, kItemClose, kItemAdd, kItemRemove };
 
@@ -39,14 +45,6 @@ constexpr int32_t kTextRotated180 = 10232;
 constexpr int32_t kTextRotated270 = 10233;
 // The thumbnails of the page: item box and thumbnail box.
 constexpr int kItemWidth = 400, kItemHeight = 82, kThumbnailWidth = 120, kThumbnailHeight = 80;
-
-template <class... A>
-QString Message(int32_t id, const A&... args)
-{
-    std::string text;
-    Vantor::FormatMessageText(text, id, args...);
-    return QString::fromStdString(text);
-}
 
 // A path that may wrap after each folder separator.
 QString WrappablePath(const std::string& path)
@@ -81,8 +79,8 @@ QString BitDepthText(const Vantor::CBitmapFileInformation& information)
     const int32_t channels = (information.grey ? 1 : 3) + (information.alpha ? 1 : 0);
     const int32_t fileChannels = std::max(information.channelCount, 1);
     const int32_t depth = bits / fileChannels > 8 ? 16 : 8;
-    if (depth * channels == bits) return Message(kMessageDepth, bits);
-    return Message(kMessageDepthUsed, bits, depth * channels);
+    if (depth * channels == bits) return ToQString(Vantor::CMessageText(kMessageDepth, bits));
+    return ToQString(Vantor::CMessageText(kMessageDepthUsed, bits, depth * channels));
 }
 
 CPhotoListBoxPerso::CPhotoListBoxPerso(CPropImages& page) : CPhotoListBox(&page), m_page(page) {}
@@ -244,7 +242,7 @@ void CPropImages::UpdateSelectionInfo()
     const bool result = image->GetSerialNumber() == Vantor::kPreviewImageSerial;
     m_texts[0]->setText(LoadResourceString(kTextFilePrefix) + WrappablePath(image->GetFilePath()));
     const Vantor::CIntPoint size = image->GetRotatedSize();
-    m_texts[1]->setText(Message(kMessageImageSize, size.x, size.y));
+    m_texts[1]->setText(ToQString(Vantor::CMessageText(kMessageImageSize, size.x, size.y)));
     m_texts[2]->setText(BitDepthText(image->GetFileInformation()));
     m_texts[3]->setText(result ? LoadResourceString(kTextNotRotated) : RotationText(project.GetSourceImageRotation()));
     FindControl(this, kControlOpenImages)->setEnabled(true);
@@ -268,7 +266,7 @@ void CPropImages::OnOpenWindows()
     const int most = frame->GetMaximumImageWindowCount();
     if (most < frame->GetImageDocCount() + closed) {
         SMessageBox box;
-        box.text = Message(kMessageTooManyWindows, most);
+        box.text = ToQString(Vantor::CMessageText(kMessageTooManyWindows, most));
         box.icon = EBoxIcon::Information;
         box.buttons = EBoxButtons::YesNo;
         if (GetUserInterface().MessageBox(box) != kAnswerYes) return;

@@ -15,18 +15,17 @@
 
 namespace {
 
+// A formatted message as a Qt string.
+QString ToQString(const Vantor::CMessageText& text)
+{
+    return QString::fromStdString(text.GetString());
+}
+
 // Texts of the template: 100000 + 130 x 100 + item.
 constexpr int32_t kTextCaption = 113000;
 constexpr int32_t kTextFile = 113001;
 constexpr int32_t kTextSize = 113002;
 constexpr int32_t kTextMemory = 113003;
-
-QString Message(int32_t id, int64_t a, int64_t b = 0)
-{
-    std::string text;
-    Vantor::FormatMessageText(text, id, a, b);
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -49,7 +48,7 @@ CDlgKodakDimension::CDlgKodakDimension(const std::string& path, const Vantor::CB
     m_sizes = new QComboBox(this);
     SetControlId(m_sizes, kControlStoredSizes);
     for (const Vantor::CIntPoint& size : information.storedResolutions)
-        m_sizes->addItem(Message(kMessageStoredSize, size.x, size.y));
+        m_sizes->addItem(ToQString(Vantor::CMessageText(kMessageStoredSize, size.x, size.y)));
     form->addRow(LoadResourceString(kTextSize), m_sizes);
     m_memory = new QLabel(this);
     SetControlId(m_memory, kControlStoredSizeMemory);
@@ -72,8 +71,8 @@ void CDlgKodakDimension::OnSelectionChanged(int index)
     const std::vector<Vantor::CIntPoint>& sizes = m_information.storedResolutions;
     if (index < 0 || size_t(index) >= sizes.size()) return;
     m_selected = index;
-    m_memory->setText(Message(kMessageStoredSizeMemory, StoredSizeKilobytes(sizes[size_t(index)],
-                                                                              m_information.bitsPerPixel)));
+    const int64_t kilobytes = StoredSizeKilobytes(sizes[size_t(index)], m_information.bitsPerPixel);
+    m_memory->setText(ToQString(Vantor::CMessageText(kMessageStoredSizeMemory, kilobytes)));
 }
 
 Vantor::CIntPoint CDlgKodakDimension::GetSelectedSize() const

@@ -7,6 +7,7 @@
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/FlagSet.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -398,6 +399,67 @@ TEST_F(ImageList, AddImagesAppliesTheDialogsListAndOpensTheNewImages)
     EXPECT_NE(frame->FindImageDoc(project.GetImage(2)->GetSerialNumber()), nullptr);
     EXPECT_EQ(chosen, "/photos");
     EXPECT_TRUE(documents.back()->modified);
+}
+
+TEST_F(ImageList, RemovingTheResultDropsThePreviewImageAndClosesItsWindow)
+{
+    CScriptedProject& project = OpenImages(2);
+    project.CreatePreviewImage()->SetFileName("/photos/result.jpg");
+    auto* window = static_cast<CFakeImageWindow*>(
+        frame->OpenImageWindow(Vantor::kPreviewImageSerial, kImageWindowResultTitle, nullptr, nullptr));
+    ASSERT_NE(window, nullptr);
+    ui.answers = {kAnswerYes};
+    frame->Router().Execute(32773);
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].box.text, LoadResourceString(10017));
+    EXPECT_EQ(project.FindImage(Vantor::kPreviewImageSerial), nullptr);
+    EXPECT_EQ(project.GetImageCount(), 2);
+    EXPECT_EQ(window->destroyed, 1);
+}
+
+TEST_F(ImageList, CroppingTheResultStartsABatchCroppingProjectOnTheSavedResult)
+{
+    Vantor::RegisterBatchCroppingProjectType();
+    CScriptedProject& project = OpenImages(2);
+    project.CreatePreviewImage()->SetFileName("/photos/result.jpg");
+    auto* result = static_cast<CFakeImageWindow*>(
+        frame->OpenImageWindow(Vantor::kPreviewImageSerial, kImageWindowResultTitle, nullptr, nullptr));
+    ASSERT_NE(result, nullptr);
+    SImageListDialogs dialogs;
+    dialogs.fileInformation = [](const std::string&, Vantor::CBitmapFileInformation& information) {
+        information.width = 300;
+        information.height = 200;
+        return true;
+    };
+    dialogs.newProjectDocument = [this](Vantor::IProject* made) -> IProjectDocument* {
+        return &OpenProject(made, false);
+    };
+    frame->SetImageListDialogs(dialogs);
+
+    result->saveAnswer = false; // the save question refuses: nothing happens
+    frame->Router().Execute(32829);
+    EXPECT_EQ(frame->GetActiveProject(), &project);
+
+    result->saveAnswer = true;
+    frame->Router().Execute(32829);
+    auto* cropping = dynamic_cast<Vantor::CProject*>(frame->GetActiveProject());
+    ASSERT_NE(cropping, nullptr);
+    EXPECT_EQ(cropping->GetProjectType(), uint32_t(Vantor::PT_BATCH_CROPPING));
+    ASSERT_EQ(cropping->GetImageCount(), 1);
+    EXPECT_EQ(cropping->GetImage(0)->GetFilePath(), "/photos/result.jpg");
+    EXPECT_EQ(result->saveQuestions, 2);
+}
+
+TEST_F(ImageList, TheCornersOfACroppedResultBecomeItsCropFlags)
+{
+    CScriptedProject& project = OpenImages(1, Vantor::kSubtypeOneRow, 0, Vantor::PT_BATCH_CROPPING);
+    for (uint32_t flag = 0; flag < 4; ++flag) AddFlag(project, 0, flag, {0, 0});
+    SCropCorners corners;
+    corners.set = true;
+    corners.corners = {CDoublePoint{1, 2}, CDoublePoint{3, 4}, CDoublePoint{5, 6}, CDoublePoint{7, 8}};
+    CMainFrame::PlaceCropCorners(project, *project.GetImage(0), corners);
+    const double expectedX[4] = {5, 7, 1, 3}; // flags 0..3 from corners 3, 4, 1, 2
+    for (uint32_t flag = 0; flag < 4; ++flag) EXPECT_DOUBLE_EQ(Location(project, 0, flag)->GetX(), expectedX[flag]);
 }
 
 } // namespace
