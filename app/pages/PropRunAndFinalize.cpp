@@ -181,7 +181,7 @@ bool CPropRunAndFinalize::IsResultOpen() const
 {
     CMainFrame* frame = GetFrame();
     IImageWindows* windows = frame ? frame->GetImageWindows() : nullptr;
-    return windows && windows->HasImageWindow(Vantor::kNoImageSerial);
+    return windows && windows->HasImageWindow(Vantor::kPreviewImageSerial);
 }
 
 void CPropRunAndFinalize::UpdateRunState()
@@ -260,7 +260,7 @@ void CPropRunAndFinalize::OnSaveResult()
 {
     CMainFrame* frame = GetFrame();
     IImageWindows* windows = frame ? frame->GetImageWindows() : nullptr;
-    if (IImageWindow* result = windows ? windows->FindImageWindow(Vantor::kNoImageSerial) : nullptr)
+    if (IImageWindow* result = windows ? windows->FindImageWindow(Vantor::kPreviewImageSerial) : nullptr)
         result->SaveImageAs(0);
 }
 

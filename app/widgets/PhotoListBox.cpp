@@ -23,12 +23,12 @@ namespace {
 constexpr int32_t kResourceTypeCursor = 1;
 const QColor kThumbnailBackground(110, 110, 110);
 
-// The bundle's drag cursor (a PNG, hot spot at its centre), else the toolkit's move cursor.
+// The bundle's drag cursor (a PNG, hot spot at its top left corner), else the toolkit's move cursor.
 QCursor DragCursor()
 {
     const Vantor::CResourceData data = Vantor::FindResourceData(kCursorPhotoDrag, kResourceTypeCursor);
     QPixmap pixmap;
-    if (data && pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG")) return QCursor(pixmap);
+    if (data && pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG")) return QCursor(pixmap, 0, 0);
     return QCursor(Qt::DragMoveCursor);
 }
 

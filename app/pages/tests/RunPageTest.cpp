@@ -57,7 +57,7 @@ class CImageWindows : public CFakeImageWindows {
 public:
     IImageWindow* FindImageWindow(Vantor::CSerialNumber serial) override
     {
-        return resultWindowOpen && serial == Vantor::kNoImageSerial ? &result : nullptr;
+        return resultWindowOpen && serial == Vantor::kPreviewImageSerial ? &result : nullptr;
     }
     CResultWindow result;
 };
