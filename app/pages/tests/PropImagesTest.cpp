@@ -3,9 +3,12 @@
 #include "FakeImageWindow.h"
 #include "PagesTesting.h"
 
+#include "app/desktop/ImageDocTemplate.h"
+#include "app/desktop/ProjectDocTemplate.h"
 #include "app/pages/PropImages.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/project/ProjectType.h"
+#include "testing/TempFolder.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -217,6 +220,54 @@ TEST_F(ImagesPage, ADragReordersTheProject)
     EXPECT_EQ(Order(), (std::vector<std::string>{"2", "0", "1", "3"}));
     EXPECT_EQ(images.GetList().GetSelectedRows(), (std::vector<int>{0}));
     EXPECT_EQ(images.GetList().count(), 4);
+}
+
+TEST_F(ImagesPage, ImagesOpenInWindowsShowTheirPicturesTheOthersThePlaceholder)
+{
+    Testing::CTempFolder folder;
+    CPropImages& images = OpenImages(3);
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 120, 200));
+        const std::string path = (folder / (std::to_string(i) + ".png")).string();
+        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+        project->GetImage(i)->SetFileName(path);
+    }
+    frame->SetImageWindowFactory(MakeImageWindowFactory(*docs->FindDocTemplate(kTemplateImage)));
+    images.OnProjectChanged(kHintImageList);
+    CPhotoListBox& list = images.GetList();
+    CPhotoListBox::CImage* placeholder = list.GetItemThumbnail(0);
+    ASSERT_NE(placeholder, nullptr);
+
+    Select({0});
+    QTest::mouseClick(FindControlAs<QPushButton>(&images, kControlOpenImages), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(frame->GetImageDocCount(), 1);
+    const Vantor::CSmartPtr<CPhotoListBox::CImage> thumbnail = list.GetItemThumbnail(0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_NE(thumbnail.Get(), placeholder);
+    EXPECT_EQ(thumbnail->GetWidth(), 120);
+    EXPECT_EQ(thumbnail->GetHeight(), 80);
+    EXPECT_EQ(list.GetItemThumbnail(1), placeholder);
+    EXPECT_EQ(list.GetItemThumbnail(2), placeholder);
+    EXPECT_TRUE(FindControl(&images, kControlCloseImages)->isEnabled());
+
+    // Closing shows the placeholder again; opening again takes the cached thumbnail.
+    Select({0});
+    QTest::mouseClick(FindControlAs<QPushButton>(&images, kControlCloseImages), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(frame->GetImageDocCount(), 0);
+    images.OnProjectChanged(kHintImageList);
+    EXPECT_EQ(list.GetItemThumbnail(0), placeholder);
+    Select({0});
+    QTest::mouseClick(FindControlAs<QPushButton>(&images, kControlOpenImages), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(list.GetItemThumbnail(0), thumbnail.Get());
+    images.OnProjectChanged(kHintThumbnails);
+    images.OnProjectChanged(kHintImageList);
+    EXPECT_NE(list.GetItemThumbnail(0), thumbnail.Get());
+    EXPECT_NE(list.GetItemThumbnail(0), placeholder);
+    frame->CloseOtherWindows();
 }
 
 } // namespace
