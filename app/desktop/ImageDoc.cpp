@@ -219,6 +219,34 @@ bool CImageDoc::Reload(Vantor::IProgressNotifier2* notifier, CError& error)
     return true;
 }
 
+bool CImageDoc::ReloadImage(Vantor::CProgressNotifier& notifier, CError& error)
+{
+    if (m_busy) return false;
+    {
+        CBusyGuard busy(m_busy);
+        if (!LoadImage(&notifier, error)) return false;
+    }
+    if (CImageView* view = GetFirstView()) {
+        view->ZoomToFit();
+        view->RebuildMarkers();
+    }
+    UpdateAllViews();
+    return true;
+}
+
+void CImageDoc::SetWindowState(const SImageWindowState& state, bool withBitmap)
+{
+    m_stateCopy = state.stateCopy;
+    m_scale = state.scale;
+    if (!withBitmap) return;
+    m_bitmap = state.bitmap;
+    if (CImageView* view = GetFirstView()) {
+        view->ZoomToFit();
+        view->RebuildMarkers();
+    }
+    UpdateAllViews();
+}
+
 void CImageDoc::RebuildMarkers()
 {
     if (CImageView* view = GetFirstView()) view->RebuildMarkers();

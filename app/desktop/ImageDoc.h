@@ -76,6 +76,9 @@ public:
     void UpdateOverlay() override;
     void UpdateAllViews() override;
     void DestroyWindow() override;
+    SImageWindowState GetWindowState() const override { return {m_stateCopy, m_scale, m_bitmap}; }
+    void SetWindowState(const SImageWindowState& state, bool withBitmap) override;
+    bool ReloadImage(Vantor::CProgressNotifier& notifier, Vantor::CError& error) override;
 
     // The image's bitmap and its file's colour profile; false without a bitmap, while quitting or
     // without a main window (the reasons in the report).

@@ -316,6 +316,10 @@ void CImageView::OnMarkerDropped(int index)
         AdjustDroppedMarker(index);
     }
     RebuildMarkers();
+    const Vantor::CProject* project = m_document->GetActiveProject();
+    if (m_document->IsBatchCropping() && project && project->GetLockFlags() && GetMarkers().size() >= 4)
+        if (CMainFrame* frame = m_document->Frame(); frame && m_document->GetImage())
+            frame->CopyFlagToOtherImages(frame->FindImageIndex(m_document->GetImage()->GetSerialNumber()), index);
     SetMarkerDropMode(m_savedMarkerDropMode);
     MarkActiveProjectModified(m_document->Frame());
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/foundation/RefCount.h"
+#include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/project/Image.h"
 
 #include <QString>
@@ -20,6 +21,13 @@ namespace Vantor {
 class CError;
 class CProgressNotifier;
 } // namespace Vantor
+
+// What a turn of the source images keeps of a window, to give it back when the turn is undone.
+struct SImageWindowState {
+    Vantor::CSmartPtr<Vantor::CImage::CImageState> stateCopy;
+    double scale = 1.0;
+    Vantor::CSmartPtr<Vantor::CMultiResolutionBitmap> bitmap;
+};
 
 class IImageWindow {
 public:
@@ -52,6 +60,13 @@ public:
     virtual void UpdateOverlay() = 0;
     // Every view of the document repaints.
     virtual void UpdateAllViews() = 0;
+    // The state copy, scale and bitmap of the document; a window without a bitmap of its own keeps
+    // none. Setting them back (the bitmap only with withBitmap) fits the view and repaints it.
+    virtual SImageWindowState GetWindowState() const { return {}; }
+    virtual void SetWindowState(const SImageWindowState&, bool /*withBitmap*/) {}
+    // Loads the image again after the source images were turned: the view fits and shows the
+    // markers. False when loading failed (the reasons in the report); the window stays.
+    virtual bool ReloadImage(Vantor::CProgressNotifier&, Vantor::CError&) { return true; }
     // The window goes without a question; its document closes (and leaves the frame's list).
     virtual void DestroyWindow() = 0;
 

@@ -24,6 +24,7 @@
 #include "app/desktop/CommandTarget.h"
 #include "app/desktop/FrameSeams.h"
 #include "app/desktop/ImageWindow.h"
+#include "app/desktop/MainFrameImageList.h"
 #include "app/desktop/ProgressManager.h"
 #include "app/desktop/ProgressManagerHelper.h"
 #include "engine/foundation/Error.h"
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,33 @@ public:
     void OnShowAllImages();
     void OnNextCommonFlag();
 
+    // The project's image list (MainFrameImageList.cpp).
+    void SetImageListDialogs(SImageListDialogs dialogs) { m_imageListDialogs = std::move(dialogs); }
+    void OnAddImages();
+    // New entries (the no-image serial) get their file's size, of a file that stores several the
+    // largest (automatic), one chosen before in this operation or the user's choice; a cancelled
+    // choice drops that entry. Then the entries are laid into the grid (rows in, rows out).
+    void PrepareImageEntries(std::vector<Vantor::CImageListEntry>& entries, int32_t& rows, bool automatic);
+    // The file as the project's last image, its window opened; null without a project.
+    Vantor::CImage* AddImageFile(const std::string& path);
+    // The images at the indices (indices past the list and repeats are dropped) go before the
+    // target index, in ascending order; the images are numbered again along the grid.
+    void MoveProjectImages(uint32_t target, std::span<const uint32_t> indices);
+    void RemoveProjectImage(Vantor::CSerialNumber serial);
+    void OnRemoveActiveImage();
+    // Turns the source images by +90 or -90 degrees; every window loads again, and when one fails
+    // the rotation, the flags and the windows go back to what they were.
+    void RotateSourceImages(int32_t degrees);
+    // Batch cropping: flag k of image a goes to the same place (counted from the top) in the other
+    // images with as many flags.
+    void CopyFlagToOtherImages(int32_t imageIndex, int32_t flagIndex);
+    void CopyCropFlagsFromFirstImage();
+    bool TakeResultForCropping(std::string& path, SCropCorners& corners, const QString& text);
+    void OnCropResult();
+    // The corners of a cropped result become the crop flags of the project's image.
+    static void PlaceCropCorners(Vantor::CProject& project, Vantor::CImage& image, const SCropCorners& corners);
+    void ChooseResultingImageFolder();
+
     // IImageWindows.
     bool CloseImageWindow(Vantor::CSerialNumber serial) override;
     bool HasImageWindow(Vantor::CSerialNumber serial) override;
@@ -255,6 +284,10 @@ private:
     void BuildMenus();
     void MapCommands();
     void MapImageWindowCommands();
+    void MapImageListCommands();
+    // The project pages hear of a change; the document is marked modified.
+    void RefreshPages(int hint);
+    void MarkDocumentModified();
     // The window is still in the list (a window may go while another one asks the user).
     bool IsListed(const IImageWindow* window) const;
     // At least two image windows, not a batch cropping project, flags in use.
@@ -290,6 +323,8 @@ private:
     IScheduleDialog* m_scheduleDialog = nullptr;
     std::function<bool()> m_saveAllModified;
     std::function<void(const std::string& path)> m_fileOpener;
+    SImageListDialogs m_imageListDialogs;
+    int32_t m_filterIndex = 0; // of the open-images dialog, 0 before the first
 
     IProjectDocument* m_document = nullptr;
     IProjectView* m_view = nullptr;

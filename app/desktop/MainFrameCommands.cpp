@@ -112,6 +112,7 @@ void CMainFrame::MapCommands()
     for (int id : {kFirstGroup, kPreviousGroup, kNextGroup, kShowAllImages}) OnUpdate(id, projectWithImages);
     OnUpdate(kNextCommonFlag, [this](CCmdUI& ui) { ui.Enable(IsFlagNavigationPossible()); });
     MapImageWindowCommands();
+    MapImageListCommands();
     for (int id : {kNothing, kHiddenA, kHiddenB}) OnCommand(id, [] {});
     OnCommand(kCheckForUpdateCommand, [this] {
         if (!IsGone()) RunCheckForUpdateCommand();

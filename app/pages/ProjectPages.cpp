@@ -1,5 +1,6 @@
 #include "app/pages/ProjectPages.h"
 
+#include "app/pages/PropImages.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "engine/project/ProjectType.h"
 
@@ -21,26 +22,26 @@ ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
     switch (Vantor::GetProjectFamily(project.GetProjectType())) {
     case Vantor::kFamilyLensWizard:
         add(Page(project, frame, kTemplateOverviewLensWizard));
-        add(Page(project, frame, kTemplateImages));
+        add(std::make_unique<CPropImages>(project, frame));
         run(kCaptionRunLensWizard);
         break;
     case Vantor::kFamilyMosaic:
         add(Page(project, frame, kTemplateOverviewMosaic));
-        add(Page(project, frame, kTemplateImages));
+        add(std::make_unique<CPropImages>(project, frame));
         add(Page(project, frame, kTemplateMosaic));
         add(Page(project, frame, kTemplateMosaicLens));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyPanorama:
         add(Page(project, frame, kTemplateOverviewPanorama));
-        add(Page(project, frame, kTemplateImages));
+        add(std::make_unique<CPropImages>(project, frame));
         add(Page(project, frame, kTemplatePanorama));
         add(Page(project, frame, kTemplatePanoramaLens));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyBatchCropping:
         add(Page(project, frame, kTemplateOverviewBatchCropping));
-        add(Page(project, frame, kTemplateImages));
+        add(std::make_unique<CPropImages>(project, frame));
         add(Page(project, frame, kTemplateOptCrop));
         run(kCaptionRunBatchCropping);
         break;

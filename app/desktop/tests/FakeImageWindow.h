@@ -103,6 +103,20 @@ public:
         else m_frame.RemoveImageWindow(this);
     }
 
+    SImageWindowState GetWindowState() const override { return windowState; }
+    void SetWindowState(const SImageWindowState& state, bool withBitmap) override
+    {
+        windowState.stateCopy = state.stateCopy;
+        windowState.scale = state.scale;
+        if (withBitmap) windowState.bitmap = state.bitmap;
+        ++stateRestores;
+    }
+    bool ReloadImage(Vantor::CProgressNotifier&, Vantor::CError& error) override
+    {
+        ++reloads;
+        return !reload || reload(error);
+    }
+
     bool IsResultTitle() const { return m_resultTitle; }
     // The image's number as text ("B3"), "(unsaved)" for the result.
     QString Title() const
@@ -121,6 +135,11 @@ public:
     int viewUpdates = 0;
     int destroyed = 0;
     Vantor::CSmartPtr<Vantor::CImage::CImageState> stateCopy;
+    // Runs when the window loads again after a turn (it may throw); false fails the load.
+    std::function<bool(Vantor::CError&)> reload;
+    SImageWindowState windowState;
+    int reloads = 0;
+    int stateRestores = 0;
 
 private:
     CMainFrame& m_frame;

@@ -187,15 +187,21 @@ TEST_F(RunPageTest, SaveAndCropGoToTheResultWindowAndTheMainFrame)
     FindControlAs<QPushButton>(&page, kControlSaveResult)->click();
     EXPECT_EQ(windows.result.saves, std::vector<int>{0});
 
+    // The frame's crop command makes a batch cropping project on the saved result.
+    auto& project = dynamic_cast<Vantor::CProject&>(*document->GetProject());
+    project.CreatePreviewImage()->SetFileName("/photos/result.jpg");
+    document->SetModifiedFlag(false);
     int crops = 0;
-    CCommandTarget application;
-    application.OnCommand(kCommandCropResult, [&] { ++crops; });
-    frame->SetApplicationTarget(&application);
+    SImageListDialogs dialogs;
+    dialogs.newProjectDocument = [&](Vantor::IProject* made) -> IProjectDocument* {
+        crops += made && made->GetProjectType() == Vantor::PT_BATCH_CROPPING;
+        return nullptr;
+    };
+    frame->SetImageListDialogs(dialogs);
     FindControlAs<QPushButton>(&page, kControlCropResult)->click();
     EXPECT_EQ(crops, 0); // posted
     Settle();
     EXPECT_EQ(crops, 1);
-    frame->SetApplicationTarget(nullptr);
 }
 
 TEST_F(RunPageTest, TheFixedPreviewSizeShowsItsFieldOfAtLeast32Pixels)
