@@ -5,6 +5,8 @@
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/OpenImagesDialog.h"
+#include "app/dialogs/ResultingImageFolderDialog.h"
 #include "engine/project/Application.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/ShowError.h"
@@ -97,6 +99,13 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
         if (CDocTemplate* images = m_documents->FindDocTemplate(kTemplateImage))
             m_frame->SetImageWindowFactory(MakeImageWindowFactory(*images));
+        SImageListDialogs dialogs;
+        dialogs.openImages = RunOpenImagesDialog;
+        dialogs.resultFolder = ChooseResultingImageFolder;
+        dialogs.newProjectDocument = [documents = m_documents.get()](Vantor::IProject* project) {
+            return documents->NewDocumentOfProject(project);
+        };
+        m_frame->SetImageListDialogs(std::move(dialogs));
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });

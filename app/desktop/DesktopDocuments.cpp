@@ -150,21 +150,35 @@ void CDesktopDocuments::OnNewProject(const std::function<uint32_t()>& chooseType
     if (type == 0) return;
     Vantor::CError ignored; // errors of a new project's settings are not shown
     m_frame->SetCurrentProject(m_application.CreateProject(type, true, ignored).Get());
-    CProjectDoc* document = NewProjectDocument();
-    if (!document) return;
-    document->SetProject(m_frame->GetActiveProject());
-    m_frame->SetCurrentProject(nullptr);
-    m_frame->SetActiveProjectDocument(document);
+    IProjectDocument* document = NewDocumentOfProject(m_frame->GetActiveProject());
+    if (!document) {
+        m_frame->SetCurrentProject(nullptr);
+        return;
+    }
     if (IProjectChildFrame* child = document->GetChildFrame()) {
         QMdiSubWindow* window = child->GetWindow();
-        static_cast<CProjectChildFrame*>(child)->InitialUpdate();
-        window->move(0, 0);
         window->show();
         m_frame->MdiArea()->setActiveSubWindow(window);
     }
-    document->SetModifiedFlag(true);
     m_frame->UpdateFrameTitle();
     if (m_application.IsAcquiringImages()) m_frame->RefreshToolBar();
+}
+
+IProjectDocument* CDesktopDocuments::NewDocumentOfProject(Vantor::IProject* project)
+{
+    if (!m_frame || m_frame->IsGone()) return nullptr;
+    const Vantor::CSmartPtr<Vantor::IProject> hold(project);
+    CProjectDoc* document = NewProjectDocument();
+    if (!document) return nullptr;
+    document->SetProject(project);
+    m_frame->SetCurrentProject(nullptr);
+    m_frame->SetActiveProjectDocument(document);
+    if (IProjectChildFrame* child = document->GetChildFrame()) {
+        static_cast<CProjectChildFrame*>(child)->InitialUpdate();
+        child->GetWindow()->move(0, 0);
+    }
+    document->SetModifiedFlag(true);
+    return document;
 }
 
 bool CDesktopDocuments::SaveAllModified()

@@ -20,9 +20,11 @@ class CCommandTarget;
 class CDocument;
 class CMainFrame;
 class CProjectDoc;
+class IProjectDocument;
 
 namespace Vantor {
 class CApplication;
+class IProject;
 }
 
 inline constexpr int32_t kMessageOpenFilter = 10585;
@@ -55,6 +57,9 @@ public:
     // New Project (32778): the open project's save question, the project type the chooser picks
     // (0: cancelled), a new project document of that type, modified and shown.
     void OnNewProject(const std::function<uint32_t()>& chooseType);
+    // A new project document of the project, made the active one with its pages built and marked
+    // modified; null when none could be made.
+    IProjectDocument* NewDocumentOfProject(Vantor::IProject* project);
     // Every document's save question; true when all may close.
     bool SaveAllModified();
     // File Open and the recent files as commands of the application's target.

@@ -115,20 +115,20 @@ void CMainFrame::OnAddImages()
     Vantor::CProject* project = GetActiveProjectBase();
     if (!project || !m_imageListDialogs.openImages) return;
     Vantor::CApplicationConfiguration& configuration = m_application->GetConfiguration();
-    SOpenImagesChoice choice;
+    SOpenImagesRequest request;
     int32_t defaultIndex = 0;
-    choice.filter = Vantor::BitmapIO::GetOpenFilter(true, defaultIndex);
-    choice.filterIndex = m_filterIndex != 0 ? m_filterIndex : defaultIndex;
-    choice.folder = configuration.GetImageDirectory();
-    project->GetImageList(choice.entries);
+    request.filterText = Vantor::BitmapIO::GetOpenFilter(true, defaultIndex);
+    request.filterIndex = m_filterIndex != 0 ? m_filterIndex : defaultIndex;
+    request.folder = configuration.GetImageDirectory();
+    SOpenImagesChoice choice;
     const CSmartPtr<Vantor::CProject> hold(project);
-    if (!m_imageListDialogs.openImages(*project, choice) || IsGone()) return;
+    if (!m_imageListDialogs.openImages(*project, request, choice) || IsGone()) return;
 
     m_filterIndex = choice.filterIndex;
     if (!choice.entries.empty())
         configuration.SetImageDirectory(
             std::filesystem::path(choice.entries.front().filePath.GetFullPath()).parent_path().string());
-    for (CSerialNumber serial : choice.removed) {
+    for (CSerialNumber serial : choice.removedSerials) {
         if (IsGone()) return;
         CloseImageWindow(serial);
     }
@@ -140,7 +140,7 @@ void CMainFrame::OnAddImages()
         ShowError(&report, false);
         return;
     }
-    if (choice.openAdded)
+    if (choice.openAddedImages)
         for (const CImageListEntry& entry : entries) {
             if (IsGone()) break;
             if (entry.serial == Vantor::kNoImageSerial)

@@ -4,6 +4,7 @@
 // ones; tests install their own. Without one, the operation that needs it does nothing.
 #pragma once
 
+#include "app/dialogs/OpenImagesChoice.h"
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/foundation/geometry/GeometryPoint.h"
 #include "engine/project/ImageListEntry.h"
@@ -24,19 +25,6 @@ class CProject;
 class IProject;
 } // namespace Vantor
 
-// The open-images dialog: in, the project, its image list, the filter and the folder to start in;
-// out (on OK), the edited list, the serials of the images the user removed, the row count, whether
-// the added images open in windows and the filter last chosen.
-struct SOpenImagesChoice {
-    std::string filter;
-    int32_t filterIndex = 0;
-    std::string folder;
-    std::vector<Vantor::CImageListEntry> entries;
-    std::vector<Vantor::CSerialNumber> removed;
-    int32_t rows = 0;
-    bool openAdded = true;
-};
-
 // The result crop corners a project keeps for a crop of its result (first to fourth corner).
 struct SCropCorners {
     bool set = false;
@@ -44,8 +32,9 @@ struct SCropCorners {
 };
 
 struct SImageListDialogs {
-    // False when cancelled.
-    std::function<bool(Vantor::CProject& project, SOpenImagesChoice& choice)> openImages;
+    // The open-images dialog on the project (only read); false when cancelled.
+    std::function<bool(Vantor::CProject& project, const SOpenImagesRequest& request, SOpenImagesChoice& choice)>
+        openImages;
     // The folder of the batch cropping results (in: the current one); false when cancelled.
     std::function<bool(std::string& folder)> resultFolder;
     // A new project document of the project: made the active one with its pages built; null when

@@ -1,5 +1,7 @@
 #include "app/dialogs/ResultingImageFolderDialog.h"
 
+#include "app/services/UserInterface.h"
+
 #include <QDir>
 #include <QFileSystemModel>
 #include <QPushButton>
@@ -21,4 +23,13 @@ void CResultingImageFolderDialog::ClickOk()
     m_chosen = selected.size() == 1 && IsFolder(selected.front()) ? selected.front() : GetFolderPath();
     while (m_chosen.size() > 1 && m_chosen.endsWith(QLatin1Char('/'))) m_chosen.chop(1);
     accept();
+}
+
+bool ChooseResultingImageFolder(std::string& folder)
+{
+    CResultingImageFolderDialog dialog(GetUserInterface().GetMainWindow());
+    dialog.SetInitialFolder(QString::fromStdString(folder));
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
+    folder = dialog.GetFolder().toStdString();
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include "app/dialogs/ZebFileDialog.h"
 
+#include <string>
+
 inline constexpr int kResultingImageFolderTemplate = 234;
 
 class CResultingImageFolderDialog : public CZebFileDialog {
@@ -20,3 +22,7 @@ public:
 private:
     QString m_chosen;
 };
+
+// The dialog through the user-interface service, starting in the folder; on OK the folder becomes
+// the chosen one. False when cancelled.
+bool ChooseResultingImageFolder(std::string& folder);

@@ -374,16 +374,18 @@ TEST_F(ImageList, AddImagesAppliesTheDialogsListAndOpensTheNewImages)
         return true;
     };
     int asked = 0;
-    dialogs.openImages = [&](Vantor::CProject& shown, SOpenImagesChoice& choice) {
+    dialogs.openImages = [&](Vantor::CProject& shown, const SOpenImagesRequest& request, SOpenImagesChoice& choice) {
         ++asked;
         EXPECT_EQ(&shown, &project);
+        EXPECT_FALSE(request.filterText.empty());
+        shown.GetImageList(choice.entries);
         EXPECT_EQ(choice.entries.size(), 3u);
         choice.entries.pop_back();
         choice.entries.emplace_back("/new/x.jpg", CImageNumber(Vantor::EImageNumberKind::Number, 0, 0),
                                     Vantor::kNoImageSerial);
-        choice.removed = {removed};
+        choice.removedSerials = {removed};
         choice.rows = 1;
-        choice.openAdded = true;
+        choice.openAddedImages = true;
         choice.filterIndex = 3;
         return true;
     };
