@@ -3,6 +3,7 @@
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/MainFrame.h"
+#include "app/dialogs/DlgAbout.h"
 #include "engine/project/Application.h"
 #include "app/services/HelpTopics.h"
 #include "app/services/ShowError.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kAppExit = 57665;
+constexpr int kAppAbout = 57664;
 constexpr uint32_t kHelpIdCommandBase = 0x10000;
 
 } // namespace
@@ -26,6 +28,10 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 {
     OnCommand(kAppExit, [this] {
         if (m_frame) m_frame->close();
+    });
+    OnCommand(kAppAbout, [this] {
+        CDlgAbout about(m_frame.get());
+        GetUserInterface().ExecDialog(about);
     });
     OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
     // Help on a command: its help id.
