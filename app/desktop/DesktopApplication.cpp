@@ -2,6 +2,7 @@
 
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/HiddenCommands.h"
 #include "app/desktop/MainFrame.h"
 #include "app/dialogs/DlgAbout.h"
 #include "engine/project/Application.h"
@@ -89,6 +90,7 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
     }
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationTarget(this);
+    new CHiddenCommands(m_frame.get()); // the codes typed after Ctrl+F1, while the frame lives
     if (!m_frame->Create()) {
         m_frame.reset();
         report.AddError(kMessageMainWindowFailed);
