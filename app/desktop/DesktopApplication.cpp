@@ -2,9 +2,11 @@
 
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/HiddenCommands.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/DlgAbout.h"
 #include "app/dialogs/OpenImagesDialog.h"
 #include "app/dialogs/ResultingImageFolderDialog.h"
 #include "engine/project/Application.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int kAppExit = 57665;
+constexpr int kAppAbout = 57664;
 constexpr uint32_t kHelpIdCommandBase = 0x10000;
 
 } // namespace
@@ -30,6 +33,10 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 {
     OnCommand(kAppExit, [this] {
         if (m_frame) m_frame->close();
+    });
+    OnCommand(kAppAbout, [this] {
+        CDlgAbout about(m_frame.get());
+        GetUserInterface().ExecDialog(about);
     });
     OnCommand(kCommandHelpTopics, [this] { WinHelp(0, false); });
     // Help on a command: its help id.
@@ -89,6 +96,7 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
     }
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationTarget(this);
+    new CHiddenCommands(m_frame.get()); // the codes typed after Ctrl+F1, while the frame lives
     if (!m_frame->Create()) {
         m_frame.reset();
         report.AddError(kMessageMainWindowFailed);

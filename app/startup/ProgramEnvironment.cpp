@@ -189,6 +189,11 @@ void CProgramEnvironment::PostQuit(int status)
     if (m_hooks.postQuit) m_hooks.postQuit(status);
 }
 
+void CProgramEnvironment::ShowSplash()
+{
+    if (m_hooks.showSplash) m_hooks.showSplash();
+}
+
 bool CProgramEnvironment::ShowMainWindow()
 {
     return m_hooks.showMainWindow && m_hooks.showMainWindow();

@@ -42,6 +42,8 @@ struct SDesktopHooks {
     std::function<bool()> showMainWindow;
     std::function<void(int32_t command)> postCommand;
     std::function<void(int status)> postQuit;
+    // The splash window; it closes itself on its timer.
+    std::function<void()> showSplash;
     std::function<int(Vantor::CError& report)> runDesktop;
     // The crash reporting: the reporter of errors in this run (installed with the crash handler),
     // and the reporter process's work on a record (an exit status).
@@ -92,7 +94,7 @@ public:
     int CreateMainFrame(Vantor::CError& report) override;
     bool ProcessShellCommand(const CCommandLineInfo& commandLine) override;
     void PostQuit(int status) override;
-    void ShowSplash() override {}
+    void ShowSplash() override;
     void InstallUserFolders() override;
     bool ShowMainWindow() override;
     void ShowHelpOnFirstStart() override;

@@ -11,6 +11,7 @@
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ProjectView.h"
+#include "app/desktop/Splash.h"
 #include "app/dialogs/ZebFileDialog.h"
 #include "app/pages/ProjectPages.h"
 #include "app/startup/ExitStatus.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     std::unique_ptr<CDesktopApplication> desktop;
     std::unique_ptr<QCoreApplication> service;
     std::unique_ptr<Automation::CAutomationServer> automation;
+    std::unique_ptr<CSplash> splash; // lives until its timer has closed it or the program ends
     SDesktopHooks hooks;
     hooks.prepareUserInterface = [&](bool showsWindows) {
         if (!showsWindows) return;
@@ -103,6 +105,11 @@ int main(int argc, char** argv)
             return int(kExitStartupFailed);
         }
         return desktop->CreateMainFrame(report) ? int(kExitSuccess) : int(kExitStartupFailed);
+    };
+    hooks.showSplash = [&] {
+        if (!windows) return;
+        splash = std::make_unique<CSplash>();
+        splash->Show(2000, 1500);
     };
     hooks.showMainWindow = [&] { return desktop && desktop->ShowMainWindow(); };
     hooks.initDocTemplates = [&] {
@@ -169,6 +176,7 @@ int main(int argc, char** argv)
         status = application.Main(args);
     }
     automation.reset();
+    splash.reset();
     desktop.reset();
     Vantor::SetLanguageFailureDisplay(nullptr);
     return status;
