@@ -5,6 +5,7 @@
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/desktop/WaitCursor.h"
 #include "app/dialogs/ZebFileDialog.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
@@ -24,23 +25,6 @@
 
 namespace {
 
-// The wait cursor for the life of the object (only where windows are shown).
-class CWaitCursor {
-public:
-    CWaitCursor() : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_set) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CWaitCursor()
-    {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    bool m_set;
-};
 
 } // namespace
 

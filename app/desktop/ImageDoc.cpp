@@ -27,16 +27,6 @@
 using Vantor::CError;
 using Vantor::CSmartPtr;
 
-CImageWaitCursor::CImageWaitCursor() : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-{
-    if (m_set) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-CImageWaitCursor::~CImageWaitCursor()
-{
-    if (m_set) QGuiApplication::restoreOverrideCursor();
-}
-
 namespace {
 
 CImageDoc::HtmlPreview& HtmlPreviewSeam()
@@ -313,14 +303,8 @@ bool CImageDoc::Resize(double factor, Vantor::IProgressNotifier2* notifier)
     CSmartPtr<Vantor::CMultiResolutionBitmap> resized;
     try {
         resized = m_bitmap->Rescale(size, 1, m_bitmap->GetFlags(), report, notifier);
-    } catch (const Vantor::CException& e) {
-        report.AddError(e.GetMessageId());
-    } catch (const std::bad_alloc&) {
-        report.AddError(10041);
-    } catch (const std::exception& e) {
-        report.AddErrorFormatted(10574, std::string(e.what()).substr(0, 511));
     } catch (...) {
-        Vantor::AddUnexpectedErrorIfNone(report, "CImageDoc::Resize");
+        if (!Vantor::AddCurrentException(report)) Vantor::AddUnexpectedErrorIfNone(report, "CImageDoc::Resize");
     }
     if (!resized) {
         if (!report.HasErrors()) Vantor::AddUnexpectedErrorIfNone(report, "CImageDoc::Resize");

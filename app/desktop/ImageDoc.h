@@ -163,15 +163,3 @@ private:
     QPointer<CImageChildFrame> m_childFrame;
     FileSystemQuery m_fileSystemQuery;
 };
-
-// Shows the wait cursor for the life of the object (only where windows are shown).
-class CImageWaitCursor {
-public:
-    CImageWaitCursor();
-    ~CImageWaitCursor();
-    CImageWaitCursor(const CImageWaitCursor&) = delete;
-    CImageWaitCursor& operator=(const CImageWaitCursor&) = delete;
-
-private:
-    bool m_set;
-};

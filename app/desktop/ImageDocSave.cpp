@@ -1,6 +1,7 @@
 // Saving an image window's image (CImageDoc::SaveImageAs, AskSaveImageAs, SaveImage) and the
 // steps around it.
 #include "app/desktop/ImageDocSave.h"
+#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageView.h"
@@ -163,7 +164,7 @@ bool CImageDoc::AskSaveImageAs(CBitmapFileSaveArguments& arguments)
 bool CImageDoc::SaveImage(Vantor::IProgressNotifier2* notifier, CBitmapFileSaveArguments& arguments)
 {
     std::optional<CBusyGuard> busy(std::in_place, m_busy);
-    CImageWaitCursor wait;
+    CWaitCursor wait;
     CError report;
     bool unreadable = false;
     const bool ok = m_image->SaveBitmap(notifier, arguments, report, unreadable);

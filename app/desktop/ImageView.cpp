@@ -1,5 +1,6 @@
 // The image window's view: bitmap, markers, drag and drop with refinement, crop frame, commands.
 #include "app/desktop/ImageView.h"
+#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/MainFrame.h"
@@ -312,7 +313,7 @@ void CImageView::OnMarkerDropped(int index)
         marker.location->SetPosition({position.x, height - position.y},
                                      marker.location->GetState() | Vantor::kFlagLocationShown);
     if (m_document->GetApplication().GetMarkerDropMode()) {
-        CImageWaitCursor wait;
+        CWaitCursor wait;
         AdjustDroppedMarker(index);
     }
     RebuildMarkers();
@@ -391,7 +392,7 @@ void CImageView::SharpenImage(int32_t strength)
     Vantor::CProject* project = m_document->GetActiveProject();
     CMainFrame* frame = m_document->Frame();
     Vantor::CProgressNotifier notifier(project, frame ? frame->CreateProgressHandler().Get() : nullptr, "");
-    CImageWaitCursor wait;
+    CWaitCursor wait;
     if (project) project->Terminate(0);
     const Vantor::CImageNumber number = m_document->GetImage()->GetImageNumber();
     notifier.SetText(Vantor::CMessageText(strength > 0 ? kMessageSharpening : kMessageSoftening,

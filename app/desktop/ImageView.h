@@ -13,6 +13,7 @@
 
 #include "app/desktop/CommandTarget.h"
 #include "app/desktop/PrintGeometry.h"
+#include "app/desktop/WindowCommands.h"
 #include "app/widgets/BitmapViewer.h"
 #include "engine/project/FlagID.h"
 
@@ -33,12 +34,8 @@ inline constexpr int kCommandSoften = 32799;
 inline constexpr int kCommandImageSize = 32810;
 inline constexpr int kCommandImageComments = 32844;
 inline constexpr int kCommandPrintSized = 32831;
-inline constexpr int kCommandCropResult = 32829;
 inline constexpr int kCommandImageUnused = 32830;
 inline constexpr int kCommandImageNothing = 32847;
-inline constexpr int kCommandFilePrint = 57607;
-inline constexpr int kCommandFilePrintDirect = 57608;
-inline constexpr int kCommandFilePrintPreview = 57609;
 inline constexpr int32_t kMenuImageContext = 163;
 
 inline constexpr int32_t kMessageCropSize = 10126;

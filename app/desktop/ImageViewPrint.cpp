@@ -1,6 +1,7 @@
 // Printing an image window: the visible part of the image over ceil(scale) pages, as one print
 // job or a job per page. Printers publish no colour profile here, so pages print untransformed.
 #include "app/desktop/ImageView.h"
+#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/services/ShowError.h"
@@ -78,7 +79,7 @@ void CImageView::PrintPage(QPainter& painter, int page)
     m_print.pageRect = PrintGeometry::PageRect(m_print.imageRect, m_print.page, m_print.scale, page);
     Vantor::CSmartPtr<Vantor::CMultiResolutionBitmapView> view = m_document->GetBitmap()->CreateView(0, 4, 0);
     if (!view) return;
-    CImageWaitCursor wait;
+    CWaitCursor wait;
     const SRect& s = m_print.sourceRect;
     const SRect& d = m_print.pageRect;
     CPainterSurface surface(painter);

@@ -1,6 +1,8 @@
 // CMainFrame: the active project's image list: adding, moving, removing and turning images, the
 // crop flags of batch cropping and a batch cropping project on the saved result.
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/WaitCursor.h"
+#include "app/desktop/WindowCommands.h"
 
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
@@ -35,38 +37,11 @@ constexpr int kCommandAddImages = 32771;
 constexpr int kCommandRemoveActiveImage = 32773;
 constexpr int kCommandRotateClockwise = 32795;
 constexpr int kCommandRotateCounterclockwise = 32811;
-constexpr int kCommandCropResult = 32829;
 constexpr int32_t kMessageRemoveResult = 10017;
 constexpr int32_t kMessageRemoveImage = 10022;
 constexpr int32_t kMessageCropResultUnsaved = 10190;
-constexpr int32_t kMessageOutOfMemory = 10041;
-constexpr int32_t kMessageInternalError = 10574;
-constexpr size_t kMaximumExceptionText = 511;
 // Flag checks after a turn: the locations are kept inside their images.
 constexpr int32_t kCheckFlagsAfterTurn = 4;
-
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
-void AddException(Vantor::CError& report)
-{
-    try {
-        throw;
-    } catch (const Vantor::CException& exception) {
-        report.AddError(exception.GetMessageId());
-    } catch (const std::bad_alloc&) {
-        report.AddError(kMessageOutOfMemory);
-    } catch (const std::exception& exception) {
-        std::string text = exception.what();
-        if (text.size() > kMaximumExceptionText) text.resize(kMaximumExceptionText);
-        report.AddErrorFormatted(kMessageInternalError, text.c_str());
-    }
-}
 
 // The stored size the user picks in the stored-size dialog; false when cancelled.
 bool AskStoredResolution(const std::string& path, const Vantor::CBitmapFileInformation& information,
@@ -354,7 +329,7 @@ void CMainFrame::RotateSourceImages(int32_t degrees)
                     break;
                 }
         } catch (...) {
-            AddException(report);
+            if (!Vantor::AddCurrentException(report)) Vantor::AddUnexpectedErrorIfNone(report, "RotateSourceImages");
             reloaded = false;
         }
         if (reloaded) {

@@ -1,6 +1,7 @@
 // CMainFrame: the image windows: making, finding, closing and refreshing them, the pending requests
 // of a busy frame and the window limit.
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageWindowLayout.h"
 #include "app/services/ShowError.h"
@@ -26,37 +27,8 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-constexpr int32_t kMessageOutOfMemory = 10041;
 constexpr int32_t kMessageInternalError = 10574;
 constexpr int32_t kMessagePictureError = 10337;
-constexpr size_t kMaximumExceptionText = 511;
-
-// The wait cursor for the life of the object.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
-// The message of an exception that left loading.
-void AddLoadException(Vantor::CError& report)
-{
-    try {
-        throw;
-    } catch (const Vantor::CException& exception) {
-        report.AddError(exception.GetMessageId());
-    } catch (const std::bad_alloc&) {
-        report.AddError(kMessageOutOfMemory);
-    } catch (const std::exception& exception) {
-        std::string text = exception.what();
-        if (text.size() > kMaximumExceptionText) text.resize(kMaximumExceptionText);
-        report.AddErrorFormatted(kMessageInternalError, text.c_str());
-    } catch (...) {
-        report.AddError(kMessagePictureError);
-    }
-}
 
 Vantor::CSerialNumber SerialOf(const IImageWindow& window)
 {
@@ -127,7 +99,7 @@ IImageWindow* CMainFrame::CreateImageWindow(Vantor::CImage* image, int flags, Va
                         result = window;
                     }
                 } catch (...) {
-                    AddLoadException(report);
+                    if (!Vantor::AddCurrentException(report)) report.AddError(kMessagePictureError);
                     result = nullptr;
                 }
                 if (!result && !IsGone()) {

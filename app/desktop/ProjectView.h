@@ -17,6 +17,7 @@
 #include "app/desktop/CommandTarget.h"
 #include "app/desktop/FrameSeams.h"
 #include "app/desktop/ProjectViewPage.h"
+#include "app/desktop/WindowCommands.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,9 +31,6 @@ class QPushButton;
 class QTabWidget;
 
 inline constexpr int kCommandPageHelp = 32813;
-inline constexpr int kCommandFilePrint = 57607;
-inline constexpr int kCommandFilePrintDirect = 57608;
-inline constexpr int kCommandFilePrintPreview = 57609;
 inline constexpr int kTextPageHelpButton = 10128;
 inline constexpr int kBitmapProjectView = 142;
 inline constexpr int kMenuProjectPages = 161;

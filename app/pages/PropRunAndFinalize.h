@@ -16,6 +16,7 @@
 // is saved as a stock lens; errors and warnings are shown.
 #pragma once
 
+#include "app/desktop/WindowCommands.h"
 #include "app/pages/PropPM.h"
 
 class QComboBox;
@@ -48,7 +49,6 @@ inline constexpr int kTextOtherRun = 10191;
 inline constexpr int kTextLensGroup = 10224;
 inline constexpr int kTextPreviewWidth = 10348;
 inline constexpr int kTextPreviewHeight = 10349;
-inline constexpr int kCommandCropResult = 32829;
 inline constexpr uint32_t kSmallestPreviewPixels = 32;
 
 class CPropRunAndFinalize : public CPropPM {

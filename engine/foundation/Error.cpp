@@ -1,6 +1,10 @@
 #include "engine/foundation/Error.h"
 
+#include "engine/foundation/Exception.h"
+
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace Vantor {
 
@@ -125,6 +129,31 @@ void AddUnexpectedError(CError& report, const char* context)
 void AddUnexpectedErrorIfNone(CError& report, const char* context)
 {
     if (!report.HasErrors()) AddUnexpectedError(report, context);
+}
+
+bool AddCurrentException(CError& report)
+{
+    constexpr int32_t kMessageOutOfMemory = 10041;
+    constexpr int32_t kMessageInternalError = 10574; // "%1" the library's text
+    constexpr size_t kTextLimit = 511;
+    try {
+        throw;
+    } catch (const CException& e) {
+        report.AddError(e.GetMessageId());
+    } catch (const std::bad_alloc&) {
+        report.AddError(kMessageOutOfMemory);
+    } catch (const std::exception& e) {
+        std::string text(e.what() ? e.what() : "");
+        if (text.size() > kTextLimit) {
+            size_t end = kTextLimit;
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+            text.resize(end);
+        }
+        report.AddErrorFormatted(kMessageInternalError, text);
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace Vantor

@@ -108,4 +108,10 @@ void AddUnexpectedError(CError& report, const char* context);
 // at least one message.
 void AddUnexpectedErrorIfNone(CError& report, const char* context);
 
+// Inside a catch block: adds the message of the exception being handled: an engine exception its
+// own number, memory exhaustion 10041, another standard exception 10574 with its text (at most
+// 511 bytes, cut on a character boundary). False for an exception of unknown kind, which adds
+// nothing.
+bool AddCurrentException(CError& report);
+
 } // namespace Vantor

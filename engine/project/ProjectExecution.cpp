@@ -20,40 +20,8 @@ namespace Vantor {
 namespace {
 
 constexpr int32_t kMessageRunStarted = 10057;    // log: "%1" the project file
-constexpr int32_t kMessageOutOfMemory = 10041;
-constexpr int32_t kMessageInternalError = 10574; // "%1" the library's text
 constexpr int32_t kMessageTurning = 10114;       // "%1" the name of the result
-constexpr size_t kExceptionTextLimit = 511;
 constexpr size_t kReportTextLimit = 1023;
-
-// At most limit bytes, never ending inside a UTF-8 sequence.
-std::string CutText(const char* text, size_t limit)
-{
-    std::string cut(text ? text : "");
-    if (cut.size() <= limit) return cut;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
-    cut.resize(end);
-    return cut;
-}
-
-// Inside a catch block: adds the message of the exception being handled. False for an exception
-// of unknown kind, which adds nothing.
-bool ReportRunFailure(CError& report)
-{
-    try {
-        throw;
-    } catch (const CException& e) {
-        report.AddError(e.GetMessageId());
-    } catch (const std::bad_alloc&) {
-        report.AddError(kMessageOutOfMemory);
-    } catch (const std::exception& e) {
-        report.AddErrorFormatted(kMessageInternalError, CutText(e.what(), kExceptionTextLimit));
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -183,7 +151,7 @@ void IProject::RunExecution(CError& report, IProgressHandler* handler, int32_t r
             Execute(notifier, report, runKind);
         } catch (...) {
             Terminate(kTerminatedByFailure);
-            if (!ReportRunFailure(report)) {
+            if (!AddCurrentException(report)) {
                 FinishRun(report, notifier, runKind);
                 throw; // the task's guard reports it
             }
@@ -199,7 +167,7 @@ void IProject::FinishRun(CError& report, CProgressNotifier& notifier, int32_t ru
         TurnResultBack(report, notifier);
     } catch (...) {
         Terminate(kTerminatedByFailure);
-        if (!ReportRunFailure(report)) unknown = std::current_exception();
+        if (!AddCurrentException(report)) unknown = std::current_exception();
     }
     m_runStartBitmap.Reset();
 

@@ -220,7 +220,9 @@ TEST_F(RunPageTest, TheFixedPreviewSizeShowsItsFieldOfAtLeast32Pixels)
         const bool fixed = kind == 4 || kind == 5;
         EXPECT_EQ(edit->isVisibleTo(&page), fixed) << kind;
         EXPECT_EQ(label->isVisibleTo(&page), fixed) << kind;
-        if (fixed) EXPECT_EQ(label->text(), Message(kind == 4 ? kTextPreviewWidth : kTextPreviewHeight));
+        if (fixed) {
+            EXPECT_EQ(label->text(), Message(kind == 4 ? kTextPreviewWidth : kTextPreviewHeight));
+        }
     }
     document->SetModifiedFlag(false);
     edit->setFocus();

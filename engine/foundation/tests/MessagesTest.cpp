@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <cstring>
 #include <fstream>
 
@@ -272,6 +275,44 @@ TEST(Error, CopyKeepsEntriesAndStartsUncounted)
     copy.Clear();
     EXPECT_FALSE(copy.HasErrors());
     EXPECT_FALSE(copy.HasWarnings());
+}
+
+TEST(Error, TheExceptionBeingHandledBecomesItsMessage)
+{
+    const auto reportOf = [](const std::function<void()>& thrower, bool& known) {
+        CError report;
+        try {
+            thrower();
+        } catch (...) {
+            known = AddCurrentException(report);
+        }
+        return report;
+    };
+    struct SCase {
+        const char* name;
+        std::function<void()> thrower;
+        int32_t id;
+    };
+    const std::string longText = std::string(510, 'a') + "\xc3\xa9"; // 512 bytes, the last character cut whole
+    const SCase cases[] = {
+        {"engine", [] { throw CException(10164); }, 10164},
+        {"memory", [] { throw std::bad_alloc(); }, 10041},
+        {"library", [&] { throw std::runtime_error(longText); }, 10574},
+    };
+    for (const SCase& c : cases) {
+        bool known = false;
+        const CError report = reportOf(c.thrower, known);
+        EXPECT_TRUE(known) << c.name;
+        ASSERT_EQ(report.GetErrorCount(), 1u) << c.name;
+        EXPECT_EQ(report.GetErrorIdAt(0), c.id) << c.name;
+    }
+    bool known = false;
+    const CError library = reportOf([&] { throw std::runtime_error(longText); }, known);
+    EXPECT_NE(std::string(library.GetErrorText()).find(std::string(510, 'a')), std::string::npos);
+    EXPECT_EQ(std::string(library.GetErrorText()).find("\xc3"), std::string::npos);
+    const CError unknown = reportOf([] { throw 42; }, known);
+    EXPECT_FALSE(known);
+    EXPECT_EQ(unknown.GetErrorCount(), 0u);
 }
 
 TEST(Exception, WhatLoadsTheMessageText)
