@@ -26,6 +26,8 @@ CImageChildFrame::CImageChildFrame(CImageDoc& document, QWidget* parent)
 
 CImageChildFrame::~CImageChildFrame()
 {
+    // The base's destructor still reports a state change; this frame is gone by then.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     if (m_view) m_view->ForgetDocument();
 }
 

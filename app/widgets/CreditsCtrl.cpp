@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <memory>
+
 namespace {
 
 // The toolkit's fonts: the face at the pixel size, drawn from the top of the line.
@@ -64,7 +66,9 @@ bool CCreditsCtrl::CreateFromControl(QWidget* dialog, int placeholderId)
     QWidget* parent = placeholder->parentWidget();
     setParent(parent);
     QLayout* layout = parent ? parent->layout() : nullptr;
-    if (!layout || !layout->replaceWidget(placeholder, this)) setGeometry(placeholder->geometry());
+    // The layout hands the placeholder's item back to us.
+    const std::unique_ptr<QLayoutItem> replaced(layout ? layout->replaceWidget(placeholder, this) : nullptr);
+    if (!replaced) setGeometry(placeholder->geometry());
     placeholder->hide();
     show();
     return true;
