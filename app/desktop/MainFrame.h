@@ -44,6 +44,7 @@
 #include <vector>
 
 class CBitmapViewer;
+struct SImageGroupGrid;
 class CZebStatusBar;
 class QMdiArea;
 class QMenu;
@@ -281,6 +282,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A step of the image group (the current image number moves unless it is fresh), then the group.
+    void StepImageGroup(void (*step)(uint32_t& row, uint32_t& column, const SImageGroupGrid& grid));
     void BuildMenus();
     void MapCommands();
     void MapImageWindowCommands();

@@ -89,19 +89,15 @@ void CMainFrame::OnFirstImageGroup()
 
 void CMainFrame::OnNextImageGroup()
 {
-    if (IsGone()) return;
-    if (!m_imageNumberFresh) {
-        Vantor::CProject* project = GetActiveProjectBase();
-        if (!project) return;
-        uint32_t row = m_currentImageNumber.GetRowIndex();
-        uint32_t column = m_currentImageNumber.GetColumnIndex();
-        StepToNextGroup(row, column, GroupGridOf(*project));
-        m_currentImageNumber = CImageNumber(m_currentImageNumber.GetKind(), row, column);
-    }
-    ShowImageGroup();
+    StepImageGroup(StepToNextGroup);
 }
 
 void CMainFrame::OnPreviousImageGroup()
+{
+    StepImageGroup(StepToPreviousGroup);
+}
+
+void CMainFrame::StepImageGroup(void (*step)(uint32_t& row, uint32_t& column, const SImageGroupGrid& grid))
 {
     if (IsGone()) return;
     if (!m_imageNumberFresh) {
@@ -109,7 +105,7 @@ void CMainFrame::OnPreviousImageGroup()
         if (!project) return;
         uint32_t row = m_currentImageNumber.GetRowIndex();
         uint32_t column = m_currentImageNumber.GetColumnIndex();
-        StepToPreviousGroup(row, column, GroupGridOf(*project));
+        step(row, column, GroupGridOf(*project));
         m_currentImageNumber = CImageNumber(m_currentImageNumber.GetKind(), row, column);
     }
     ShowImageGroup();
