@@ -2,6 +2,7 @@
 // their update rows here; their handlers come with those windows. The commands on all image
 // windows are mapped with the groups (MainFrameImageGroups.cpp).
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/MainFrameCommandIds.h"
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/services/CheckForUpdateCommand.h"
@@ -12,42 +13,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
-
-namespace Command {
-constexpr int kAddImages = 32771;
-constexpr int kCloseActiveChild = 32772;
-constexpr int kRemoveActiveImage = 32773;
-constexpr int kSchedule = 32774;
-constexpr int kPreviewRun = 32775;
-constexpr int kStop = 32776;
-constexpr int kToggleProjectWindow = 32777;
-constexpr int kCloseProject = 32779;
-constexpr int kAcquire = 32783;
-constexpr int kSelectSource = 32789;
-constexpr int kZoomToFitAll = 32790;
-constexpr int kZoomOutAll = 32791;
-constexpr int kZoomInAll = 32792;
-constexpr int kSaveImageAs = 32793;
-constexpr int kRotateClockwise = 32795;
-constexpr int kArrangeByLayout = 32797;
-constexpr int kSharpen = 32798;
-constexpr int kSoften = 32799;
-constexpr int kPreviousGroup = 32803;
-constexpr int kFirstGroup = 32804;
-constexpr int kNextGroup = 32805;
-constexpr int kFullRun = 32806;
-constexpr int kZoomOut = 32807;
-constexpr int kZoomIn = 32808;
-constexpr int kShowAllImages = 32809;
-constexpr int kRotateCounterclockwise = 32811;
-constexpr int kNextCommonFlag = 32818;
-constexpr int kNothing = 32830;
-constexpr int kHiddenA = 32837;
-constexpr int kHiddenB = 32839;
-constexpr int kFileSave = 57603;
-constexpr int kViewToolBar = 59392;
-constexpr int kViewStatusBar = 59393;
-} // namespace Command
 
 void CMainFrame::MapCommands()
 {

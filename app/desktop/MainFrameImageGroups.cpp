@@ -1,6 +1,7 @@
 // CMainFrame: image window groups (up to two by two neighbouring images of the project's grid),
 // arranging and tiling the image windows, and the commands on all image windows.
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/MainFrameCommandIds.h"
 
 #include "app/desktop/ImageWindowLayout.h"
 #include "app/widgets/BitmapViewer.h"
@@ -16,21 +17,6 @@
 #include <string>
 
 using Vantor::CImageNumber;
-
-namespace Command {
-constexpr int kArrangeImageWindows = 32781;
-constexpr int kZoomToFitAll = 32790;
-constexpr int kZoomOutAll = 32791;
-constexpr int kZoomInAll = 32792;
-constexpr int kToggleMarkerDropMode = 32794;
-constexpr int kArrangeByLayout = 32797;
-constexpr int kPreviousGroup = 32803;
-constexpr int kFirstGroup = 32804;
-constexpr int kNextGroup = 32805;
-constexpr int kShowAllImages = 32809;
-constexpr int kNextCommonFlag = 32818;
-constexpr int kTileWindows = 57651;
-} // namespace Command
 
 namespace {
 
