@@ -7,6 +7,7 @@
 #include "app/desktop/ImageView.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
+#include "app/dialogs/SaveImageAsDialog.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
@@ -58,48 +59,6 @@ SSaveKind KindOf(const CBitmapFileSaveArguments& arguments)
 
 } // namespace
 
-const CBitmapFileFormat* FindSaveFormatForExtension(std::string extension)
-{
-    if (!extension.empty() && extension.front() != '.') extension.insert(extension.begin(), '.');
-    if (extension.size() < 2) return nullptr;
-    const CBitmapFileFormat* writeOnly = nullptr;
-    for (const CBitmapFileFormat* format : Vantor::BitmapIO::GetFormats()) {
-        if (!format->defaultExtension || !format->saveFilterId || format->formatTemplate) continue;
-        if (!EqualsNoCase(extension, format->defaultExtension)) continue;
-        if (format->openFilterId) return format;
-        if (!writeOnly) writeOnly = format;
-    }
-    return writeOnly;
-}
-
-bool ChooseImageSaveFile(CBitmapFileSaveArguments& arguments, const std::string& folder)
-{
-    QStringList patterns;
-    for (const CBitmapFileFormat* format : Vantor::BitmapIO::GetFormats())
-        if (format->defaultExtension && format->saveFilterId && !format->formatTemplate) {
-            const QString pattern = QStringLiteral("*") + QLatin1String(format->defaultExtension);
-            if (!patterns.contains(pattern)) patterns << pattern;
-        }
-    SFileDialog dialog;
-    dialog.save = true;
-    dialog.filters << QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
-    dialog.folder = QString::fromStdString(folder);
-    dialog.path = QString::fromStdString(arguments.fileName);
-    if (const CBitmapFileFormat* format = Vantor::BitmapIO::FindFormat(arguments.GetFormatName());
-        format && format->defaultExtension)
-        dialog.defaultSuffix = QString::fromLatin1(format->defaultExtension).mid(1);
-    if (!GetUserInterface().GetFileName(dialog)) return false;
-    std::filesystem::path path = dialog.path.toStdString();
-    if (const CBitmapFileFormat* format = FindSaveFormatForExtension(path.extension().string())) {
-        arguments.SetFormatName(format->name);
-    } else if (const CBitmapFileFormat* current = Vantor::BitmapIO::FindFormat(arguments.GetFormatName());
-               current && current->defaultExtension) {
-        path += current->defaultExtension; // an unknown extension: the current format's is added
-    }
-    arguments.fileName = path.string();
-    return true;
-}
-
 void WarnAboutLargeImage(int64_t width, int64_t height, const std::string& formatName,
                          const std::filesystem::path& path,
                          const std::function<std::string(const std::filesystem::path&)>& fileSystemName)
@@ -141,7 +100,7 @@ bool CImageDoc::AskSaveImageAs(CBitmapFileSaveArguments& arguments)
 {
     const SSaveKind before = KindOf(arguments);
     Vantor::CApplicationConfiguration& configuration = m_application.GetConfiguration();
-    if (!ChooseImageSaveFile(arguments, configuration.GetImageDirectory())) return false;
+    if (!RunSaveImageAsDialog(arguments, configuration.GetImageDirectory())) return false;
     const std::string format = arguments.GetFormatName();
     if (EqualsNoCase(format, "fpx") && (arguments.width > 2048 || arguments.height > 2048)) {
         std::string text;

@@ -5,7 +5,12 @@
 #include "app/desktop/ImageDocSave.h"
 #include "app/desktop/MarkerIcons.h"
 #include "app/desktop/ZebStatusBar.h"
+#include "app/dialogs/SaveImageAsAnswers.h"
+#include "app/dialogs/SaveImageAsDialog.h"
 #include "app/services/OptOutMessageBox.h"
+#include "engine/bitmapio/BitmapFileInformation.h"
+#include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/ProjectType.h"
@@ -33,12 +38,13 @@ QString Message(int32_t id)
     return QString::fromStdString(text);
 }
 
-// The captions of the recorded dialogs (the opt-out boxes show their caption as title).
+// The captions of the recorded dialogs but the save question (the opt-out boxes show their caption
+// as title).
 std::vector<QString> DialogCaptions(const CRecordingUserInterface& ui)
 {
     std::vector<QString> captions;
     for (const auto& record : ui.records)
-        if (record.dialog) captions.push_back(record.box.caption);
+        if (record.dialog && record.dialogClass != QLatin1String("CSaveImageAsDialog")) captions.push_back(record.box.caption);
     return captions;
 }
 
@@ -210,7 +216,7 @@ TEST_F(ImageWindowTest, SavingIntoAReadableFormatShowsTheSavedFile)
     document->Sharpen(200, nullptr);
     ASSERT_TRUE(document->IsModified());
     const std::filesystem::path target = folder / "saved.tif";
-    ui.fileNames.push_back(QString::fromStdString(target.string()));
+    ui.dialogAnswers.push_back(SaveImageAsFile(QString::fromStdString(target.string())));
     std::vector<std::string> systems;
     document->SetFileSystemQuery([&](const std::filesystem::path& path) {
         systems.push_back(path.string());
@@ -235,10 +241,15 @@ TEST_F(ImageWindowTest, AFormatThatCannotBeReadBackWarnsAndKeepsTheWindowOnItsIm
     CImageDoc* document = OpenWindow(image);
     ASSERT_NE(document, nullptr);
     document->Sharpen(200, nullptr);
+    // The layered formats are offered for results of several layers only: saved without the question.
     const std::filesystem::path target = folder / "saved.psb";
-    ui.fileNames.push_back(QString::fromStdString(target.string()));
+    Vantor::CBitmapFileSaveArguments arguments;
+    image->GetSaveArguments(arguments);
+    arguments.fileName = target.string();
+    arguments.SetFormatName("psb-ml");
+    arguments.SetCompressionName("none");
 
-    ASSERT_TRUE(document->SaveImageAs(0)) << ui.Texts().size();
+    ASSERT_TRUE(document->SaveImage(nullptr, arguments)) << ui.Texts().size();
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(DialogCaptions(ui), std::vector<QString>{Message(kMessageSavedUnreadableCaption)});
     EXPECT_EQ(image->GetFilePath(), original);
@@ -259,12 +270,13 @@ TEST_F(ImageWindowTest, TheSaveQuestionKeepsTheWindowWhenTheSaveIsCancelledOrFai
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window);
     EXPECT_TRUE(document->IsModified());
-    ASSERT_EQ(ui.records.size(), 1u);
+    ASSERT_EQ(ui.records.size(), 2u);
     EXPECT_TRUE(ui.records[0].box.text.contains(QStringLiteral("image1.png")));
+    EXPECT_EQ(ui.records[1].dialogClass, QStringLiteral("CSaveImageAsDialog"));
 
     // Yes, then a save that fails (no such folder): the report, and the window stays.
     ui.answers = {kAnswerYes};
-    ui.fileNames.push_back(QString::fromStdString((folder / "missing" / "out.tif").string()));
+    ui.dialogAnswers.push_back(SaveImageAsFile(QString::fromStdString((folder / "missing" / "out.tif").string())));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window);
     EXPECT_TRUE(document->IsModified());
@@ -292,6 +304,30 @@ TEST_F(ImageWindowTest, NoOnAnUnsavedResultRemovesItFromTheProject)
     ASSERT_TRUE(document->GetFrameWindow()->close());
     EXPECT_EQ(project->GetExistingPreviewImage(), nullptr);
     EXPECT_TRUE(imageTemplate->GetDocuments().empty());
+}
+
+TEST_F(ImageWindowTest, AColourResultSavedWithTheDialogsDefaultsReloadsInColour)
+{
+    CSaveImageAsDialog::ForgetRememberedChoices();
+    Vantor::CApplication::GetInstance().GetConfiguration().SetImageDirectory(folder.Path().string());
+    Vantor::CImage* preview = project->CreatePreviewImage();
+    preview->SetBitmap(BitmapFromImage(Texture(80, 60)).Get());
+    CImageDoc* document = OpenWindow(preview, true);
+    ASSERT_NE(document, nullptr);
+    std::vector<SFileDialogSeen> seen;
+    const std::filesystem::path target = folder / "result.tif";
+    ui.dialogAnswers.push_back(SaveImageAsFile(QString::fromStdString(target.string()), &seen));
+
+    ASSERT_TRUE(document->SaveImageAs(0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].folder.toStdString(), folder.Path().string()); // the image folder
+    EXPECT_TRUE(seen[0].name.endsWith(QStringLiteral(".tif"))) << seen[0].name.toStdString();
+    Vantor::CBitmapFileInformation information;
+    ASSERT_TRUE(Vantor::BitmapIO::TryGetFileInformation(target.string(), information));
+    EXPECT_FALSE(information.grey);
+    EXPECT_EQ(information.channelCount, 3);
+    ASSERT_NE(document->GetBitmap(), nullptr);
+    EXPECT_FALSE(Vantor::IsGrayPixelKind(document->GetBitmap()->GetPixelKind()));
 }
 
 TEST_F(ImageWindowTest, RevertingTwiceScalesTheFlagsBackOnce)

@@ -11,6 +11,7 @@
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageView.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/dialogs/SaveImageAsAnswers.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
@@ -131,7 +132,7 @@ TEST_F(ImageWindowsEndToEnd, AFullRunEndsInTheResultWindowWhoseTiffMatchesTheBat
 
     // Saved through the window's own command, the file name answered by the user-interface double.
     const fs::path desktop = folder / "desktop.tif";
-    ui.fileNames = {QString::fromStdString(desktop.string())};
+    ui.dialogAnswers = {SaveImageAsFile(QString::fromStdString(desktop.string()))};
     ASSERT_TRUE(Enabled(kCommandSaveImageAs));
     frame.Router().Execute(kCommandSaveImageAs);
     ASSERT_TRUE(fs::exists(desktop));
