@@ -1,11 +1,13 @@
-// Shows the three file dialogs of the program on a folder of example photographs and saves a
+// Shows the file dialogs of the program on a folder of example photographs and saves a
 // screenshot of each: file_dialogs_shot SOURCE FOLDER (SOURCE the repository, FOLDER the output).
 // Run under a display server (the tests use Xvfb). Exit status 0 when every screenshot is saved.
 #include "app/dialogs/FileSaveProjectDialog.h"
 #include "app/dialogs/OpenImagesDialog.h"
 #include "app/dialogs/ResultingImageFolderDialog.h"
+#include "app/dialogs/SaveImageAsDialog.h"
 #include "app/widgets/ControlId.h"
 #include "engine/bitmapio/ApplicationServices.h"
+#include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectType.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileSystemModel>
 #include <QTableWidget>
 #include <QTest>
@@ -100,6 +103,22 @@ int main(int argc, char** argv)
         dialog.SelectInView({QStringLiteral("view03.jpg")});
         if (auto* list = FindControlAs<QTableWidget>(&dialog, kControlImageList)) list->selectRow(1);
         saved = Shoot(dialog, folder / "dialog-open-images.png") && saved;
+    }
+    for (const bool jpeg : {false, true}) {
+        Vantor::CBitmapFileSaveArguments arguments;
+        arguments.fileName = (photos / "coast-panorama.png").string();
+        arguments.colourType = Vantor::kColourTypeTrueColour;
+        arguments.sixteenBits = !jpeg;
+        arguments.quality = 200;
+        arguments.width = 6000;
+        arguments.height = 1500;
+        CSaveImageAsDialog dialog(arguments, CZebFileDialog::kOverwritePrompt);
+        if (auto* types = FindControlAs<QComboBox>(&dialog, kControlTypeCombo))
+            for (int i = 0; i < types->count(); ++i)
+                if (const Vantor::CBitmapFileFormat* format = dialog.GetFormatOfType(types->itemText(i));
+                    format && format->MatchesName(jpeg ? "jpg" : "tif"))
+                    types->setCurrentIndex(i);
+        saved = Shoot(dialog, folder / (jpeg ? "dialog-save-image-as-jpeg.png" : "dialog-save-image-as-tiff.png")) && saved;
     }
     return saved ? 0 : 1;
 }
