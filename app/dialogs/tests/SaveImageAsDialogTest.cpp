@@ -15,6 +15,7 @@
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/bitmapio/BitmapIOLibrary.h"
 #include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/bitmapio/quicktime/QuickTimeLibrary.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/project/Application.h"
 #include "engine/project/ApplicationConfiguration.h"
@@ -394,6 +395,33 @@ TEST_F(SaveImageAsDialogTest, ARefusedPreparationOfTheFormatsParametersCancels)
     ui.dialogAnswers.push_back(SaveImageAsFile(QString::fromStdString((temp / "picture.tif").string())));
     EXPECT_TRUE(RunSaveImageAsDialog(tiff, temp.Path().string()));
     EXPECT_EQ(tiff.fileName, (temp / "picture.tif").string());
+}
+
+TEST_F(SaveImageAsDialogTest, AMovieAsksTheMovieEditorWhenOneIsInstalledAndElseKeepsItsSettings)
+{
+    const struct {
+        bool installed;
+        bool confirmed;
+        int result;
+    } cases[] = {{false, false, QDialog::Accepted}, {true, true, QDialog::Accepted}, {true, false, QDialog::Rejected}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.installed << c.confirmed);
+        int asked = 0;
+        if (c.installed)
+            Vantor::SetQuickTimeSaveParametersEditor([&](CBitmapFileSaveArguments& edited) {
+                ++asked;
+                EXPECT_NE(edited.GetFormatParameters(), nullptr);
+                return c.confirmed;
+            });
+        CBitmapFileSaveArguments arguments = ImageArguments("tour.png", false);
+        auto dialog = Open(arguments);
+        ASSERT_TRUE(ChooseFormat(*dialog, "mov"));
+        dialog->ClickOk();
+        Vantor::SetQuickTimeSaveParametersEditor({});
+        EXPECT_EQ(dialog->result(), c.result);
+        EXPECT_EQ(asked, c.installed ? 1 : 0);
+        EXPECT_EQ(arguments.fileName, (temp / "tour.mov").string());
+    }
 }
 
 TEST_F(SaveImageAsDialogTest, TheQualitySavedIsTheOneTypedOrSlid)
