@@ -300,8 +300,16 @@ TEST_F(SaveImageAsDialogTest, SwitchingFromTiffToJpegRewritesTheNameAndRefillsTh
     EXPECT_TRUE(arguments.IsFormat("jpg"));
     EXPECT_FALSE(Control<QCheckBox>(*dialog, kControlSixteenBits).isEnabled());
 
-    // A name typed with another format's extension is saved with the chosen one's.
+    // A name typed with another format's extension is saved with the chosen one's; the file asked
+    // about before it is replaced is that one.
+    MakeFiles(temp.Path(), {"typed.jpg"});
+    ui.answers = {kAnswerNo};
     dialog->SetFileNameText(QStringLiteral("typed.png"));
+    dialog->ClickOk();
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_TRUE(ui.Texts()[0].contains(QStringLiteral("typed.jpg"))) << ui.Texts()[0].toStdString();
+    ui.answers = {kAnswerYes};
     dialog->ClickOk();
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(arguments.fileName, (temp / "typed.jpg").string());
