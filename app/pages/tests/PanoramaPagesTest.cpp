@@ -18,6 +18,7 @@
 #include "testing/TempFolder.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -549,6 +550,72 @@ TEST_F(PanoramaPages, TheTiltAndRollOverrideWritesThroughAndEnablesTheAngles)
 
     Type(FindControlAs<QLineEdit>(&page, kControlLensRoll), QStringLiteral("-20"));
     EXPECT_DOUBLE_EQ(panorama.GetProjectRoll(), -15);
+}
+
+} // namespace
+
+namespace {
+
+using namespace PagesTesting;
+
+class PanoramaDialogs : public PanoramaPages {
+protected:
+    PanoramaDialogs()
+    {
+        SPageDialogs dialogs;
+        dialogs.autoStitchSettings = [](Vantor::CProject&, QWidget* parent) { return std::make_unique<QDialog>(parent); };
+        dialogs.findCameraPosition = [this](Vantor::CProject&, QWidget*, double& roll, double& tilt) {
+            ++searches;
+            roll = foundRoll;
+            tilt = foundTilt;
+            return found;
+        };
+        SetPageDialogs(dialogs);
+    }
+    int searches = 0;
+    bool found = false;
+    double foundRoll = 0, foundTilt = 0;
+};
+
+TEST_F(PanoramaDialogs, PositioningSettingsGoWithTheAutomaticSearchOnly)
+{
+    OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3);
+    CPropPanorama& page = Options();
+    EXPECT_TRUE(Enabled(page, kControlAutoStitchSettings));
+    FindControlAs<QRadioButton>(&page, kControlFlags1)->click();
+    EXPECT_FALSE(Enabled(page, kControlAutoStitchSettings));
+    FindControlAs<QRadioButton>(&page, kControlFlagsAutomatic)->click();
+    EXPECT_TRUE(Enabled(page, kControlAutoStitchSettings));
+
+    SetPageDialogs({}); // not there yet: never enabled
+    OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3);
+    EXPECT_FALSE(Enabled(Options(), kControlAutoStitchSettings));
+}
+
+TEST_F(PanoramaDialogs, TheCameraPositionFoundBecomesTheProjectsTiltAndRoll)
+{
+    OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2);
+    SaveStockLens("Normal");
+    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3, 1);
+    CPropPanoramaLens& page = Lens();
+    EXPECT_FALSE(Enabled(page, kControlFindCameraPosition)); // the override is off
+    FindControlAs<QCheckBox>(&page, kControlTiltRollOverride)->click();
+    ASSERT_TRUE(Enabled(page, kControlFindCameraPosition));
+
+    document->SetModifiedFlag(false);
+    FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click(); // cancelled
+    EXPECT_EQ(searches, 1);
+    EXPECT_FALSE(document->IsModified());
+
+    found = true;
+    foundRoll = -20;
+    foundTilt = 33.333;
+    FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click();
+    EXPECT_DOUBLE_EQ(panorama.GetProjectRoll(), -15);
+    EXPECT_DOUBLE_EQ(panorama.GetProjectTilt(), 33.333);
+    EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensTilt)->text(), QStringLiteral("33.33"));
+    EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensRoll)->text(), QStringLiteral("-15.00"));
+    EXPECT_TRUE(document->IsModified());
 }
 
 } // namespace
