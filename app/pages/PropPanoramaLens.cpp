@@ -87,6 +87,13 @@ QString RowLetters(uint32_t row)
     return letters;
 }
 
+// The list's order: by name, upper and lower case alike.
+bool ComesBefore(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
 bool IsAsciiLetter(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -219,9 +226,11 @@ void CPropPanoramaLens::FillLensList()
 {
     const QSignalBlocker quiet(m_list);
     m_list->clear();
-    std::vector<std::string> names = GetProject().GetApplication().GetStockLensNames(&GetProject());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) m_list->addItem(QString::fromStdString(name));
+    QStringList names;
+    for (const std::string& name : GetProject().GetApplication().GetStockLensNames(&GetProject()))
+        names << QString::fromStdString(name);
+    std::sort(names.begin(), names.end(), ComesBefore);
+    m_list->addItems(names);
 }
 
 QString CPropPanoramaLens::SelectedName() const
@@ -235,7 +244,7 @@ void CPropPanoramaLens::SelectName(const QString& name)
     const QSignalBlocker quiet(m_list);
     for (QListWidgetItem* item : m_list->findItems(name, Qt::MatchExactly)) delete item;
     int row = 0;
-    while (row < m_list->count() && m_list->item(row)->text().toStdString() < name.toStdString()) ++row;
+    while (row < m_list->count() && ComesBefore(m_list->item(row)->text(), name)) ++row;
     m_list->insertItem(row, name);
     m_list->setCurrentRow(row);
 }

@@ -424,12 +424,12 @@ TEST_F(LensDialogTest, ANewLensIsListedSelectedAndBecomesTheProjectsLens)
     EXPECT_EQ(Names(list), (QStringList{"Normal", "Zoom"}));
     EXPECT_FALSE(document->IsModified());
 
-    answer = "Wide";
+    answer = "wide";
     FindControlAs<QPushButton>(&page, kControlNewLens)->click();
-    EXPECT_EQ(Names(list), (QStringList{"Normal", "Wide", "Zoom"}));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Wide"));
-    EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensDescription)->text(), QStringLiteral("Wide by the dialog"));
-    EXPECT_EQ(panorama.GetLens()->GetName(), "Wide");
+    EXPECT_EQ(Names(list), (QStringList{"Normal", "wide", "Zoom"})); // by name, whatever the case
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("wide"));
+    EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensDescription)->text(), QStringLiteral("wide by the dialog"));
+    EXPECT_EQ(panorama.GetLens()->GetName(), "wide");
     EXPECT_TRUE(document->IsModified());
     EXPECT_TRUE(Enabled(page, kControlDeleteLens));
     EXPECT_TRUE(ui.records.empty()); // nothing to report
