@@ -1,8 +1,9 @@
 // The dialogs that project pages open and that other parts of the desktop provide: the new-lens
-// dialog of the run page (1116) and the automatic positioning settings (1115). The program
-// installs their factories; a page makes the dialog and runs it through the user-interface service
-// (GetUserInterface().ExecDialog), so tests answer it like any other dialog. Without a factory the
-// page opens nothing.
+// dialog of the run page (1116), the automatic positioning settings (1115), the lens add and edit
+// dialog of the lens pages (1068, 1114) and the camera position search (1179). The program
+// installs them; a page makes the dialog and runs it through the user-interface service
+// (GetUserInterface().ExecDialog), so tests answer it like any other dialog. Without one the page
+// opens nothing (and the lens page keeps the camera position button disabled).
 #pragma once
 
 #include <QString>
@@ -14,6 +15,7 @@ class QDialog;
 class QWidget;
 
 namespace Vantor {
+class CLens;
 class CProject;
 }
 
@@ -26,9 +28,24 @@ public:
     virtual QString GetDescription() const = 0;
 };
 
+enum class ELensDialogMode { New, Edit };
+
+// The lens add and edit dialog, run modally on a copy of lens (in Edit mode the name cannot be
+// changed). On OK the dialog has saved the stock lens and given the project a new lens made from
+// it; edited then receives the dialog's lens (its name and description as the user left them) and
+// the function returns true. Cancel: false, nothing changed.
+using EditLensDialog = std::function<bool(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& project,
+                                          QWidget* parent, Vantor::CLens& edited)>;
+
+// The camera position search: true on OK, with the roll and tilt found (degrees, not clamped).
+using FindCameraPositionDialog =
+    std::function<bool(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)>;
+
 struct SPageDialogs {
     std::function<std::unique_ptr<INewLensDialog>(Vantor::CProject& project, QWidget* parent)> newLens;
     std::function<std::unique_ptr<QDialog>(Vantor::CProject& project, QWidget* parent)> autoStitchSettings;
+    EditLensDialog editLens;
+    FindCameraPositionDialog findCameraPosition;
 };
 
 // Process-wide, set by the program (tests set their own).

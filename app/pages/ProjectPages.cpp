@@ -1,6 +1,8 @@
 #include "app/pages/ProjectPages.h"
 
 #include "app/pages/PropImages.h"
+#include "app/pages/PropPanorama.h"
+#include "app/pages/PropPanoramaLens.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "engine/project/ProjectType.h"
 
@@ -35,8 +37,8 @@ ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
     case Vantor::kFamilyPanorama:
         add(Page(project, frame, kTemplateOverviewPanorama));
         add(std::make_unique<CPropImages>(project, frame));
-        add(Page(project, frame, kTemplatePanorama));
-        add(Page(project, frame, kTemplatePanoramaLens));
+        add(std::make_unique<CPropPanorama>(project, frame));
+        add(std::make_unique<CPropPanoramaLens>(project, frame));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyBatchCropping:

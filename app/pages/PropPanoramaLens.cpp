@@ -1,0 +1,500 @@
+#include "app/pages/PropPanoramaLens.h"
+
+#include "app/pages/DegreesText.h"
+#include "app/pages/PageDialogs.h"
+#include "app/pages/ProjectPages.h"
+#include "app/pages/PropPanorama.h"
+#include "app/services/ShowError.h"
+#include "app/widgets/ControlId.h"
+#include "app/widgets/DlgHint.h"
+#include "app/widgets/UpDownCtrl.h"
+#include "engine/bitmapio/ImageNumber.h"
+#include "engine/foundation/Messages.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+enum EItem {
+    kItemLensList = 1,
+    kItemNewLens,
+    kItemEditLens,
+    kItemDeleteLens,
+    kItemTiltRollGroup,
+    kItemTiltRollOverride,
+    kItemTilt,
+    kItemRoll,
+    kItemFindCameraPosition,
+    kItemMainRow,
+};
+
+constexpr SHintEntry kHints[] = {
+    {kHintDefault, 0, 10366},
+    {kHintListBox, kControlLensList, 10306},
+    {kHintButton, kControlNewLens, 10372},
+    {kHintButton, kControlEditLens, 10373},
+    {kHintButton, kControlDeleteLens, 10374},
+    {kHintButton, kControlTiltRollOverride, 10375},
+    {kHintEdit, kControlLensTilt, 10307},
+    {kHintEdit, kControlLensRoll, 10308},
+    {kHintEdit, kControlMainRow, 10309},
+    {kHintButton, kControlFindCameraPosition, 10376},
+    {kHintEdit, kControlLensDescription, 10306},
+};
+// Not in the table: a control id of its own keeps it in place when the panel is asked to hide.
+constexpr SHintEntry kLensEstimatedHint = {kHintDefault, 1, kHintLensEstimated};
+
+constexpr int kValidated[] = {kControlLensTilt, kControlLensRoll, kControlMainRow};
+
+// Hidden while the stitch estimates the lens.
+constexpr int kLensControls[] = {kControlNewLens,    kControlLensList,         kControlLensDescription,
+                                 kControlLensListLabel, kControlEditLens,      kControlDeleteLens,
+                                 kControlTiltRollOverride, kControlTiltRollGroup, kControlTiltLabel,
+                                 kControlLensTiltUpDown, kControlLensTilt,     kControlFindCameraPosition,
+                                 kControlRollLabel,       kControlLensRollUpDown,   kControlLensRoll,
+                                 kControlMainRowUpDown, kControlMainRow,       kControlMainRowLabel};
+
+constexpr int kMainRowControls[] = {kControlMainRow, kControlMainRowUpDown, kControlMainRowLabel};
+
+constexpr int kMainRowTextLength = 2;
+constexpr int kAngleTextLength = 6;
+constexpr int kParsedMainRowLength = 64;
+
+// The letters of a row ("A", "B" .. "AA").
+QString RowLetters(uint32_t row)
+{
+    std::array<char, Vantor::CImageNumber::kTextSize> text{};
+    Vantor::CImageNumber(Vantor::EImageNumberKind::RowColumn, row, 0).Format(text);
+    QString letters = QString::fromLatin1(text.data());
+    letters.chop(1); // the column "1"
+    return letters;
+}
+
+// The list's order: by name, upper and lower case alike.
+bool ComesBefore(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+} // namespace
+
+CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* frame)
+    : CPropPM(project, frame, kTemplatePanoramaLens)
+{
+    GetHint().SetEntries(kHints);
+    SetValidatedControls(kValidated);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* listLabel = new QLabel(Text(kItemLensList), this);
+    SetControlId(listLabel, kControlLensListLabel);
+    layout->addWidget(listLabel);
+    auto* lensRow = new QHBoxLayout;
+    m_list = new QListWidget(this);
+    SetControlId(m_list, kControlLensList);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    listLabel->setBuddy(m_list);
+    lensRow->addWidget(m_list, 1);
+    auto* lensButtons = new QVBoxLayout;
+    for (auto [id, item] : {std::pair{kControlNewLens, kItemNewLens}, std::pair{kControlEditLens, kItemEditLens},
+                            std::pair{kControlDeleteLens, kItemDeleteLens}})
+        lensButtons->addWidget(CreateButton(id, item));
+    lensButtons->addStretch(1);
+    lensRow->addLayout(lensButtons);
+    layout->addLayout(lensRow, 1);
+    m_description = new QLineEdit(this);
+    SetControlId(m_description, kControlLensDescription);
+    m_description->setReadOnly(true);
+    layout->addWidget(m_description);
+
+    auto* angles = new QGroupBox(Text(kItemTiltRollGroup), this);
+    SetControlId(angles, kControlTiltRollGroup);
+    auto* anglesLayout = new QVBoxLayout(angles);
+    auto* override = new QCheckBox(Text(kItemTiltRollOverride), angles);
+    SetControlId(override, kControlTiltRollOverride);
+    anglesLayout->addWidget(override);
+    auto* angleRows = new QHBoxLayout;
+    angleRows->addWidget(CreateAngleRow(kControlTiltLabel, kItemTilt, kControlLensTilt, kControlLensTiltUpDown));
+    angleRows->addWidget(CreateAngleRow(kControlRollLabel, kItemRoll, kControlLensRoll, kControlLensRollUpDown));
+    angleRows->addStretch(1);
+    anglesLayout->addLayout(angleRows);
+    anglesLayout->addWidget(CreateButton(kControlFindCameraPosition, kItemFindCameraPosition), 0, Qt::AlignLeft);
+    layout->addWidget(angles);
+
+    auto* mainRow = new QHBoxLayout;
+    auto* mainRowLabel = new QLabel(Text(kItemMainRow), this);
+    SetControlId(mainRowLabel, kControlMainRowLabel);
+    m_mainRow = new QLineEdit(this);
+    SetControlId(m_mainRow, kControlMainRow);
+    m_mainRow->setMaxLength(kMainRowTextLength);
+    m_mainRow->setMaximumWidth(m_mainRow->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
+    mainRowLabel->setBuddy(m_mainRow);
+    auto* mainRowUpDown = new CUpDownCtrl(this);
+    SetControlId(mainRowUpDown, kControlMainRowUpDown);
+    mainRow->addWidget(mainRowLabel);
+    mainRow->addWidget(m_mainRow);
+    mainRow->addWidget(mainRowUpDown);
+    mainRow->addStretch(1);
+    layout->addLayout(mainRow);
+    layout->addWidget(CreateHintPanel(this));
+
+    WriteAngles();
+    SetMainRow(project.GetMainRow());
+    override->setChecked(project.GetTiltRollOverwriteStockLens());
+
+    FillLensList();
+    if (m_list->count() > 0) {
+        const Vantor::CLens* lens = project.GetLens();
+        const QString name = lens ? QString::fromStdString(lens->GetName()) : QString();
+        const QList<QListWidgetItem*> found = m_list->findItems(name, Qt::MatchExactly);
+        m_list->setCurrentItem(!name.isEmpty() && !found.isEmpty() ? found.front() : m_list->item(0));
+        LoadSelectedLens();
+    } else {
+        m_description->clear();
+    }
+    if (project.GetProjectType() != Vantor::PT_PANORAMA_STITCHING_N_ROWS) ShowControls(false, kMainRowControls);
+
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnLensChosen(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnEditLens(); });
+    connect(override, &QCheckBox::clicked, this, [this](bool on) { OnOverrideClicked(on); });
+    OnFocusLost(m_mainRow, [this] { OnMainRowLeft(); });
+    // The arrows keep the range the control had: up asks for the row before.
+    connect(mainRowUpDown->UpButton(), &QToolButton::clicked, this, [this] { OnMainRowStep(-1); });
+    connect(mainRowUpDown->DownButton(), &QToolButton::clicked, this, [this] { OnMainRowStep(+1); });
+    connect(FindControlAs<QPushButton>(this, kControlNewLens), &QPushButton::clicked, this, [this] { OnNewLens(); });
+    connect(FindControlAs<QPushButton>(this, kControlEditLens), &QPushButton::clicked, this, [this] { OnEditLens(); });
+    connect(FindControlAs<QPushButton>(this, kControlDeleteLens), &QPushButton::clicked, this,
+            [this] { OnDeleteLens(); });
+    connect(FindControlAs<QPushButton>(this, kControlFindCameraPosition), &QPushButton::clicked, this,
+            [this] { OnFindCameraPosition(); });
+
+    InitPage();
+    UpdateLensControls();
+    // The panel's first update (asked for by InitPage) must not replace the estimated lens's hint.
+    QTimer::singleShot(0, this, [this] { UpdateLensControls(); });
+    m_opening = false;
+}
+
+QWidget* CPropPanoramaLens::CreateAngleRow(int labelId, int labelItem, int editId, int upDownId)
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(Text(labelItem), row);
+    SetControlId(label, labelId);
+    auto* edit = new QLineEdit(row);
+    SetControlId(edit, editId);
+    edit->setMaxLength(kAngleTextLength);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
+    label->setBuddy(edit);
+    auto* upDown = new CUpDownCtrl(row);
+    SetControlId(upDown, upDownId);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(upDown);
+    layout->addSpacing(12);
+    connect(edit, &QLineEdit::textEdited, this, [this, editId] { OnAngleEdited(editId); });
+    OnFocusLost(edit, [this] { WriteAngles(); });
+    connect(upDown->UpButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, +1); });
+    connect(upDown->DownButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, -1); });
+    return row;
+}
+
+void CPropPanoramaLens::FillLensList()
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    QStringList names;
+    for (const std::string& name : GetProject().GetApplication().GetStockLensNames(&GetProject()))
+        names << QString::fromStdString(name);
+    std::sort(names.begin(), names.end(), ComesBefore);
+    m_list->addItems(names);
+}
+
+QString CPropPanoramaLens::SelectedName() const
+{
+    const QListWidgetItem* item = m_list->currentItem();
+    return item ? item->text() : QString();
+}
+
+void CPropPanoramaLens::SelectName(const QString& name)
+{
+    const QSignalBlocker quiet(m_list);
+    for (QListWidgetItem* item : m_list->findItems(name, Qt::MatchExactly)) delete item;
+    int row = 0;
+    while (row < m_list->count() && ComesBefore(m_list->item(row)->text(), name)) ++row;
+    m_list->insertItem(row, name);
+    m_list->setCurrentRow(row);
+}
+
+void CPropPanoramaLens::LoadSelectedLens()
+{
+    Vantor::CProject& project = GetProject();
+    Vantor::CLens* lens = project.GetLens();
+    if (!lens) return;
+    Vantor::CError ignored; // a lens that cannot be read keeps its data
+    project.GetApplication().LoadStockLens(SelectedName().toStdString(), *lens, &project, ignored);
+    m_description->setText(QString::fromStdString(lens->GetDescription()));
+    m_description->setCursorPosition(0);
+}
+
+void CPropPanoramaLens::OnLensChosen()
+{
+    Vantor::CProject& project = GetProject();
+    if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedName().toStdString());
+    LoadSelectedLens();
+    project.SaveActiveStockLens();
+    if (!m_opening) MarkModified(); // the project file holds the lens
+}
+
+int CPropPanoramaLens::GetEffectiveFlagMode() const
+{
+    return int(GetProject().GetEffectiveNumberOfFlagsToUse());
+}
+
+uint32_t CPropPanoramaLens::RowCount()
+{
+    return GetProject().GetRowCount();
+}
+
+void CPropPanoramaLens::UpdateLensControls()
+{
+    Vantor::CProject& project = GetProject();
+    const size_t lenses = project.GetApplication().GetStockLensNames(&project).size();
+    const int mode = GetEffectiveFlagMode();
+    if (mode == 5 || mode == 8) {
+        ShowControls(false, kLensControls);
+        GetHint().ShowEntry(&kLensEstimatedHint);
+        return;
+    }
+    ShowControls(true, kLensControls);
+    if (GetHint().GetCurrentEntry() == &kLensEstimatedHint) GetHint().ShowForFocus();
+    const bool overridable = mode != 3 && mode != 6;
+    FindControl(this, kControlTiltRollOverride)->setEnabled(overridable);
+    FindControl(this, kControlEditLens)->setEnabled(lenses >= 1);
+    FindControl(this, kControlDeleteLens)->setEnabled(lenses >= 2);
+    const bool angles = overridable && project.GetTiltRollOverwriteStockLens();
+    const int angleControls[] = {kControlTiltLabel, kControlLensTiltUpDown, kControlLensTilt,
+                                 kControlRollLabel, kControlLensRollUpDown, kControlLensRoll};
+    EnableControls(angles, angleControls);
+    ShowControls(RowCount() > 1, kMainRowControls);
+    FindControl(this, kControlFindCameraPosition)
+        ->setEnabled(lenses >= 1 && angles && project.GetImageCount() > 1 &&
+                     GetPageDialogs().findCameraPosition != nullptr);
+}
+
+void CPropPanoramaLens::showEvent(QShowEvent* event)
+{
+    UpdateLensControls();
+    WriteAngles();
+    CPropPM::showEvent(event);
+}
+
+void CPropPanoramaLens::WriteAngles()
+{
+    for (auto [id, value] : {std::pair{kControlLensTilt, GetProject().GetProjectTilt()},
+                             std::pair{kControlLensRoll, GetProject().GetProjectRoll()}}) {
+        auto* edit = FindControlAs<QLineEdit>(this, id);
+        const QSignalBlocker quiet(edit);
+        edit->setText(FormatDegrees(value));
+        HighlightInvalidControl(edit);
+    }
+}
+
+void CPropPanoramaLens::OnAngleEdited(int editId)
+{
+    Vantor::CProject& project = GetProject();
+    const double value = LeadingDouble(FindControlAs<QLineEdit>(this, editId)->text());
+    if (editId == kControlLensTilt)
+        project.SetProjectTilt(value);
+    else
+        project.SetProjectRoll(value);
+    project.SaveActiveStockLens();
+    MarkModified();
+}
+
+void CPropPanoramaLens::OnAngleStep(int editId, int step)
+{
+    Vantor::CProject& project = GetProject();
+    if (editId == kControlLensTilt)
+        project.SetProjectTilt(StepDegrees(project.GetProjectTilt(), step, kTiltLimit));
+    else
+        project.SetProjectRoll(StepDegrees(project.GetProjectRoll(), step, kRollLimit));
+    WriteAngles();
+    project.SaveActiveStockLens();
+    MarkModified();
+}
+
+void CPropPanoramaLens::OnOverrideClicked(bool on)
+{
+    GetProject().SetTiltRollOverwriteStockLens(on);
+    UpdateLensControls();
+    MarkModified();
+    GetProject().SaveActiveStockLens();
+}
+
+void CPropPanoramaLens::SetMainRow(int64_t row)
+{
+    const uint32_t rows = RowCount();
+    const int64_t last = rows > 0 ? int64_t(rows) - 1 : 0;
+    const int32_t clamped = int32_t(std::clamp<int64_t>(row, 0, last));
+    GetProject().SetMainRow(clamped);
+    const QSignalBlocker quiet(m_mainRow);
+    m_mainRow->setText(RowLetters(uint32_t(clamped)));
+    HighlightInvalidControl(m_mainRow);
+}
+
+bool CPropPanoramaLens::ParseMainRow(const QString& text, int64_t& row)
+{
+    bool valid = std::all_of(text.begin(), text.end(), IsAsciiLetter);
+    const std::string number = text.left(3).toStdString() + "1";
+    const Vantor::EImageNumberKind kind = GetProject().GetPanoramaSubtype() == Vantor::kSubtypeSeveralRows
+                                              ? Vantor::EImageNumberKind::RowColumn
+                                              : Vantor::EImageNumberKind::Number;
+    Vantor::CImageNumber parsed;
+    const char* end = parsed.Parse(kind, number.c_str());
+    if (!end || *end != '\0') valid = false;
+    row = end ? int64_t(parsed.GetRowIndex()) : 0;
+    const uint32_t rows = RowCount();
+    if (rows == 0) {
+        row = 0;
+    } else if (row >= int64_t(rows)) {
+        row = int64_t(rows) - 1;
+        valid = false;
+    }
+    return valid;
+}
+
+void CPropPanoramaLens::OnMainRowLeft()
+{
+    int64_t row = 0;
+    ParseMainRow(m_mainRow->text().left(kParsedMainRowLength), row);
+    const int32_t before = GetProject().GetMainRow();
+    SetMainRow(row);
+    if (GetProject().GetMainRow() != before) MarkModified(); // the project file holds the main row
+}
+
+void CPropPanoramaLens::OnMainRowStep(int step)
+{
+    int64_t row = 0;
+    ParseMainRow(m_mainRow->text().left(kParsedMainRowLength), row);
+    const int32_t before = GetProject().GetMainRow();
+    SetMainRow(row + step);
+    if (GetProject().GetMainRow() != before) MarkModified();
+}
+
+bool CPropPanoramaLens::ValidateControl(int id, QWidget* control, QString* message)
+{
+    if (id == kControlLensTilt) return CheckDoubleRange(control, nullptr, -kTiltLimit, kTiltLimit, message);
+    if (id == kControlLensRoll) return CheckDoubleRange(control, nullptr, -kRollLimit, kRollLimit, message);
+    if (id == kControlMainRow) {
+        int64_t row = 0;
+        if (ParseMainRow(GetControlText(control).left(kParsedMainRowLength), row)) return true;
+        if (message) {
+            // The check itself has no text: tell which rows there are.
+            std::string text;
+            Vantor::FormatMessageText(text, kMessageMainRowRange, RowLetters(std::max(RowCount(), 1u) - 1).toStdString());
+            *message = QString::fromStdString(text);
+        }
+        return false;
+    }
+    return CPropPM::ValidateControl(id, control, message);
+}
+
+void CPropPanoramaLens::OnNewLens()
+{
+    OpenLensDialog(false);
+}
+
+void CPropPanoramaLens::OnEditLens()
+{
+    OpenLensDialog(true);
+}
+
+void CPropPanoramaLens::OpenLensDialog(bool edit)
+{
+    Vantor::CProject& project = GetProject();
+    const EditLensDialog& run = GetPageDialogs().editLens;
+    if (!run || !project.GetLens()) return;
+    Vantor::CLens start(*project.GetLens());
+    if (edit) {
+        start.SetName(SelectedName().toStdString());
+        start.SetDescription(m_description->text().toStdString());
+    }
+    Vantor::CLens edited;
+    if (!run(start, edit ? ELensDialogMode::Edit : ELensDialogMode::New, project, this, edited)) return;
+    const QString name = QString::fromStdString(edited.GetName());
+    SelectName(name);
+    m_description->setText(QString::fromStdString(edited.GetDescription()));
+    m_description->setCursorPosition(0);
+    Vantor::CError report;
+    project.LoadLensByName(edited.GetName(), report);
+    ShowError(&report, false);
+    MarkModified();
+    project.SaveActiveStockLens();
+    UpdateLensControls();
+}
+
+void CPropPanoramaLens::OnDeleteLens()
+{
+    Vantor::CProject& project = GetProject();
+    const int row = m_list->currentRow();
+    if (row < 0) return;
+    Vantor::CError report;
+    project.GetApplication().DeleteStockLens(SelectedName().toStdString(), &project, report);
+    if (report.HasErrors()) {
+        ShowError(&report, false);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(m_list);
+        delete m_list->takeItem(row);
+        if (m_list->count() > 0) m_list->setCurrentRow(std::max(row - 1, 0));
+    }
+    if (m_list->count() > 0) {
+        if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedName().toStdString());
+        LoadSelectedLens();
+    } else {
+        m_description->clear();
+    }
+    MarkModified();
+    project.SaveActiveStockLens();
+    UpdateLensControls();
+}
+
+void CPropPanoramaLens::OnFindCameraPosition()
+{
+    const FindCameraPositionDialog& run = GetPageDialogs().findCameraPosition;
+    if (!run) return;
+    Vantor::CProject& project = GetProject();
+    double roll = 0;
+    double tilt = 0;
+    if (!run(project, this, roll, tilt)) return;
+    project.SetProjectRoll(roll);
+    project.SetProjectTilt(tilt);
+    WriteAngles();
+    project.SaveActiveStockLens();
+    MarkModified();
+}
