@@ -306,6 +306,9 @@ void CMainFrame::SetActiveProjectDocument(IProjectDocument* document)
     m_document = document;
     m_view = document ? document->GetView() : nullptr;
     m_childFrame = document ? document->GetChildFrame() : nullptr;
+    m_application->SetMarkerDropMode(false);
+    m_currentImageNumber = Vantor::CImageNumber(Vantor::EImageNumberKind::RowColumn, 0, 0);
+    m_imageNumberFresh = true;
     if (menuChanges && m_created) BuildMenus();
     RequestIdlePass();
     if (m_view && m_runStateHintPending) {
