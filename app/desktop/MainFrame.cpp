@@ -129,6 +129,7 @@ bool CMainFrame::Create()
     Vantor::SetMainWindowExists(true);
     GetUserInterface().SetMainWindow(this);
     m_statusBar->showMessage(LoadResourceString(kIdleMessage));
+    RequestIdlePass(); // the tool bar's first states
     return true;
 }
 

@@ -426,3 +426,10 @@ TEST_F(FrameCommands, CloseWindowClosesTheActiveImageWindow)
     frame->Router().Execute(kCloseActiveChild);
     EXPECT_TRUE(image->isHidden());
 }
+
+TEST_F(FrameCommands, TheToolBarShowsTheStatesOfTheCommandsFromTheStart)
+{
+    QCoreApplication::processEvents();
+    for (int id : {kNewProject, kFileSave, kAddImages, kToggleProjectWindow, kPreviewRun, kFullRun, kStop, kZoomInAll})
+        EXPECT_FALSE(frame->Commands().Find(id)->isEnabled()) << id;
+}
