@@ -25,7 +25,10 @@ namespace {
 
 constexpr int kAppExit = 57665;
 constexpr int kAppAbout = 57664;
+constexpr int kAppContextHelp = 57669;
+constexpr int kAppHelp = 57670;
 constexpr uint32_t kHelpIdCommandBase = 0x10000;
+constexpr uint32_t kHelpIdResourceBase = 0x20000;
 
 } // namespace
 
@@ -42,6 +45,9 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
     // Help on a command: its help id.
     for (int command : {32796, 32800, 32852})
         OnCommand(command, [this, command] { WinHelp(kHelpIdCommandBase + uint32_t(command), true); });
+    // The help of the main window; the toolkit has no pointing mode for help on an item.
+    for (int command : {kAppHelp, kAppContextHelp})
+        OnCommand(command, [this] { WinHelp(kHelpIdResourceBase + uint32_t(kMenuFrame), true); });
     OnCommand(kCommandPrintSetup, [this] {
         QPageSetupDialog dialog(&GetPrinter(), m_frame.get());
         GetUserInterface().ExecDialog(dialog);
@@ -57,11 +63,10 @@ CDesktopApplication::~CDesktopApplication()
     m_frame.reset();
 }
 
-void CDesktopApplication::SetNewProjectChooser(std::function<uint32_t()> choose)
+void CDesktopApplication::SetNewProjectChooser(std::function<int()> choose)
 {
-    OnCommand(kCommandNewProject, [this, choose = std::move(choose)] {
-        if (m_documents) m_documents->OnNewProject(choose);
-    });
+    m_chooseNewProjectType = std::move(choose);
+    if (m_frame) m_frame->SetNewProjectTypeChoice(m_chooseNewProjectType);
 }
 
 QPrinter& CDesktopApplication::GetPrinter()
@@ -114,6 +119,7 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
             return documents->NewDocumentOfProject(project);
         };
         m_frame->SetImageListDialogs(std::move(dialogs));
+        m_frame->SetNewProjectTypeChoice(m_chooseNewProjectType);
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });

@@ -1,8 +1,8 @@
 // CDesktopApplication: the desktop run mode's windows over the start-up steps of app/startup: the
 // document templates and recent files, the main frame (made, shown, its posted commands and quit
 // requests), the document named on the command line and the message loop. It is the last link of
-// the command routing (the application's commands: File Open, the recent files, Print Setup, Help
-// Topics, Exit). Without a
+// the command routing (the application's commands: File Open, the recent files, Print Setup, the
+// help commands, Exit). Without a
 // display the main frame cannot be made: message kMessageNoDisplay. Main thread only.
 #pragma once
 
@@ -62,8 +62,9 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CDesktopDocuments* GetDocuments() const { return m_documents.get(); }
-    // The new-project type choice; New Project (32778) is offered once it is there.
-    void SetNewProjectChooser(std::function<uint32_t()> choose);
+    // The new-project type choice (0 when cancelled, else the project type) for the frame's New
+    // Project (32778), offered once it is there.
+    void SetNewProjectChooser(std::function<int()> choose);
     // The printer and page the print setup chose, for the program's printing.
     QPrinter& GetPrinter();
 
@@ -75,4 +76,5 @@ private:
     std::unique_ptr<CDesktopBusService> m_bus; // files handed over by later starts
     bool m_busHandOver = true;
     std::unique_ptr<QPrinter> m_printer;
+    std::function<int()> m_chooseNewProjectType;
 };

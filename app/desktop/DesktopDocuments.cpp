@@ -128,24 +128,9 @@ void CDesktopDocuments::OnFileOpen()
 
 void CDesktopDocuments::OnNewProject(const std::function<uint32_t()>& chooseType)
 {
-    if (!m_frame || m_frame->IsGone() || !QueryCloseProject()) return;
-    m_application.GetConfiguration().LinkDirectories();
-    const uint32_t type = chooseType ? chooseType() : 0;
-    if (type == 0) return;
-    Vantor::CError ignored; // errors of a new project's settings are not shown
-    m_frame->SetCurrentProject(m_application.CreateProject(type, true, ignored).Get());
-    IProjectDocument* document = NewDocumentOfProject(m_frame->GetActiveProject());
-    if (!document) {
-        m_frame->SetCurrentProject(nullptr);
-        return;
-    }
-    if (IProjectChildFrame* child = document->GetChildFrame()) {
-        QMdiSubWindow* window = child->GetWindow();
-        window->show();
-        m_frame->MdiArea()->setActiveSubWindow(window);
-    }
-    m_frame->UpdateFrameTitle();
-    if (m_application.IsAcquiringImages()) m_frame->RefreshToolBar();
+    if (!m_frame || !chooseType) return;
+    m_frame->NewProject([&chooseType] { return int(chooseType()); },
+                        [this](Vantor::IProject* project) { return NewDocumentOfProject(project); });
 }
 
 IProjectDocument* CDesktopDocuments::NewDocumentOfProject(Vantor::IProject* project)

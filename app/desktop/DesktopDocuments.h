@@ -54,8 +54,7 @@ public:
     CDocument* OpenProjectFile(const std::string& path);
     // File Open (57601).
     void OnFileOpen();
-    // New Project (32778): the open project's save question, the project type the chooser picks
-    // (0: cancelled), a new project document of that type, modified and shown.
+    // The frame's New Project with this type choice and these documents (CMainFrame::NewProject).
     void OnNewProject(const std::function<uint32_t()>& chooseType);
     // A new project document of the project, made the active one with its pages built and marked
     // modified; null when none could be made.

@@ -1,6 +1,6 @@
 // What the main frame needs of the windows that later parts of the desktop add: the project
-// document with its view (the project manager's pages) and child frame, the image windows and the
-// schedule dialog. The frame works without them (no project window: nothing to run; no image
+// document with its view (the project manager's pages) and child frame, the image windows, the
+// schedule dialog and the scanner. The frame works without them (no project window: nothing to run; no image
 // windows: nothing to close or show); tests fill them with fakes.
 #pragma once
 
@@ -16,6 +16,7 @@ class IImageWindow;
 class QMdiSubWindow;
 
 namespace Vantor {
+class CError;
 class CFlagID;
 class IProgressHandler;
 class IProject;
@@ -121,4 +122,16 @@ public:
 
 protected:
     ~IScheduleDialog() = default;
+};
+
+// The scanner behind the frame's Acquire (32783) and Select Source (32789). Acquire runs until the
+// acquisition has ended; every saved page goes to CMainFrame::AddImageFile. Problems go into the
+// report (the frame shows it); either may also throw.
+class IScanner {
+public:
+    virtual void SelectSource(Vantor::CError& report) = 0;
+    virtual void Acquire(Vantor::CError& report) = 0;
+
+protected:
+    ~IScanner() = default;
 };

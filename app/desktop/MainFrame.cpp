@@ -129,6 +129,7 @@ bool CMainFrame::Create()
     Vantor::SetMainWindowExists(true);
     GetUserInterface().SetMainWindow(this);
     m_statusBar->showMessage(LoadResourceString(kIdleMessage));
+    RequestIdlePass(); // the tool bar's first states
     return true;
 }
 
@@ -306,6 +307,9 @@ void CMainFrame::SetActiveProjectDocument(IProjectDocument* document)
     m_document = document;
     m_view = document ? document->GetView() : nullptr;
     m_childFrame = document ? document->GetChildFrame() : nullptr;
+    m_application->SetMarkerDropMode(false);
+    m_currentImageNumber = Vantor::CImageNumber(Vantor::EImageNumberKind::RowColumn, 0, 0);
+    m_imageNumberFresh = true;
     if (menuChanges && m_created) BuildMenus();
     RequestIdlePass();
     if (m_view && m_runStateHintPending) {

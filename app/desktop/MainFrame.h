@@ -72,6 +72,9 @@ inline constexpr int kImageWindowGroupMember = 8;
 inline constexpr int32_t kMessageBatchCroppingDone = 10040;
 inline constexpr int32_t kMessagePreviewDone = 10051;
 inline constexpr int32_t kMessageRunDone = 10063;
+// The maker's web page (an address) and the report when it cannot be opened.
+inline constexpr int32_t kStringWebPage = 10624;
+inline constexpr int32_t kMessageWebPageNotOpened = 11100;
 
 struct SMainFrameOptions {
     Vantor::CApplication* application = nullptr; // null: the process's one
@@ -81,7 +84,12 @@ struct SMainFrameOptions {
     std::function<int64_t()> now;
     // The progress bars' animation clock; null: ProgressClockNow.
     ProgressClock progressClock;
+    // Hands a web address to the desktop's opener; null: Vantor::OpenDocument.
+    std::function<bool(const std::string& address)> openAddress;
 };
+
+// The frame's update rules (MainFrameCommands.cpp).
+enum class EFrameUpdate : uint8_t;
 
 class CMainFrame : public QMainWindow, public IProgressManagerHelper, public CCommandTarget, public IImageWindows {
 public:
@@ -106,6 +114,12 @@ public:
     // Makes the image windows' documents (template 108); none: no image window opens.
     void SetImageWindowFactory(ImageWindowFactory factory) { m_imageWindowFactory = std::move(factory); }
     void SetScheduleDialog(IScheduleDialog* dialog) { m_scheduleDialog = dialog; }
+    void SetScanner(IScanner* scanner) { m_scanner = scanner; }
+    // The new-project type choice: 0 when cancelled, else the type of the project to make. New
+    // Project is offered once it and the image list's newProjectDocument are there.
+    void SetNewProjectTypeChoice(std::function<int()> choose) { m_chooseNewProjectType = std::move(choose); }
+    // The preferences sheet; Preferences is offered once it is there.
+    void SetPreferences(std::function<void()> show) { m_showPreferences = std::move(show); }
     IImageWindows* GetImageWindows() const { return m_imageWindows; }
     // The save questions of every document when the window closes (false: it stays open); null:
     // the active project document's.
@@ -115,7 +129,8 @@ public:
     // The title: the program's name and the active window's document.
     void UpdateFrameTitle();
 
-    // The active project document with its view and child frame; null clears them.
+    // The active project document with its view and child frame; null clears them. Marker drop
+    // mode ends; the image group starts again at the first image.
     void SetActiveProjectDocument(IProjectDocument* document);
     void OnProjectFrameClosing();
     // A project without a document (while a new document is made).
@@ -125,6 +140,11 @@ public:
     IProjectDocument* GetActiveProjectDocument() const { return m_document; }
     bool QueryCloseProject();
     bool CloseProject();
+    // New Project: the active document's save question, then the type choice (0: nothing more);
+    // the project of that type, with the settings of its type, in a new document that is shown,
+    // active and modified. A project that cannot be made is reported and no document is made.
+    void NewProject(const std::function<int()>& chooseType,
+                    const std::function<IProjectDocument*(Vantor::IProject* project)>& makeDocument);
     // Closes every child window but the project window; the pages then hear of the image list.
     void CloseOtherWindows();
 
@@ -159,6 +179,17 @@ public:
     // The tile memory budget when the program is activated or deactivated.
     void OnActivateApp(bool active);
     void ShowContextMenu(const QPoint& globalPosition);
+
+    // Commands of the frame (MainFrameCommands.cpp). Acquire: with an active project and no
+    // acquisition running, the scanner's acquisition with the tool bar refreshed before and after;
+    // meanwhile the window stays open and a second request is ignored; its report (or exception)
+    // is shown afterwards. Web page: the address of string kStringWebPage, an http or https address
+    // only, goes to the desktop's opener; anything else, or an opener that fails, is reported.
+    void OnAcquireFromTwain();
+    void OnSelectTwainSource();
+    void OnOpenWebPage();
+    void OnToggleProjectWindow();
+    void OnCloseActiveChild();
 
     // Queued messages (CFrameMessenger).
     void OnProgressTimerMessage(bool on);
@@ -286,8 +317,28 @@ private:
     void StepImageGroup(void (*step)(uint32_t& row, uint32_t& column, const SImageGroupGrid& grid));
     void BuildMenus();
     void MapCommands();
-    void MapImageWindowCommands();
-    void MapImageListCommands();
+    void UpdateCommand(EFrameUpdate rule, CCmdUI& ui);
+    // The map's handlers that are not operations of their own.
+    void OnExecuteNow() { ExecuteProject(false); }
+    void OnExecute() { ExecuteProject(true); }
+    void OnStopExecution() { StopExecution(); }
+    void OnCloseProject() { CloseProject(); }
+    void OnNewProject();
+    void OnRotateClockwise() { RotateSourceImages(90); }
+    void OnRotateCounterclockwise() { RotateSourceImages(-90); }
+    void OnZoomToFitAllViewers();
+    void OnZoomOutAllViewers();
+    void OnZoomInAllViewers();
+    void OnArrangeImageWindows();
+    void OnTileWindows();
+    void OnArrangeByLayout();
+    void OnToggleMarkerDropMode();
+    void OnReportBug();
+    void OnCheckForUpdate();
+    void OnMemoryPreferences();
+    void OnViewToolBar();
+    void OnViewStatusBar();
+    void OnNothing() {}
     // The project pages hear of a change; the document is marked modified.
     void RefreshPages(int hint);
     void MarkDocumentModified();
@@ -324,6 +375,9 @@ private:
     bool m_zoomAfterTile = true;
     Vantor::CFlagID m_currentFlagKey;
     IScheduleDialog* m_scheduleDialog = nullptr;
+    IScanner* m_scanner = nullptr;
+    std::function<int()> m_chooseNewProjectType;
+    std::function<void()> m_showPreferences;
     std::function<bool()> m_saveAllModified;
     std::function<void(const std::string& path)> m_fileOpener;
     SImageListDialogs m_imageListDialogs;

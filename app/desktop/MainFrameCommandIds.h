@@ -1,4 +1,5 @@
-// The ids of the main frame's commands, for the files that map and handle them.
+// The ids of the main frame's commands, for the files that map and handle them. The help commands
+// (32796, 32800, 32828, 32852, 57669, 57670) are the application's (DesktopApplication.h).
 #pragma once
 
 namespace Command {
@@ -9,6 +10,7 @@ inline constexpr int kSchedule = 32774;
 inline constexpr int kPreviewRun = 32775;
 inline constexpr int kStop = 32776;
 inline constexpr int kToggleProjectWindow = 32777;
+inline constexpr int kNewProject = 32778;
 inline constexpr int kCloseProject = 32779;
 inline constexpr int kArrangeImageWindows = 32781;
 inline constexpr int kAcquire = 32783;
@@ -31,6 +33,10 @@ inline constexpr int kZoomIn = 32808;
 inline constexpr int kShowAllImages = 32809;
 inline constexpr int kRotateCounterclockwise = 32811;
 inline constexpr int kNextCommonFlag = 32818;
+inline constexpr int kOpenWebPage = 32821;
+inline constexpr int kReportBug = 32822;
+inline constexpr int kCheckForUpdate = 32823;
+inline constexpr int kPreferences = 32825;
 inline constexpr int kNothing = 32830;
 inline constexpr int kHiddenA = 32837;
 inline constexpr int kHiddenB = 32839;

@@ -1,7 +1,7 @@
 // CMainFrame: image window groups (up to two by two neighbouring images of the project's grid),
-// arranging and tiling the image windows, and the commands on all image windows.
+// arranging and tiling the image windows, and the commands on all image windows (zoom, marker
+// drop mode).
 #include "app/desktop/MainFrame.h"
-#include "app/desktop/MainFrameCommandIds.h"
 
 #include "app/desktop/ImageWindowLayout.h"
 #include "app/widgets/BitmapViewer.h"
@@ -37,33 +37,39 @@ SImageGroupGrid GroupGridOf(Vantor::CProject& project)
 
 } // namespace
 
-void CMainFrame::MapImageWindowCommands()
+void CMainFrame::OnZoomToFitAllViewers()
 {
-    using namespace Command;
-    OnCommand(kZoomToFitAll, [this] { ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomToFit(); }); });
-    OnCommand(kZoomOutAll, [this] { ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomOut(); }); });
-    OnCommand(kZoomInAll, [this] { ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomIn(); }); });
-    OnCommand(kShowAllImages, [this] { OnShowAllImages(); });
-    OnCommand(kFirstGroup, [this] { OnFirstImageGroup(); });
-    OnCommand(kPreviousGroup, [this] { OnPreviousImageGroup(); });
-    OnCommand(kNextGroup, [this] { OnNextImageGroup(); });
-    OnCommand(kArrangeImageWindows, [this] {
-        if (!IsGone()) TileImageWindows(CollectImageWindows(), false);
-    });
-    OnCommand(kTileWindows, [this] {
-        if (!IsGone()) TileImageWindows(CollectImageWindows(), true);
-    });
-    OnCommand(kArrangeByLayout, [this] {
-        if (!IsGone()) TileByProjectLayout(CollectImageWindows());
-    });
-    OnCommand(kNextCommonFlag, [this] { OnNextCommonFlag(); });
-    OnCommand(kToggleMarkerDropMode, [this] {
-        if (!IsGone()) m_application->SetMarkerDropMode(!m_application->GetMarkerDropMode());
-    });
-    OnUpdate(kToggleMarkerDropMode, [this](CCmdUI& ui) {
-        ui.Enable(IsFlagNavigationPossible());
-        ui.SetCheck(m_application->GetMarkerDropMode());
-    });
+    ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomToFit(); });
+}
+
+void CMainFrame::OnZoomOutAllViewers()
+{
+    ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomOut(); });
+}
+
+void CMainFrame::OnZoomInAllViewers()
+{
+    ForEachImageViewer([](CBitmapViewer& viewer) { viewer.ZoomIn(); });
+}
+
+void CMainFrame::OnArrangeImageWindows()
+{
+    if (!IsGone()) TileImageWindows(CollectImageWindows(), false);
+}
+
+void CMainFrame::OnTileWindows()
+{
+    if (!IsGone()) TileImageWindows(CollectImageWindows(), true);
+}
+
+void CMainFrame::OnArrangeByLayout()
+{
+    if (!IsGone()) TileByProjectLayout(CollectImageWindows());
+}
+
+void CMainFrame::OnToggleMarkerDropMode()
+{
+    if (!IsGone()) m_application->SetMarkerDropMode(!m_application->GetMarkerDropMode());
 }
 
 void CMainFrame::OnFirstImageGroup()

@@ -2,7 +2,6 @@
 // crop flags of batch cropping and a batch cropping project on the saved result.
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/WaitCursor.h"
-#include "app/desktop/WindowCommands.h"
 
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
@@ -33,10 +32,6 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-constexpr int kCommandAddImages = 32771;
-constexpr int kCommandRemoveActiveImage = 32773;
-constexpr int kCommandRotateClockwise = 32795;
-constexpr int kCommandRotateCounterclockwise = 32811;
 constexpr int32_t kMessageRemoveResult = 10017;
 constexpr int32_t kMessageRemoveImage = 10022;
 constexpr int32_t kMessageCropResultUnsaved = 10190;
@@ -65,15 +60,6 @@ void AppendDistinct(std::vector<CIntPoint>& sizes, CIntPoint size)
 }
 
 } // namespace
-
-void CMainFrame::MapImageListCommands()
-{
-    OnCommand(kCommandAddImages, [this] { OnAddImages(); });
-    OnCommand(kCommandRemoveActiveImage, [this] { OnRemoveActiveImage(); });
-    OnCommand(kCommandRotateClockwise, [this] { RotateSourceImages(90); });
-    OnCommand(kCommandRotateCounterclockwise, [this] { RotateSourceImages(-90); });
-    OnCommand(kCommandCropResult, [this] { OnCropResult(); });
-}
 
 void CMainFrame::RefreshPages(int hint)
 {
