@@ -142,8 +142,9 @@ CDeltaSpin* CDlgLensAdd::AddSpin(int id, void (CDlgLensAdd::*handler)(int))
 void CDlgLensAdd::BuildLayout()
 {
     auto* layout = new QVBoxLayout(this);
-    auto label = [this](int item, int id = 0) {
+    auto label = [this](int item, QWidget* buddy, int id = 0) {
         auto* text = new QLabel(LoadResourceString(Text(item)), this);
+        text->setBuddy(buddy);
         if (id != 0) SetControlId(text, id);
         return text;
     };
@@ -160,12 +161,12 @@ void CDlgLensAdd::BuildLayout()
     m_nameEdit = new QLineEdit(this);
     SetControlId(m_nameEdit, kName);
     m_nameEdit->setMaxLength(kLensNameLength);
-    names->addWidget(label(1), 0, 0);
+    names->addWidget(label(1, m_nameEdit), 0, 0);
     names->addWidget(m_nameEdit, 0, 1);
     m_descriptionEdit = new QLineEdit(this);
     SetControlId(m_descriptionEdit, kDescription);
     m_descriptionEdit->setMaxLength(kLensDescriptionLength);
-    names->addWidget(label(2), 1, 0);
+    names->addWidget(label(2, m_descriptionEdit), 1, 0);
     names->addWidget(m_descriptionEdit, 1, 1);
     layout->addLayout(names);
 
@@ -176,7 +177,7 @@ void CDlgLensAdd::BuildLayout()
     connect(m_fisheyeBox, &QCheckBox::clicked, this, [this] { OnFisheyeClicked(); });
     lensGrid->addWidget(m_fisheyeBox, 0, 0, 1, 3);
     m_fieldOfViewEdit = AddNumberEdit(kFieldOfView);
-    lensGrid->addWidget(label(5, kFieldOfViewLabel), 1, 0);
+    lensGrid->addWidget(label(5, m_fieldOfViewEdit, kFieldOfViewLabel), 1, 0);
     lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, &CDlgLensAdd::OnDeltaPosFieldOfView)), 1, 1);
     // Enabled once the focal length dialog is built in.
     auto* focalLength = new QPushButton(LoadResourceString(Text(6)), lensBox);
@@ -199,10 +200,10 @@ void CDlgLensAdd::BuildLayout()
     SetControlId(orientation, kOrientationGroup);
     auto* orientationGrid = new QGridLayout(orientation);
     m_tiltEdit = AddNumberEdit(kTilt);
-    orientationGrid->addWidget(label(9, kTiltLabel), 0, 0);
+    orientationGrid->addWidget(label(9, m_tiltEdit, kTiltLabel), 0, 0);
     orientationGrid->addLayout(edited(m_tiltEdit, AddSpin(kTiltSpin, &CDlgLensAdd::OnDeltaPosTilt)), 0, 1);
     m_rollEdit = AddNumberEdit(kRoll);
-    orientationGrid->addWidget(label(10, kRollLabel), 1, 0);
+    orientationGrid->addWidget(label(10, m_rollEdit, kRollLabel), 1, 0);
     orientationGrid->addLayout(edited(m_rollEdit, AddSpin(kRollSpin, &CDlgLensAdd::OnDeltaPosRoll)), 1, 1);
     orientationGrid->setColumnStretch(1, 1);
     layout->addWidget(orientation);
@@ -210,12 +211,12 @@ void CDlgLensAdd::BuildLayout()
     auto* misalignment = new QGroupBox(LoadResourceString(Text(11)), this);
     auto* misalignmentGrid = new QGridLayout(misalignment);
     m_horizontalEdit = AddNumberEdit(kHorizontalMisalignment);
-    misalignmentGrid->addWidget(label(12), 0, 0);
+    misalignmentGrid->addWidget(label(12, m_horizontalEdit), 0, 0);
     misalignmentGrid->addLayout(
         edited(m_horizontalEdit, AddSpin(kHorizontalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosHorizontalMisalignment)),
         0, 1);
     m_verticalEdit = AddNumberEdit(kVerticalMisalignment);
-    misalignmentGrid->addWidget(label(13), 1, 0);
+    misalignmentGrid->addWidget(label(13, m_verticalEdit), 1, 0);
     misalignmentGrid->addLayout(
         edited(m_verticalEdit, AddSpin(kVerticalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosVerticalMisalignment)), 1, 1);
     misalignmentGrid->setColumnStretch(1, 1);

@@ -39,6 +39,7 @@ QButtonGroup* AddRadioGroup(QDialog* dialog, QVBoxLayout* layout, int templateId
 
 void AddButtons(QDialog* dialog, QVBoxLayout* layout)
 {
+    dialog->setMinimumWidth(300);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);

@@ -26,11 +26,14 @@ bool Save(QWidget& window, const std::filesystem::path& file)
     return saved;
 }
 
-bool Shoot(QWidget& window, const std::filesystem::path& file)
+// The window with the focus in the control of the id (none for 0), so its hint shows.
+bool Shoot(QWidget& window, const std::filesystem::path& file, int focus = 0)
 {
     window.move(20, 20);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
+    QApplication::setActiveWindow(&window);
+    if (QWidget* control = FindControl(&window, focus)) control->setFocus();
     QTest::qWait(200);
     const bool saved = Save(window, file);
     window.hide();
@@ -68,11 +71,11 @@ int main(int argc, char** argv)
     lens.SetTilt(5);
     lens.GetDistortion().SetK1(12);
     CDlgLensAdd add(lens, Vantor::CApplication::GetInstance(), nullptr);
-    saved = Shoot(add, folder / "lens-add.png") && saved;
+    saved = Shoot(add, folder / "lens-add.png", LensAddControl::kFieldOfView) && saved;
     CDlgLensAdd edit(lens, Vantor::CApplication::GetInstance(), nullptr);
     edit.SetEditMode();
     edit.SetReducedMode();
     edit.SetCheckBoxGatesValues();
-    saved = Shoot(edit, folder / "lens-edit.png") && saved;
+    saved = Shoot(edit, folder / "lens-edit.png", LensAddControl::kDescription) && saved;
     return saved ? 0 : 1;
 }
