@@ -384,12 +384,17 @@ void CDlgLensAdd::accept()
 bool CDlgLensAdd::ValidateControl(int id, QWidget* control, QString* message)
 {
     switch (id) {
-    case kFieldOfView:
-        return m_fisheyeBox->isChecked()
-                   ? CheckDoubleRange(control, nullptr, kMinimumFieldOfView, kFisheyeMaximum, message,
-                                      kMessageFisheyeFieldOfView)
-                   : CheckDoubleRange(control, nullptr, kMinimumFieldOfView, kRectilinearMaximum, message,
-                                      kMessageRectilinearFieldOfView);
+    case kFieldOfView: {
+        const bool fisheye = m_fisheyeBox->isChecked();
+        const double maximum = fisheye ? kFisheyeMaximum : kRectilinearMaximum;
+        if (CheckDoubleRange(control, nullptr, kMinimumFieldOfView, maximum, nullptr)) return true;
+        if (!message) return false;
+        std::string text;
+        if (fisheye) Vantor::FormatMessageText(text, kMessageFisheyeFieldOfView, kMinimumFieldOfView, maximum);
+        else Vantor::FormatMessageText(text, kMessageRectilinearFieldOfView, kMinimumFieldOfView, maximum);
+        *message = QString::fromStdString(text);
+        return false;
+    }
     case kTilt: return CheckDoubleRange(control, nullptr, -kAngleLimitTilt, kAngleLimitTilt, message);
     case kRoll: return CheckDoubleRange(control, nullptr, -kAngleLimitRoll, kAngleLimitRoll, message);
     case kHorizontalMisalignment:
