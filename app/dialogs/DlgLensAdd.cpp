@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -62,8 +63,8 @@ constexpr int kGatedControls[] = {kFieldOfViewLabel, kFieldOfViewSpin, kFieldOfV
 constexpr double kMinimumFieldOfView = 1;
 constexpr double kRectilinearMaximum = 120;
 constexpr double kFisheyeMaximum = 180;
-constexpr int kAngleLimitTilt = 75;
-constexpr int kAngleLimitRoll = 15;
+constexpr double kTiltLimit = Vantor::CLensTilt::kLimit;
+constexpr double kRollLimit = Vantor::CLensRoll::kLimit;
 
 QString Degrees(double value)
 {
@@ -395,8 +396,8 @@ bool CDlgLensAdd::ValidateControl(int id, QWidget* control, QString* message)
         *message = QString::fromStdString(text);
         return false;
     }
-    case kTilt: return CheckDoubleRange(control, nullptr, -kAngleLimitTilt, kAngleLimitTilt, message);
-    case kRoll: return CheckDoubleRange(control, nullptr, -kAngleLimitRoll, kAngleLimitRoll, message);
+    case kTilt: return CheckDoubleRange(control, nullptr, -kTiltLimit, kTiltLimit, message);
+    case kRoll: return CheckDoubleRange(control, nullptr, -kRollLimit, kRollLimit, message);
     case kHorizontalMisalignment:
     case kVerticalMisalignment:
         return CheckIntRange(control, nullptr, -Vantor::kMisalignmentLimit, Vantor::kMisalignmentLimit, message);

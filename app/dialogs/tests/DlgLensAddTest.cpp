@@ -183,7 +183,6 @@ TEST_F(DlgLensAddTest, ANameThatIsNoPlainFileNameIsRefusedAndNothingIsWritten)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(project->GetLens(), projectLens);
     }
-    std::error_code ignored;
     EXPECT_FALSE(fs::exists(LensFolder().parent_path().parent_path() / "x.lens"));
     EXPECT_EQ(LensFiles(), 0u);
 }
