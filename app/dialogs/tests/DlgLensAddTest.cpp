@@ -173,7 +173,7 @@ TEST_F(DlgLensAddTest, AnEmptyNameIsRefusedWithTheFocusOnTheName)
 
 TEST_F(DlgLensAddTest, ANameThatIsNoPlainFileNameIsRefusedAndNothingIsWritten)
 {
-    for (const QString name : {QStringLiteral("../x"), QStringLiteral(".hidden"), QStringLiteral("a/b")}) {
+    for (const QString& name : {QStringLiteral("../x"), QStringLiteral(".hidden"), QStringLiteral("a/b")}) {
         ui.records.clear();
         CDlgLensAdd dialog(lens, app, project.Get());
         Type(dialog, kName, name);
