@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -224,6 +225,19 @@ TEST_F(DlgLensAddTest, OkWritesTheStockLensAndGivesTheProjectANewLensWithWhatWas
     EXPECT_DOUBLE_EQ(stored.GetFieldOfView(), 10.25);
     EXPECT_EQ(stored.GetDescription(), "long end");
     EXPECT_EQ(LensFiles(), 1u);
+}
+
+TEST_F(DlgLensAddTest, AStockLensThatCannotBeWrittenIsShownAndTheDialogStaysOpen)
+{
+    const fs::path folder = LensFolder().parent_path(); // the folder name ends in a slash
+    fs::remove_all(folder);
+    std::ofstream(folder) << "in the way";
+    CDlgLensAdd dialog(lens, app, project.Get());
+    ClickOk(dialog);
+    fs::remove(folder);
+    EXPECT_FALSE(ui.records.empty());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(project->GetLens(), projectLens);
 }
 
 TEST_F(DlgLensAddTest, CancelWritesNothingAndLeavesTheProjectAlone)
