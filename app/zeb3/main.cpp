@@ -12,8 +12,10 @@
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ProjectView.h"
 #include "app/desktop/Splash.h"
+#include "app/dialogs/NewProjectType.h"
 #include "app/dialogs/ZebFileDialog.h"
 #include "app/pages/ProjectPages.h"
+#include "app/pages/StandardPageDialogs.h"
 #include "app/startup/ExitStatus.h"
 #include "app/services/CrashReporter.h"
 #include "app/services/CrashRecordReader.h"
@@ -90,8 +92,10 @@ int main(int argc, char** argv)
             SetCrashReportUserInterface(true);
         }
         desktop = std::make_unique<CDesktopApplication>(windows != nullptr);
-        // The project window's pages and their help.
+        desktop->SetNewProjectChooser(ChooseNewProjectType);
+        // The project window's pages, the dialogs they open and their help.
         InstallProjectPages();
+        InstallStandardPageDialogs();
         SetProjectHelp([&](uint32_t helpId) {
             if (desktop) desktop->WinHelp(helpId, true);
         });

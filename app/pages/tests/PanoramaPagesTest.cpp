@@ -7,6 +7,8 @@
 #include "app/pages/DegreesText.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
+#include "app/pages/StandardPageDialogs.h"
+#include "app/dialogs/DlgLensAdd.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/DlgValidation.h"
 #include "app/widgets/UpDownCtrl.h"
@@ -616,6 +618,28 @@ TEST_F(PanoramaDialogs, TheCameraPositionFoundBecomesTheProjectsTiltAndRoll)
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensTilt)->text(), QStringLiteral("33.33"));
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensRoll)->text(), QStringLiteral("-15.00"));
     EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(PanoramaPages, TheProgramsLensDialogAddsTheLensItWasGiven)
+{
+    OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2);
+    SaveStockLens("Normal");
+    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2);
+    SetPageDialogs({});
+    InstallStandardPageDialogs();
+    ui.dialogAnswers.push_back([](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<CDlgLensAdd*>(&dialog), nullptr);
+        FindControlAs<QLineEdit>(&dialog, LensAddControl::kName)->setText(QStringLiteral("Real"));
+        FindControlAs<QPushButton>(&dialog, LensAddControl::kOk)->click();
+        return dialog.result();
+    });
+    CPropPanoramaLens& page = Lens();
+    FindControlAs<QPushButton>(&page, kControlNewLens)->click();
+    auto* list = FindControlAs<QListWidget>(&page, kControlLensList);
+    EXPECT_EQ(Names(list), (QStringList{"Normal", "Real"}));
+    EXPECT_EQ(panorama.GetLens()->GetName(), "Real");
+    EXPECT_TRUE(document->IsModified());
+    SetPageDialogs({});
 }
 
 } // namespace

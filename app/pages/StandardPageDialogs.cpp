@@ -1,0 +1,29 @@
+#include "app/pages/StandardPageDialogs.h"
+
+#include "app/dialogs/DlgLensAdd.h"
+#include "app/pages/PageDialogs.h"
+#include "app/services/UserInterface.h"
+#include "engine/project/ProjectBase.h"
+
+#include <QDialog>
+
+namespace {
+
+bool RunLensAddDialog(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& project, QWidget* parent,
+                      Vantor::CLens& edited)
+{
+    CDlgLensAdd dialog(lens, project.GetApplication(), &project, parent);
+    if (mode == ELensDialogMode::Edit) dialog.SetEditMode();
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
+    edited = dialog.GetLens();
+    return true;
+}
+
+} // namespace
+
+void InstallStandardPageDialogs()
+{
+    SPageDialogs dialogs = GetPageDialogs();
+    dialogs.editLens = RunLensAddDialog;
+    SetPageDialogs(std::move(dialogs));
+}
