@@ -1,0 +1,32 @@
+// The scanner tests' devices: SANE's test backend alone, configured in a private folder that
+// SANE_CONFIG_DIR names (the user's SANE configuration is never read). The library reads the
+// configuration when it starts: shut it down (Platform::ShutdownScanners) after switching.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace Testing {
+
+// Two devices, grey 8-bit pages, short delays. The backend reads its fixed-point settings
+// (resolution, geometry) wrongly from this file: tests set those as options. extraLines go after
+// the defaults.
+inline constexpr const char* kSaneTestDefaults = "number_of_devices 2\n"
+                                                 "mode Gray\n"
+                                                 "depth 8\n"
+                                                 "read-delay-duration 1000\n";
+
+// Writes dll.conf (naming test, or nothing when withTest is false) and test.conf into folder and
+// points SANE_CONFIG_DIR at it.
+inline void WriteSaneTestConfig(const std::filesystem::path& folder, bool withTest = true,
+                                const std::string& extraLines = "")
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "dll.conf") << (withTest ? "test\n" : "");
+    std::ofstream(folder / "test.conf") << kSaneTestDefaults << extraLines;
+    ::setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+}
+
+} // namespace Testing
