@@ -1,12 +1,16 @@
 // The scanner tests' devices: SANE's test backend alone, configured in a private folder that
 // SANE_CONFIG_DIR names (the user's SANE configuration is never read). The library reads the
-// configuration when it starts: shut it down (Platform::ShutdownScanners) after switching.
+// configuration when it starts: shut it down (Platform::ShutdownScanners) before switching. It
+// reads SANE_CONFIG_DIR only once a process, so the folder is always the same one: sane/ in the
+// test run's private root.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "testing/TempFolder.h"
 
 namespace Testing {
 
@@ -18,11 +22,11 @@ inline constexpr const char* kSaneTestDefaults = "number_of_devices 2\n"
                                                  "depth 8\n"
                                                  "read-delay-duration 1000\n";
 
-// Writes dll.conf (naming test, or nothing when withTest is false) and test.conf into folder and
-// points SANE_CONFIG_DIR at it.
-inline void WriteSaneTestConfig(const std::filesystem::path& folder, bool withTest = true,
-                                const std::string& extraLines = "")
+// Writes dll.conf (naming test, or nothing when withTest is false) and test.conf into the folder
+// and points SANE_CONFIG_DIR at it.
+inline void WriteSaneTestConfig(bool withTest = true, const std::string& extraLines = "")
 {
+    const std::filesystem::path folder = TestRoot() / "sane";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "dll.conf") << (withTest ? "test\n" : "");
     std::ofstream(folder / "test.conf") << kSaneTestDefaults << extraLines;

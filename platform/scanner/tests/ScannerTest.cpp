@@ -16,7 +16,7 @@ protected:
     void Use(bool withTest, const std::string& extra = "")
     {
         ShutdownScanners();
-        Testing::WriteSaneTestConfig(m_folder.Path(), withTest, extra);
+        Testing::WriteSaneTestConfig(withTest, extra);
     }
     void SetUp() override { Use(true); }
     void TearDown() override { ShutdownScanners(); }
@@ -33,7 +33,6 @@ protected:
         }
     }
 
-    Testing::CTempFolder m_folder;
 };
 
 TEST_F(ScannerTest, ListsTheConfiguredDevicesAndNoneWithoutABackend)
