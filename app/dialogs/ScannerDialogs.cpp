@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "engine/foundation/Messages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -122,8 +123,8 @@ QComboBox* CScanDialog::AddChoice(QFormLayout* form, int id, int32_t labelId, co
     int selected = 0;
     double best = INFINITY;
     for (size_t i = 0; i < choices.size(); ++i) {
-        QString text = QString::fromStdString(choices[i]);
-        if (resolution) text = LoadResourceString(kTextDpi).replace(QStringLiteral("%1"), text);
+        const QString text = QString::fromStdString(
+            resolution ? Vantor::CMessageText(kTextDpi, choices[i]).GetString() : choices[i]);
         box->addItem(text, QString::fromStdString(choices[i]));
         // The current value, or for a number the nearest choice.
         const double distance = choices[i] == option.value ? -1
