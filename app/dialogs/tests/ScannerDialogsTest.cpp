@@ -24,6 +24,7 @@ class ScannerDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (Testing::SaneBackendSkippedHere()) GTEST_SKIP() << "SANE test backend under AddressSanitizer";
         Platform::ShutdownScanners();
         Testing::WriteSaneTestConfig();
     }
@@ -87,7 +88,7 @@ TEST_F(ScannerDialogsTest, TheScanDialogShowsTheDeviceChoicesAndSetsThemOnScan)
     EXPECT_FALSE(window.AskScan(*scanner)); // Close
 }
 
-TEST_F(ScannerDialogsTest, ResolutionRangesOfferTheUsualValuesInside)
+TEST(ScannerDialogs, ResolutionRangesOfferTheUsualValuesInside)
 {
     Platform::SScannerOption option;
     option.number = option.range = true;

@@ -18,7 +18,10 @@ protected:
         ShutdownScanners();
         Testing::WriteSaneTestConfig(withTest, extra);
     }
-    void SetUp() override { Use(true); }
+    void SetUp() override {
+        if (Testing::SaneBackendSkippedHere()) GTEST_SKIP() << "SANE test backend under AddressSanitizer";
+        Use(true);
+    }
     void TearDown() override { ShutdownScanners(); }
 
     // Reads one frame to its end; the status that ended it.

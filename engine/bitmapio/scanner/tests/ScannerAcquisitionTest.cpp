@@ -160,7 +160,10 @@ SPicture ReadPicture(const std::string& path)
 
 class ScannerAcquisitionTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseBackend(true); }
+    void SetUp() override {
+        if (Testing::SaneBackendSkippedHere()) GTEST_SKIP() << "SANE test backend under AddressSanitizer";
+        UseBackend(true);
+    }
     void TearDown() override
     {
         Platform::ShutdownScanners();
