@@ -257,6 +257,15 @@ TEST_F(ScannerAcquisitionTest, AFeederGivesItsPagesInOrder)
     }
 }
 
+TEST_F(ScannerAcquisitionTest, AnEmptyFeederIsReportedAndThePassEnds)
+{
+    window.passes = {{{"read-return-value", "SANE_STATUS_NO_DOCS"}}, {{"read-return-value", "Default"}}};
+    EXPECT_EQ(Acquire(), kScanDone);
+    ASSERT_EQ(errors.GetErrorCount(), 1u);
+    EXPECT_EQ(errors.GetErrorIdAt(0), kMessageScannerEmpty);
+    EXPECT_EQ(handler.added.size(), 1u); // the next Scan still scans
+}
+
 TEST_F(ScannerAcquisitionTest, DeclinedSavesReadEveryPageAndAddNone)
 {
     handler.decline = true;
