@@ -2,6 +2,7 @@
 
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/FrameScanner.h"
 #include "app/desktop/HiddenCommands.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
@@ -57,10 +58,12 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
+    if (m_frame) m_frame->SetScanner(nullptr);
     if (m_frame) m_frame->DestroyWindow();
     // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
     if (m_documents) m_documents->SetMainFrame(nullptr);
     m_frame.reset();
+    m_scanner.reset();
 }
 
 void CDesktopApplication::SetNewProjectChooser(std::function<int()> choose)
@@ -120,6 +123,8 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         };
         m_frame->SetImageListDialogs(std::move(dialogs));
         m_frame->SetNewProjectTypeChoice(m_chooseNewProjectType);
+        m_scanner = std::make_unique<CFrameScanner>(*m_frame);
+        m_frame->SetScanner(m_scanner.get());
         m_frame->SetFileOpener([documents = m_documents.get()](const std::string& path) {
             documents->OpenDocumentFile(path);
         });

@@ -19,6 +19,7 @@ class CError;
 
 class CDesktopBusService;
 class CDesktopDocuments;
+class CFrameScanner;
 class CMainFrame;
 class QPrinter;
 
@@ -73,6 +74,7 @@ private:
     // The documents outlive the frame's windows.
     std::unique_ptr<CDesktopDocuments> m_documents;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CFrameScanner> m_scanner; // the frame's scanner
     std::unique_ptr<CDesktopBusService> m_bus; // files handed over by later starts
     bool m_busHandOver = true;
     std::unique_ptr<QPrinter> m_printer;
