@@ -3,6 +3,7 @@
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/HiddenCommands.h"
+#include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDocTemplate.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 
 #include <cstdio>
@@ -51,6 +53,7 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
+    if (m_frame) CImageDoc::SetHtmlPreview(nullptr);
     if (m_frame) m_frame->DestroyWindow();
     // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
     if (m_documents) m_documents->SetMainFrame(nullptr);
@@ -107,6 +110,11 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
         if (CDocTemplate* images = m_documents->FindDocTemplate(kTemplateImage))
             m_frame->SetImageWindowFactory(MakeImageWindowFactory(*images));
+        m_frame->SetHtmlPreviewTemplate(m_documents->FindDocTemplate(kTemplateHtmlPreview));
+        // Saved HTML output shows in the preview window.
+        CImageDoc::SetHtmlPreview([frame = QPointer<CMainFrame>(m_frame.get())](const std::string* page) {
+            if (frame) frame->ShowHtmlPreview(page);
+        });
         SImageListDialogs dialogs;
         dialogs.openImages = RunOpenImagesDialog;
         dialogs.resultFolder = ChooseResultingImageFolder;
