@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv)
 {
     Testing::MakePrivateRuntimeFolder();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
     if (argc != 4) {

@@ -1,6 +1,5 @@
-// The QApplication of the web view tests, on the display the test runs under (Xvfb), with the
-// share of OpenGL contexts the web engine asks for set before it is made. Qt's runtime folder stays
-// inside the run's private root.
+// The QApplication of the web view tests, made as the program makes its own, on the display the
+// test runs under (Xvfb). Qt's runtime folder stays inside the run's private root.
 #include "testing/TempFolder.h"
 
 #include <QApplication>
@@ -20,7 +19,6 @@ public:
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         qputenv("XDG_RUNTIME_DIR", runtime.c_str());
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override { m_app.reset(); }
