@@ -13,7 +13,8 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
-        if (!m_handed && url.isValid() && !url.isEmpty()) {
+        // A new window starts blank before it goes to the link's address.
+        if (!m_handed && url.isValid() && !url.isEmpty() && url.scheme() != QLatin1String("about")) {
             m_handed = true;
             if (m_followLink) m_followLink(LinkTarget(url));
             deleteLater();

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000)
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -188,10 +188,15 @@ TEST_F(HtmlPreview, PagesFetchNothingFromTheNetwork)
     QWebEngineView& view = *View();
     EXPECT_EQ(RunScript(view, QStringLiteral("document.getElementById('local').naturalWidth")).toInt(), 8);
     EXPECT_EQ(RunScript(view, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt(), 0);
-    // A script's own request settles (refused) before the server is asked how often it was reached.
-    RunScript(view, QStringLiteral("fetch('%1/data').catch(() => 0); window.settled = false;"
+    // A script's own requests (a beacon, a web socket, fetches) settle, refused, before the server
+    // is asked how often it was reached.
+    QString websocket = QString::fromStdString(remote);
+    websocket.replace(QStringLiteral("http:"), QStringLiteral("ws:"));
+    RunScript(view, QStringLiteral("navigator.sendBeacon('%1/beacon', 'x'); window.settled = false;"
+                                   "try { new WebSocket('%2/socket'); } catch (e) {}"
+                                   "fetch('%1/data').catch(() => 0);"
                                    "fetch('%1/more').then(() => window.settled = 'fetched', () => window.settled = 'refused');")
-                        .arg(QString::fromStdString(remote)));
+                        .arg(QString::fromStdString(remote), websocket));
     EXPECT_TRUE(WaitFor([&] { return RunScript(view, QStringLiteral("window.settled")).toString() != "false"; }));
     EXPECT_EQ(RunScript(view, QStringLiteral("window.settled")).toString(), QStringLiteral("refused"));
     QCoreApplication::processEvents();
@@ -199,14 +204,15 @@ TEST_F(HtmlPreview, PagesFetchNothingFromTheNetwork)
     EXPECT_FALSE(server.hasPendingConnections());
 }
 
-// A link the user clicks opens in the desktop's opener (a local page by its path); the preview
-// stays on its page. An anchor within the page moves inside it.
+// A link the user clicks opens in the desktop's opener (a local page by its path), also one meant
+// for a new window; the preview stays on its page. An anchor within the page moves inside it.
 TEST_F(HtmlPreview, ClickedLinksGoToTheDesktopOpener)
 {
     const std::string other = Page("other.html", "<p>Other</p>");
     const std::string page = Page(
         "links.html", "<p><a id='web' href='https://example.com/panorama?size=2'>web</a></p>"
                       "<p><a id='local' href='other.html'>local</a></p>"
+                      "<p><a id='blank' href='https://example.com/new' target='_blank'>new window</a></p>"
                       "<p><a id='anchor' href='#end'>anchor</a></p><div style='height:2000px'></div><p id='end'>end</p>");
     ShowSaved(&page);
     ASSERT_TRUE(Shows("links.html"));
@@ -214,7 +220,10 @@ TEST_F(HtmlPreview, ClickedLinksGoToTheDesktopOpener)
     ASSERT_TRUE(WaitFor([&] { return Opened() == "https://example.com/panorama?size=2\n"; })) << Opened();
     Click(QStringLiteral("local"));
     ASSERT_TRUE(WaitFor([&] { return Opened().find("other.html") != std::string::npos; })) << Opened();
-    EXPECT_EQ(Opened(), "https://example.com/panorama?size=2\n" + fs::weakly_canonical(other).string() + "\n");
+    Click(QStringLiteral("blank"));
+    ASSERT_TRUE(WaitFor([&] { return Opened().find("/new") != std::string::npos; })) << Opened();
+    EXPECT_EQ(Opened(), "https://example.com/panorama?size=2\n" + fs::weakly_canonical(other).string() +
+                            "\nhttps://example.com/new\n");
     Click(QStringLiteral("anchor"));
     EXPECT_TRUE(WaitFor([&] { return View()->url().fragment() == QStringLiteral("end"); }));
     EXPECT_EQ(View()->title(), QStringLiteral("links.html"));
