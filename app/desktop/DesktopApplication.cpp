@@ -53,8 +53,10 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
-    if (m_frame) CImageDoc::SetHtmlPreview(nullptr);
-    if (m_frame) m_frame->DestroyWindow();
+    if (m_frame) {
+        CImageDoc::SetHtmlPreview(nullptr);
+        m_frame->DestroyWindow();
+    }
     // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
     if (m_documents) m_documents->SetMainFrame(nullptr);
     m_frame.reset();
