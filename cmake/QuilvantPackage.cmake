@@ -2,8 +2,9 @@
 # build/package/, beside the installer launcher Lorrent (installer/). tools/check-package makes and
 # checks it.
 #
-# /usr/lib/quilvant/  the program zeb3, its language bundle zeb3_enu/, the FFT library and the movie
-#                     plug-in: the program's own folder, where it looks for them
+# /usr/lib/quilvant/  the program zeb3, its language bundle zeb3_enu/, the FFT library, the movie
+#                     plug-in and the web view library: the program's own folder, where it looks
+#                     for them
 # /usr/bin/zeb3       a link to the program (the program finds its folder through /proc/self/exe)
 # /usr/share/dbus-1/services/Quilvant.Application.service  the automation service's activation
 # /usr/share/doc/quilvant/examples/  the example projects with the photographs' attribution
@@ -87,6 +88,7 @@ set(QUILVANT_PACKAGE_FILES
   usr/share/doc/quilvant/examples/README.md
   usr/share/doc/quilvant/examples/path-row/path-row.xqv)
 list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)
+list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:quilvant_webview>)
 list(JOIN QUILVANT_PACKAGE_FILES "\n" package_files)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-files.txt
   CONTENT "${CPACK_OUTPUT_FILE_PREFIX}/${QUILVANT_PACKAGE_FILE}\n${package_files}\n")

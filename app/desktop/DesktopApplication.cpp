@@ -4,6 +4,7 @@
 #include "app/desktop/DesktopDocuments.h"
 #include "app/desktop/FrameScanner.h"
 #include "app/desktop/HiddenCommands.h"
+#include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDocTemplate.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 
 #include <cstdio>
@@ -58,8 +60,11 @@ CDesktopApplication::CDesktopApplication(bool hasDisplay) : m_hasDisplay(hasDisp
 CDesktopApplication::~CDesktopApplication()
 {
     m_bus.reset();
-    if (m_frame) m_frame->SetScanner(nullptr);
-    if (m_frame) m_frame->DestroyWindow();
+    if (m_frame) {
+        CImageDoc::SetHtmlPreview(nullptr);
+        m_frame->SetScanner(nullptr);
+        m_frame->DestroyWindow();
+    }
     // The documents outlive the frame: their windows, deleted with it, must not reach it meanwhile.
     if (m_documents) m_documents->SetMainFrame(nullptr);
     m_frame.reset();
@@ -115,6 +120,11 @@ bool CDesktopApplication::CreateMainFrame(Vantor::CError& report)
         m_frame->SetSaveAllModified([documents = m_documents.get()] { return documents->SaveAllModified(); });
         if (CDocTemplate* images = m_documents->FindDocTemplate(kTemplateImage))
             m_frame->SetImageWindowFactory(MakeImageWindowFactory(*images));
+        m_frame->SetHtmlPreviewTemplate(m_documents->FindDocTemplate(kTemplateHtmlPreview));
+        // Saved HTML output shows in the preview window.
+        CImageDoc::SetHtmlPreview([frame = QPointer<CMainFrame>(m_frame.get())](const std::string* page) {
+            if (frame) frame->ShowHtmlPreview(page);
+        });
         SImageListDialogs dialogs;
         dialogs.openImages = RunOpenImagesDialog;
         dialogs.resultFolder = ChooseResultingImageFolder;

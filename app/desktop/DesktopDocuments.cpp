@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopDocuments.h"
 
+#include "app/desktop/HtmlBrowserLibrary.h"
+#include "app/desktop/HtmlPreviewDocTemplate.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectChildFrame.h"
@@ -46,8 +48,8 @@ void CDesktopDocuments::InitDocTemplates()
     for (int32_t id : {kTemplateProjectPlain, kTemplateProjectBinary, kTemplateProject})
         m_manager.AddDocTemplate(std::make_unique<CProjectDocTemplate>(id, frame, m_application));
     m_manager.AddDocTemplate(std::make_unique<CImageDocTemplate>(frame, m_application));
-    // The HTML preview makes its documents with its own window.
-    m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(kTemplateHtmlPreview, CDocTemplate::DocumentFactory()));
+    // The preview's browser control comes from the web view library, loaded on the first preview.
+    m_manager.AddDocTemplate(std::make_unique<CHtmlPreviewDocTemplate>(frame, LibraryHtmlBrowserFactory()));
 }
 
 CDocTemplate* CDesktopDocuments::GetProjectDocTemplate() const

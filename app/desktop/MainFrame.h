@@ -44,6 +44,7 @@
 #include <vector>
 
 class CBitmapViewer;
+class CDocTemplate;
 struct SImageGroupGrid;
 class CZebStatusBar;
 class QMdiArea;
@@ -222,8 +223,13 @@ public:
     // Closes the oldest windows (never the result window) until one more fits; a window whose save
     // question refuses stays.
     void MakeRoomForImageWindow();
-    // The HTML output's preview window (a path shows it, null closes it); none yet.
+    // The HTML output's preview window, the first document of the preview template: a path shows
+    // the page in it (made when there is none, else reused) and activates it; null closes it. When
+    // no window can be made, the page goes to the desktop's opener instead.
     void ShowHtmlPreview(const std::string* path);
+    void SetHtmlPreviewTemplate(CDocTemplate* htmlPreviews) { m_htmlPreviewTemplate = htmlPreviews; }
+    // The preview's window; null when there is none.
+    QMdiSubWindow* GetHtmlPreviewWindow() const;
     const Vantor::CFlagID& GetCurrentFlagKey() const override { return m_currentFlagKey; }
     const Vantor::CImageNumber& GetCurrentImageNumber() const { return m_currentImageNumber; }
     bool IsImageNumberFresh() const { return m_imageNumberFresh; }
@@ -368,6 +374,7 @@ private:
     CCommandTarget* m_applicationTarget = nullptr;
     IImageWindows* m_imageWindows = this;
     ImageWindowFactory m_imageWindowFactory;
+    CDocTemplate* m_htmlPreviewTemplate = nullptr;
     std::vector<IImageWindow*> m_imageDocs; // oldest first
     std::vector<Vantor::CSerialNumber> m_pendingImageWindows; // under the execution lock
     Vantor::CImageNumber m_currentImageNumber; // the group's top-left image

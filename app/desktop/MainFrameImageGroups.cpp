@@ -177,7 +177,7 @@ void CMainFrame::ShowImageGroup()
     } catch (...) {
         return;
     }
-    // The HTML preview window, once there is one, is minimised here to make way.
+    if (QMdiSubWindow* preview = GetHtmlPreviewWindow()) preview->showMinimized();
     TileByProjectLayout(tiles);
     PostRefreshImageList();
     m_zoomAfterTile = true;

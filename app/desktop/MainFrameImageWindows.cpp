@@ -1,11 +1,15 @@
 // CMainFrame: the image windows: making, finding, closing and refreshing them, the pending requests
-// of a busy frame and the window limit.
+// of a busy frame and the window limit; the HTML preview window.
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/WaitCursor.h"
 
+#include "app/desktop/DocTemplate.h"
+#include "app/desktop/HtmlPreview.h"
 #include "app/desktop/ImageWindowLayout.h"
+#include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/widgets/BitmapViewer.h"
+#include "app/widgets/LinkOpener.h"
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressNotifier.h"
@@ -317,9 +321,44 @@ void CMainFrame::MakeRoomForImageWindow()
     }
 }
 
-void CMainFrame::ShowHtmlPreview(const std::string*)
+namespace {
+
+CHtmlPreviewDoc* FirstHtmlPreview(CDocTemplate* htmlPreviews)
 {
-    // The HTML preview window comes with its own document; until then there is nothing to show.
+    if (!htmlPreviews) return nullptr;
+    const std::vector<CDocument*> documents = htmlPreviews->GetDocuments();
+    return documents.empty() ? nullptr : dynamic_cast<CHtmlPreviewDoc*>(documents.front());
+}
+
+} // namespace
+
+void CMainFrame::ShowHtmlPreview(const std::string* path)
+{
+    if (IsGone()) return;
+    CHtmlPreviewDoc* document = FirstHtmlPreview(m_htmlPreviewTemplate);
+    if (!path) {
+        if (CHtmlPreviewChildFrame* child = document ? document->GetChildFrame() : nullptr) child->DestroyWindow();
+        return;
+    }
+    if (!document && m_htmlPreviewTemplate) {
+        document = dynamic_cast<CHtmlPreviewDoc*>(m_htmlPreviewTemplate->OpenDocumentFile(std::string(), true));
+        if (document) document->SetTitle(LoadResourceString(kMessageHtmlPreviewTitle));
+    }
+    CHtmlPreviewView* view = document ? document->GetFirstView() : nullptr;
+    if (!view || !view->Navigate(*path)) {
+        FollowLinkTarget(*path);
+        return;
+    }
+    CHtmlPreviewChildFrame* child = document->GetChildFrame();
+    if (child->isMinimized()) child->showNormal();
+    child->show();
+    m_mdiArea->setActiveSubWindow(child);
+}
+
+QMdiSubWindow* CMainFrame::GetHtmlPreviewWindow() const
+{
+    const CHtmlPreviewDoc* document = FirstHtmlPreview(m_htmlPreviewTemplate);
+    return document ? document->GetChildFrame() : nullptr;
 }
 
 bool CMainFrame::OpenResultWindow(Vantor::CImage* preview, const CSmartPtr<Vantor::CImage::CImageState>& stateCopy)

@@ -1,6 +1,7 @@
 #include "FakeImageWindow.h"
 #include "FrameTesting.h"
 
+#include "app/desktop/HtmlPreviewDocTemplate.h"
 #include "app/desktop/ImageWindowLayout.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/foundation/Exception.h"
@@ -275,11 +276,23 @@ TEST_F(ImageWindows, ImageGroupsWalkTheGridTwoByTwoAtMost)
 
 TEST_F(ImageWindows, GroupsMinimiseWindowsOpenedOtherwise)
 {
+    struct CBlankBrowser : QWidget, IHtmlBrowser {
+        using QWidget::QWidget;
+        QWidget* GetWidget() override { return this; }
+        void Navigate(const QString&) override {}
+    };
+    CHtmlPreviewDocTemplate previews([this] { return frame.get(); },
+                                     [](QWidget* parent, HtmlLinkHandler) { return new CBlankBrowser(parent); });
+    frame->SetHtmlPreviewTemplate(&previews);
+    const std::string page = "/pages/page.html";
+    frame->ShowHtmlPreview(&page);
     OpenGrid(1, 5);
     CFakeImageWindow* own = Open(4);
     ASSERT_NE(own, nullptr);
     frame->OnFirstImageGroup();
     EXPECT_TRUE(own->GetFrameWindow()->isMinimized());
+    EXPECT_TRUE(frame->GetHtmlPreviewWindow()->isMinimized()); // the HTML preview too
+    frame->SetHtmlPreviewTemplate(nullptr);
     EXPECT_EQ(Layout(), "A1 A2");
     frame->OnNextImageGroup();
     EXPECT_EQ(Layout(), "A2 A3");
