@@ -27,9 +27,6 @@ void SilenceGlobalHandlers()
     });
 }
 
-// The runs of a file being written gather in a buffer of this size before they go to the disk.
-constexpr size_t kRunBufferBytes = size_t(2) << 20;
-
 struct SOpenOptions {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     ~SOpenOptions() { TIFFOpenOptionsFree(options); }

@@ -56,6 +56,9 @@ enum class ESubDirectoryRead {
 
 class CTiffFile {
 public:
+    // The runs of a file being written gather in a buffer of this size before they go to the disk.
+    static constexpr size_t kRunBufferBytes = size_t(2) << 20;
+
     CTiffFile() = default;
     // Opens at once: mode "r..." reads an existing regular file, "w..." creates or truncates.
     CTiffFile(const std::string& fileName, const char* mode) { Open(fileName, mode); }
