@@ -431,7 +431,8 @@ STileSlot CTileMemoryManager::TryAttachSlot(ITileUser* owner, ITileLookup& looku
     CGuard guard(*this);
     if (lookup.FindSlot()) return {};
     const uint32_t locked = m_lists[kSlotLockedClean].Count() + m_lists[kSlotLockedDirty].Count();
-    if (locked + std::max<uint32_t>(4, m_budget / 8) >= m_budget) return {};
+    const uint32_t budget = GetUsableBudget();
+    if (locked + std::max<uint32_t>(4, budget / 8) >= budget) return {};
     CInternalTileInfo* slot = TakeReusableSlot();
     return slot ? Attach(slot, owner, &lookup, reference) : STileSlot{};
 }
@@ -553,21 +554,53 @@ uint32_t CTileMemoryManager::GetSlotCount(int32_t state)
     return state > kSlotNoAddressSpace && state <= kSlotLockedDirty ? m_lists[state].Count() : 0;
 }
 
+void CTileMemoryManager::LendSlots(uint32_t count)
+{
+    CGuard guard(*this);
+    m_lent += count;
+    Balance();
+}
+
+void CTileMemoryManager::ReturnSlots(uint32_t count)
+{
+    CGuard guard(*this);
+    m_lent -= std::min(count, m_lent);
+    Balance();
+}
+
+uint32_t CTileMemoryManager::GetUsableBudget()
+{
+    CGuard guard(*this);
+    return m_budget - std::min(m_lent, m_budget / 2);
+}
+
+CTileMemoryLoan::CTileMemoryLoan(CTileMemoryManager* manager, size_t bytes)
+    : m_manager(manager), m_slots(uint32_t((bytes + CTileMemoryManager::kSlotBytes - 1) / CTileMemoryManager::kSlotBytes))
+{
+    if (m_manager && m_slots > 0) m_manager->LendSlots(m_slots);
+}
+
+CTileMemoryLoan::~CTileMemoryLoan()
+{
+    if (m_manager && m_slots > 0) m_manager->ReturnSlots(m_slots);
+}
+
 void CTileMemoryManager::Balance()
 {
     CGuard guard(*this);
     auto active = [this] { return m_reservedCount - m_lists[kSlotParked].Count(); };
-    while (!m_lists[kSlotAvailable].Empty() && active() > m_budget) {
+    const uint32_t budget = GetUsableBudget();
+    while (!m_lists[kSlotAvailable].Empty() && active() > budget) {
         if (!m_lists[kSlotAvailable].Head()->SetState(kSlotParked, true)) break;
     }
-    while (!m_lists[kSlotClean].Empty() && active() > m_budget) {
+    while (!m_lists[kSlotClean].Empty() && active() > budget) {
         CInternalTileInfo* slot = m_lists[kSlotClean].Head();
         slot->Detach();
         if (!slot->SetState(kSlotParked, true)) break;
     }
-    if (active() > m_budget) RequestSaving();
+    if (active() > budget) RequestSaving();
     bool unparked = false;
-    while (!m_lists[kSlotParked].Empty() && active() < m_budget) {
+    while (!m_lists[kSlotParked].Empty() && active() < budget) {
         if (!m_lists[kSlotParked].Head()->SetState(kSlotAvailable, true)) break;
         unparked = true;
     }

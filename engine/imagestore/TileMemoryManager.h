@@ -129,6 +129,13 @@ public:
     uint32_t GetBudget();
     // budget = min(slots, reserved count); then slots are parked or unparked to meet it.
     void SetBudget(uint32_t slots);
+    // The memory of this many slots goes to a large buffer outside the tiles (CTileMemoryLoan) until
+    // it is returned: the slots in use shrink to the budget less what is lent (less half the budget
+    // at most), so that tiles and buffers together stay within the budget.
+    void LendSlots(uint32_t count);
+    void ReturnSlots(uint32_t count);
+    // The slots the tiles may use now: the budget less what is lent.
+    uint32_t GetUsableBudget();
     uint32_t GetReservedCount();
     // The number of slots in the state (0 to 6).
     uint32_t GetSlotCount(int32_t state);
@@ -199,6 +206,7 @@ private:
     uint32_t m_slotCount = 0;
     uint32_t m_reservedCount = 0;
     uint32_t m_budget = 0;
+    uint32_t m_lent = 0; // slots whose memory a buffer has borrowed
     std::unique_ptr<CInternalTileInfo[]> m_slots;
     CDoubleLinkList<CInternalTileInfo> m_lists[7]; // by state; 0 unused
     uint64_t m_useClock = 0;
@@ -208,6 +216,20 @@ private:
     bool m_savingThreadStarted = false;
     std::atomic<int32_t> m_pendingSaves{0}; // 1 while a save task is queued or running
     bool m_savingActive = false;
+};
+
+// The memory of a buffer of some bytes taken from the tile budget while the loan lives (whole slots,
+// rounded up). A null manager lends nothing.
+class CTileMemoryLoan {
+public:
+    CTileMemoryLoan(CTileMemoryManager* manager, size_t bytes);
+    ~CTileMemoryLoan();
+    CTileMemoryLoan(const CTileMemoryLoan&) = delete;
+    CTileMemoryLoan& operator=(const CTileMemoryLoan&) = delete;
+
+private:
+    CSmartPtr<CTileMemoryManager> m_manager;
+    uint32_t m_slots = 0;
 };
 
 class CTileMemoryManager::CInternalTileInfo final : public ITileInfo, public CDoubleLinkListNode<CInternalTileInfo> {

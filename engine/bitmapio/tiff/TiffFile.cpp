@@ -3,6 +3,7 @@
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/foundation/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -63,6 +64,9 @@ bool CTiffFile::Open(CUniqueFd descriptor, const std::string& fileName, const ch
     m_fd = std::move(descriptor);
     m_fileName = fileName;
     m_writing = mode[0] != 'r';
+    const off_t position = m_fd ? ::lseek(m_fd.Get(), 0, SEEK_CUR) : 0;
+    m_position = position > 0 ? uint64_t(position) : 0;
+    if (m_writing && m_fd) m_runs.Start(m_fd.Get(), kRunBufferBytes);
     m_writeFailed = false;
     m_lastMessage.clear();
     SOpenOptions options;
@@ -88,6 +92,7 @@ bool CTiffFile::Close()
         TIFFClose(m_tiff);
         m_tiff = nullptr;
     }
+    if (const int error = m_runs.Stop()) RecordWriteFailure(error);
     if (m_writing && m_fd && ::fsync(m_fd.Get()) != 0 && errno != EINVAL) RecordWriteFailure(errno);
     if (!m_fd.Close() && m_writing) RecordWriteFailure(errno);
     const bool ok = !m_writing || (written && !m_writeFailed);
@@ -201,6 +206,7 @@ bool CTiffFile::IsBigTiff()
 bool CTiffFile::ReadBytes(uint64_t offset, std::span<uint8_t> bytes)
 {
     CCallGuard guard(*this);
+    if (!FlushRuns()) return false;
     size_t done = 0;
     while (done < bytes.size()) {
         if (offset + done > uint64_t(INT64_MAX)) return false;
@@ -215,14 +221,29 @@ bool CTiffFile::ReadBytes(uint64_t offset, std::span<uint8_t> bytes)
 uint64_t CTiffFile::GetFileSize()
 {
     CCallGuard guard(*this);
+    return GetLogicalSize();
+}
+
+uint64_t CTiffFile::GetLogicalSize()
+{
     struct stat status {};
-    return m_fd && ::fstat(m_fd.Get(), &status) == 0 ? uint64_t(status.st_size) : 0;
+    const uint64_t size = m_fd && ::fstat(m_fd.Get(), &status) == 0 ? uint64_t(status.st_size) : 0;
+    return std::max(size, m_runs.GetEnd());
+}
+
+bool CTiffFile::FlushRuns()
+{
+    if (const int error = m_runs.Flush()) {
+        RecordWriteFailure(error);
+        return false;
+    }
+    return true;
 }
 
 uint64_t CTiffFile::AppendBytes(std::span<const uint8_t> bytes)
 {
     CCallGuard guard(*this);
-    if (!m_fd || !m_writing) return 0;
+    if (!m_fd || !m_writing || !FlushRuns()) return 0;
     struct stat status {};
     if (::fstat(m_fd.Get(), &status) != 0) {
         RecordWriteFailure(errno);
@@ -254,13 +275,16 @@ void CTiffFile::RecordWriteFailure(int error)
 tmsize_t CTiffFile::ReadProc(thandle_t handle, void* data, tmsize_t size)
 {
     auto* file = static_cast<CTiffFile*>(handle);
+    if (!file->FlushRuns()) return -1;
     tmsize_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(file->m_fd.Get(), static_cast<uint8_t*>(data) + done, size_t(size - done));
+        const ssize_t n = ::pread(file->m_fd.Get(), static_cast<uint8_t*>(data) + done, size_t(size - done),
+                                  off_t(file->m_position));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
         done += n;
+        file->m_position += uint64_t(n);
     }
     return done;
 }
@@ -268,25 +292,30 @@ tmsize_t CTiffFile::ReadProc(thandle_t handle, void* data, tmsize_t size)
 tmsize_t CTiffFile::WriteProc(thandle_t handle, void* data, tmsize_t size)
 {
     auto* file = static_cast<CTiffFile*>(handle);
-    tmsize_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(file->m_fd.Get(), static_cast<const uint8_t*>(data) + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            file->RecordWriteFailure(n < 0 ? errno : ENOSPC);
-            return -1;
-        }
-        done += n;
+    if (size < 0 || file->m_position > uint64_t(INT64_MAX) - uint64_t(size)) return -1;
+    if (const int error = file->m_runs.Write(file->m_position, data, size_t(size))) {
+        file->RecordWriteFailure(error);
+        return -1;
     }
-    return done;
+    file->m_position += uint64_t(size);
+    return size;
 }
 
 toff_t CTiffFile::SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     auto* file = static_cast<CTiffFile*>(handle);
     if (offset > toff_t(INT64_MAX)) return toff_t(-1);
-    const off_t position = ::lseek(file->m_fd.Get(), off_t(offset), whence);
-    return position < 0 ? toff_t(-1) : toff_t(position);
+    uint64_t base = 0;
+    switch (whence) {
+    case SEEK_SET: break;
+    case SEEK_CUR: base = file->m_position; break;
+    case SEEK_END: base = file->GetLogicalSize(); break;
+    default: return toff_t(-1);
+    }
+    const uint64_t position = base + uint64_t(offset); // both at most INT64_MAX: no overflow
+    if (position > uint64_t(INT64_MAX)) return toff_t(-1);
+    file->m_position = position;
+    return toff_t(position);
 }
 
 int CTiffFile::CloseProc(thandle_t)
@@ -296,9 +325,7 @@ int CTiffFile::CloseProc(thandle_t)
 
 toff_t CTiffFile::SizeProc(thandle_t handle)
 {
-    auto* file = static_cast<CTiffFile*>(handle);
-    struct stat status {};
-    return ::fstat(file->m_fd.Get(), &status) == 0 ? toff_t(status.st_size) : 0;
+    return toff_t(static_cast<CTiffFile*>(handle)->GetLogicalSize());
 }
 
 int CTiffFile::MapProc(thandle_t, void**, toff_t*)

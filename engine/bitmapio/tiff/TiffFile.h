@@ -7,12 +7,15 @@
 //
 // libtiff's RGBA reads stop at the first damaged strip or tile and answer false, rather than hand
 // back a raster with holes. Writing: every byte libtiff writes is checked; Close flushes the final directory, syncs and
-// closes the descriptor and answers false when any of it, or any earlier write, failed. The
-// sub-directory codec reads and appends raw bytes at file offsets through ReadBytes/AppendBytes.
+// closes the descriptor and answers false when any of it, or any earlier write, failed. Runs of
+// consecutive bytes (the strips) are written past the page cache where the file system allows
+// (CUnbufferedRunWriter), so the sync at the end has little left to write. The sub-directory codec
+// reads and appends raw bytes at file offsets through ReadBytes/AppendBytes.
 #pragma once
 
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/files/PosixFile.h"
+#include "engine/foundation/files/UnbufferedRunWriter.h"
 
 #include <tiffio.h>
 
@@ -53,6 +56,9 @@ enum class ESubDirectoryRead {
 
 class CTiffFile {
 public:
+    // The runs of a file being written gather in a buffer of this size before they go to the disk.
+    static constexpr size_t kRunBufferBytes = size_t(2) << 20;
+
     CTiffFile() = default;
     // Opens at once: mode "r..." reads an existing regular file, "w..." creates or truncates.
     CTiffFile(const std::string& fileName, const char* mode) { Open(fileName, mode); }
@@ -154,10 +160,16 @@ private:
     static int WarningHandler(TIFF* tiff, void* user, const char* module, const char* format, va_list args);
 
     void RecordWriteFailure(int error);
+    // Writes the gathered runs; false (recorded) when that fails.
+    bool FlushRuns();
+    // The file's size with the bytes still gathered.
+    uint64_t GetLogicalSize();
 
     TIFF* m_tiff = nullptr;
     CCriticalSection m_lock;
     CUniqueFd m_fd;
+    uint64_t m_position = 0;      // libtiff's position in the file; transfers are positioned
+    CUnbufferedRunWriter m_runs; // libtiff's writes, while writing
     bool m_writing = false;
     bool m_writeFailed = false;
     int m_systemError = 0;

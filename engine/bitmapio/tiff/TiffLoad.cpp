@@ -9,6 +9,7 @@
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/TileMemoryManager.h"
 
 #include <algorithm>
 #include <new>
@@ -99,6 +100,13 @@ private:
         return !m_cancelled;
     }
 
+    // A large buffer takes its memory from the tile budget while it lives.
+    CTileMemoryLoan LendFor(size_t bytes) const
+    {
+        CTileMemoryManager* manager = m_transfer.GetView()->GetBitmap()->GetTileStore().GetManager();
+        return CTileMemoryLoan(manager, bytes >= CTileMemoryManager::kSlotBytes ? bytes : 0);
+    }
+
     bool ReadFailed()
     {
         m_errors.AddErrorFormatted(kMessageFileNotRecognised, m_file.GetFileName());
@@ -111,6 +119,7 @@ private:
         const size_t bytes = m_rgba ? size_t(tw) * tl * 4 : size_t(std::max<tmsize_t>(m_file.TileSize(), 0));
         const size_t stride = m_rgba ? size_t(tw) * 4 : size_t(std::max<tmsize_t>(m_file.TileRowSize(), 0));
         if (bytes == 0 || stride == 0) return ReadFailed();
+        const CTileMemoryLoan loan = LendFor(bytes);
         std::vector<uint8_t> buffer(bytes);
         const uint32_t across = (m_f.width + tw - 1) / tw;
         const uint32_t tiles = m_file.NumberOfTiles();
@@ -142,6 +151,7 @@ private:
                                     : size_t(std::max<tmsize_t>(m_file.StripSize(), 0));
         const size_t stride = m_rgba ? size_t(m_f.width) * 4 : size_t(std::max<tmsize_t>(m_file.ScanlineSize(), 0));
         if (bytes == 0 || stride == 0) return ReadFailed();
+        const CTileMemoryLoan loan = LendFor(bytes);
         std::vector<uint8_t> buffer(bytes);
         const uint32_t strips = m_file.NumberOfStrips();
         const bool reversed = m_rgba && RgbaRasterReversed(m_f.orientation);

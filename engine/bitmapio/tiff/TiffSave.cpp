@@ -12,6 +12,7 @@
 #include "engine/foundation/files/ReplacementFile.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
@@ -184,7 +185,11 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     const tmsize_t stride = file.ScanlineSize();
     const uint32_t strips = file.NumberOfStrips();
     if (stripSize <= 0 || stride <= 0 || uint64_t(stride) != rowBytes) return ReportWriteFailure(errors, file, EINVAL);
-    // Two strips: one is converted while the other is written.
+    // Two strips: one is converted while the other is written. Large ones take their memory, and
+    // that of the file's run buffer, from the tile budget while they live.
+    const size_t bufferBytes = size_t(stripSize) * (strips > 1 ? 2 : 1);
+    const CTileMemoryLoan loan(view.GetBitmap()->GetTileStore().GetManager(),
+                               bufferBytes >= CTileMemoryManager::kSlotBytes ? bufferBytes + CTiffFile::kRunBufferBytes : 0);
     std::vector<uint8_t> buffers[2];
     try {
         buffers[0].resize(size_t(stripSize));

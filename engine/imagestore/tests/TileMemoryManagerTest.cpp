@@ -260,6 +260,31 @@ TEST_F(TileMemoryManagerTest, LoweringTheBudgetParksAvailableSlotsFirstThenTheOl
     EXPECT_EQ(Count(kSlotAvailable), 25u);
 }
 
+TEST_F(TileMemoryManagerTest, ALoanShrinksTheSlotsInUseByItsWholeSlotsAndAtMostByHalfTheBudget)
+{
+    Make(40);
+    std::vector<CTileLockReference> inUse(10);
+    for (auto& reference : inUse) m_manager->AcquireSlot(m_owner, reference);
+    ASSERT_EQ(Count(kSlotAvailable), 30u);
+    {
+        CTileMemoryLoan buffer(m_manager.Get(), 5 * CTileMemoryManager::kSlotBytes + 1);
+        EXPECT_EQ(m_manager->GetUsableBudget(), 34u);
+        EXPECT_EQ(m_manager->GetBudget(), 40u);
+        EXPECT_EQ(Count(kSlotParked), 6u);
+        {
+            CTileMemoryLoan large(m_manager.Get(), 100 * CTileMemoryManager::kSlotBytes);
+            EXPECT_EQ(m_manager->GetUsableBudget(), 20u);
+            EXPECT_EQ(Count(kSlotParked), 20u);
+        }
+        EXPECT_EQ(Count(kSlotParked), 6u);
+        CTileMemoryLoan none(nullptr, 100 * CTileMemoryManager::kSlotBytes);
+        EXPECT_EQ(Count(kSlotParked), 6u);
+    }
+    EXPECT_EQ(m_manager->GetUsableBudget(), 40u);
+    EXPECT_EQ(Count(kSlotParked), 0u);
+    EXPECT_EQ(Count(kSlotAvailable), 30u);
+}
+
 TEST_F(TileMemoryManagerTest, NoSlotToBeHadThrowsBadAlloc)
 {
     Make(2);
