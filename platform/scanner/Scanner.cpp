@@ -95,8 +95,12 @@ int32_t CScanner::Open(const std::string& name, std::unique_ptr<CScanner>& scann
     SANE_Handle handle = nullptr;
     const SANE_Status status = sane_open(name.c_str(), &handle);
     if (status != SANE_STATUS_GOOD) return status;
+    // Closed again should the object not be made; counted only once it owns the handle.
+    std::unique_ptr<void, void (*)(SANE_Handle)> guard(handle, sane_close);
+    std::unique_ptr<CScanner> opened(new CScanner(name, handle));
+    guard.release();
     ++g_openDevices;
-    scanner.reset(new CScanner(name, handle));
+    scanner = std::move(opened);
     return kScanGood;
 }
 
