@@ -41,7 +41,7 @@ bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& 
         AddUnsupported(errors);
         return false;
     }
-    const bool first = !m_started;
+    const bool first = m_page.width == 0; // no frame taken yet
     if (!first && (frame.pixelsPerLine != m_page.width || !IsColourFrame(frame.format) || m_page.grey ||
                    frame.depth > 8 != m_page.deep)) {
         AddUnsupported(errors);
@@ -56,7 +56,6 @@ bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& 
         return true;
     }
 
-    m_started = true;
     m_page.width = frame.pixelsPerLine;
     m_page.grey = frame.format == Platform::kFrameGrey;
     m_page.deep = frame.depth > 8;
@@ -92,7 +91,7 @@ bool CScannedPageBuilder::Add(std::span<const uint8_t> bytes, CError& errors)
             return false;
         }
         if (m_partial.empty() && bytes.size() >= lineBytes) {
-            AddLine(bytes.first(lineBytes), errors);
+            AddLine(bytes.first(lineBytes));
             bytes = bytes.subspan(lineBytes);
             continue;
         }
@@ -100,17 +99,17 @@ bool CScannedPageBuilder::Add(std::span<const uint8_t> bytes, CError& errors)
         m_partial.insert(m_partial.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(take));
         bytes = bytes.subspan(take);
         if (m_partial.size() == lineBytes) {
-            AddLine(m_partial, errors);
+            AddLine(m_partial);
             m_partial.clear();
         }
     }
     return true;
 }
 
-bool CScannedPageBuilder::AddLine(std::span<const uint8_t> line, CError&)
+void CScannedPageBuilder::AddLine(std::span<const uint8_t> line)
 {
     const int32_t row = m_line++;
-    if (m_page.deep) return true;
+    if (m_page.deep) return;
     const size_t channels = m_page.grey ? 1 : 3;
     const size_t rowBytes = size_t(m_page.width) * channels;
     if (row >= m_page.height) { // a frame of unknown length grows the page
@@ -131,7 +130,6 @@ bool CScannedPageBuilder::AddLine(std::span<const uint8_t> line, CError&)
         for (size_t i = 0; i < samples; ++i)
             out[offset + i * step] = (line[i >> 3] >> (7 - (i & 7))) & 1 ? on : off;
     }
-    return true;
 }
 
 void CScannedPageBuilder::EndFrame()

@@ -48,14 +48,13 @@ public:
     SScannedPage TakePage();
 
 private:
-    bool AddLine(std::span<const uint8_t> line, CError& errors);
+    void AddLine(std::span<const uint8_t> line);
 
     SScannedPage m_page;
     Platform::SScanFrame m_frame;
     int32_t m_line = 0;              // of the current frame
     int32_t m_maximumLines = 0;      // the current frame's end
     std::vector<uint8_t> m_partial;  // a line not yet whole
-    bool m_started = false;
     bool m_complete = false;
     bool m_firstFrame = true;
 };
