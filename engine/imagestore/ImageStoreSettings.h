@@ -12,6 +12,10 @@ namespace Vantor {
 
 class CTileMemoryManager;
 
+// The messages of a size past the limits: more pixels than the count, wider or higher than the sides.
+inline constexpr int32_t kMessageBitmapTooManyPixels = 10212;
+inline constexpr int32_t kMessageBitmapTooLarge = 10213;
+
 struct SBitmapSizeLimits {
     uint64_t maximumPixelCount = 10000000000ull;
     uint32_t maximumWidth = 100000;

@@ -9,23 +9,16 @@
 
 namespace Vantor {
 
-namespace {
-
-constexpr int32_t kMessageTooManyPixels = 10212;
-constexpr int32_t kMessageTooLarge = 10213;
-
-} // namespace
-
 CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Create(CIntPoint size, PixelKind kind, int32_t flags,
                                                                  CTileMemoryManager* manager, CError& errors)
 {
     const SBitmapSizeLimits limits = GetBitmapSizeLimits();
     if (size.x >= 0 && size.y >= 0 && uint64_t(size.x) * uint64_t(size.y) > limits.maximumPixelCount) {
-        errors.AddErrorFormatted(kMessageTooManyPixels, limits.maximumPixelCount);
+        errors.AddErrorFormatted(kMessageBitmapTooManyPixels, limits.maximumPixelCount);
         return nullptr;
     }
     if (size.x < 0 || size.y < 0 || uint32_t(size.x) > limits.maximumWidth || uint32_t(size.y) > limits.maximumHeight) {
-        errors.AddErrorFormatted(kMessageTooLarge, limits.maximumWidth, limits.maximumHeight);
+        errors.AddErrorFormatted(kMessageBitmapTooLarge, limits.maximumWidth, limits.maximumHeight);
         return nullptr;
     }
     CSmartPtr<CTileMemoryManager> defaultManager;

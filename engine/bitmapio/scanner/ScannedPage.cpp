@@ -9,10 +9,6 @@ namespace Vantor {
 
 namespace {
 
-constexpr int32_t kMessageTooManyPixels = 10212;
-constexpr int32_t kMessageTooLarge = 10213;
-constexpr int32_t kMessageScanFailed = 11202;
-
 int32_t SamplesPerPixel(int32_t format)
 {
     return format == Platform::kFrameRGB ? 3 : 1;
@@ -23,12 +19,12 @@ bool IsColourFrame(int32_t format)
     return format == Platform::kFrameRed || format == Platform::kFrameGreen || format == Platform::kFrameBlue;
 }
 
-void AddUnsupported(CError& errors)
-{
-    errors.AddErrorFormatted(kMessageScanFailed, Platform::ScanStatusText(Platform::kScanUnsupported));
-}
-
 } // namespace
+
+void AddScannerStatus(CError& errors, int32_t status)
+{
+    errors.AddErrorFormatted(kMessageScannerFailed, Platform::ScanStatusText(status));
+}
 
 bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& errors)
 {
@@ -38,13 +34,13 @@ bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& 
                               uint64_t(std::max(frame.depth, 0));
     if (!known || (frame.depth != 1 && frame.depth != 8 && frame.depth != 16) || frame.pixelsPerLine <= 0 ||
         frame.lines < -1 || uint64_t(frame.bytesPerLine) < (lineBits + 7) / 8) {
-        AddUnsupported(errors);
+        AddScannerStatus(errors, Platform::kScanUnsupported);
         return false;
     }
     const bool first = m_page.width == 0; // no frame taken yet
     if (!first && (frame.pixelsPerLine != m_page.width || !IsColourFrame(frame.format) || m_page.grey ||
                    frame.depth > 8 != m_page.deep)) {
-        AddUnsupported(errors);
+        AddScannerStatus(errors, Platform::kScanUnsupported);
         return false;
     }
     m_frame = frame;
@@ -62,11 +58,11 @@ bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& 
     const SBitmapSizeLimits limits = GetBitmapSizeLimits();
     if (uint32_t(frame.pixelsPerLine) > limits.maximumWidth ||
         (frame.lines > 0 && uint32_t(frame.lines) > limits.maximumHeight)) {
-        errors.AddErrorFormatted(kMessageTooLarge, limits.maximumWidth, limits.maximumHeight);
+        errors.AddErrorFormatted(kMessageBitmapTooLarge, limits.maximumWidth, limits.maximumHeight);
         return false;
     }
     if (frame.lines > 0 && uint64_t(frame.pixelsPerLine) * uint64_t(frame.lines) > limits.maximumPixelCount) {
-        errors.AddErrorFormatted(kMessageTooManyPixels, limits.maximumPixelCount);
+        errors.AddErrorFormatted(kMessageBitmapTooManyPixels, limits.maximumPixelCount);
         return false;
     }
     const uint64_t linesWithinPixels = limits.maximumPixelCount / uint64_t(frame.pixelsPerLine);

@@ -18,6 +18,7 @@ namespace Vantor {
 
 class CError;
 
+inline constexpr int32_t kMessageScannerFailed = 11202;
 inline constexpr int32_t kMessageScanPastAnnouncedLines = 11203;
 inline constexpr int32_t kMessageScanPastHeightLimit = 11204;
 
@@ -28,6 +29,9 @@ struct SScannedPage {
     bool deep = false;            // more than 8 bits a sample: no pixels kept
     std::vector<uint8_t> pixels;  // top-down rows of width (grey) or 3 * width (RGB) bytes
 };
+
+// Message 11202 with the library's text of the status.
+void AddScannerStatus(CError& errors, int32_t status);
 
 class CScannedPageBuilder {
 public:

@@ -29,11 +29,6 @@ std::string Message(int32_t id)
     return CMessageText(id).GetString();
 }
 
-void AddStatus(CError& errors, int32_t status)
-{
-    errors.AddErrorFormatted(kMessageScannerFailed, Platform::ScanStatusText(status));
-}
-
 std::string DeviceLabel(const Platform::SScannerDevice& device)
 {
     std::string label = device.vendor;
@@ -160,7 +155,7 @@ int32_t RunPass(IScannerWindow& window, Platform::CScanner& scanner, const Bitma
             return kScanCancelledByUser;
         }
         if (read.status != Platform::kScanGood) {
-            if (!read.reported) AddStatus(errors, read.status);
+            if (!read.reported) AddScannerStatus(errors, read.status);
             scanner.Cancel();
             return kScanFailed;
         }
@@ -195,7 +190,7 @@ int32_t SelectTwainSource(IScannerWindow* window, CError& errors)
     const int32_t status = ListDevices(*window, devices);
     if (status == kScanCancelledByUser) return status;
     if (status != Platform::kScanGood) {
-        AddStatus(errors, status);
+        AddScannerStatus(errors, status);
         return kScanFailed;
     }
     if (devices.empty()) {
@@ -224,7 +219,7 @@ int32_t AcquireFromTwain(IScannerWindow* window, CError& errors, IScannerMessage
     int32_t status = ListDevices(*window, devices);
     if (status == kScanCancelledByUser) return status;
     if (status != Platform::kScanGood) {
-        AddStatus(errors, status);
+        AddScannerStatus(errors, status);
         return kScanFailed;
     }
     std::string name = KeptDevice();
@@ -247,7 +242,7 @@ int32_t AcquireFromTwain(IScannerWindow* window, CError& errors, IScannerMessage
                             [&] { stopped = true; });
     if (stopped) return kScanCancelledByUser;
     if (status != Platform::kScanGood) {
-        AddStatus(errors, status);
+        AddScannerStatus(errors, status);
         return kScanFailed;
     }
 
