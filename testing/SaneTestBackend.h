@@ -1,8 +1,8 @@
 // The scanner tests' devices: SANE's test backend alone, configured in a private folder that
 // SANE_CONFIG_DIR names (the user's SANE configuration is never read). The library reads the
-// configuration when it starts: shut it down (Platform::ShutdownScanners) before switching. It
-// reads SANE_CONFIG_DIR only once a process, so the folder is always the same one: sane/ in the
-// test run's private root.
+// configuration when it starts, so writing it shuts the library down first (every device must be
+// closed by then). It reads SANE_CONFIG_DIR only once a process, so the folder is always the same
+// one: sane/ in the test run's private root.
 #pragma once
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/scanner/Scanner.h"
 #include "testing/TempFolder.h"
 
 namespace Testing {
@@ -34,10 +35,11 @@ inline bool SaneBackendSkippedHere()
 #endif
 }
 
-// Writes dll.conf (naming test, or nothing when withTest is false) and test.conf into the folder
-// and points SANE_CONFIG_DIR at it.
+// Shuts the library down, writes dll.conf (naming test, or nothing when withTest is false) and
+// test.conf into the folder and points SANE_CONFIG_DIR at it.
 inline void WriteSaneTestConfig(bool withTest = true, const std::string& extraLines = "")
 {
+    Platform::ShutdownScanners();
     const std::filesystem::path folder = TestRoot() / "sane";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "dll.conf") << (withTest ? "test\n" : "");

@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         if (Testing::SaneBackendSkippedHere()) GTEST_SKIP() << "SANE test backend under a sanitizer";
-        Platform::ShutdownScanners();
         Testing::WriteSaneTestConfig();
         Vantor::CApplication::GetInstance().SetAcquiringImages(false);
         MakeFrame();

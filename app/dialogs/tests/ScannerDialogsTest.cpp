@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         if (Testing::SaneBackendSkippedHere()) GTEST_SKIP() << "SANE test backend under AddressSanitizer";
-        Platform::ShutdownScanners();
         Testing::WriteSaneTestConfig();
     }
     void TearDown() override { Platform::ShutdownScanners(); }

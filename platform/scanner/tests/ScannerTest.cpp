@@ -15,7 +15,6 @@ class ScannerTest : public ::testing::Test {
 protected:
     void Use(bool withTest, const std::string& extra = "")
     {
-        ShutdownScanners();
         Testing::WriteSaneTestConfig(withTest, extra);
     }
     void SetUp() override {

@@ -171,7 +171,6 @@ protected:
     }
     void UseBackend(bool withTest)
     {
-        Platform::ShutdownScanners();
         Testing::WriteSaneTestConfig(withTest);
     }
     int32_t Acquire() { return BitmapIO::AcquireFromTwain(&window, errors, handler); }
