@@ -123,14 +123,6 @@ void ReadPage(IScannerWindow& window, Platform::CScanner& scanner, SPageRead& re
     read.stopped = stopped;
 }
 
-// Grey rows widened to RGB, for a grey page saved in colour.
-std::vector<uint8_t> GreyToRGB(std::span<const uint8_t> grey)
-{
-    std::vector<uint8_t> rgb(grey.size() * 3);
-    for (size_t i = 0; i < grey.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
-    return rgb;
-}
-
 // One pass: pages until the feeder is empty, else one page. 1 to go on with the next pass.
 int32_t RunPass(IScannerWindow& window, Platform::CScanner& scanner, const BitmapIO::STwainPageContext& context,
                 bool& rejected)
@@ -271,20 +263,17 @@ int32_t OnTwainPage(const SScannedPage& page, const STwainPageContext& context)
     arguments.dialogOptions = kScanSaveDialogOptions;
     if (!handler.AskSaveImageAs(arguments)) return kScanDone;
 
-    // A grey page saved in colour goes as RGB rows; other choices reduce the rows as they are.
-    std::vector<uint8_t> widened;
-    const bool asRGB = !page.grey || arguments.colourType == kColourTypeTrueColour;
-    if (page.grey && asRGB) widened = GreyToRGB(page.pixels);
+    // The page's own rows; the save converts them to the colour type chosen.
     BitmapIOInternal::SLeadToolsBitmap bitmap;
     Platform::SRasterRows& rows = bitmap.rows;
     rows.width = page.width;
     rows.height = page.height;
-    rows.grey = !asRGB;
-    rows.bitsPerPixel = asRGB ? 24 : 8;
+    rows.grey = page.grey;
+    rows.bitsPerPixel = page.grey ? 8 : 24;
     rows.colourOrder = Platform::kRasterOrderRGB;
     rows.orientation = Platform::kRasterTopDown;
-    rows.bytesPerLine = size_t(page.width) * (asRGB ? 3 : 1);
-    bitmap.data = widened.empty() ? std::span<const uint8_t>(page.pixels) : std::span<const uint8_t>(widened);
+    rows.bytesPerLine = size_t(page.width) * (page.grey ? 1 : 3);
+    bitmap.data = page.pixels;
 
     const CSmartPtr<IProgressHandler> progressHandler = handler.CreateProgressHandler();
     CProgressNotifier notifier(nullptr, progressHandler.Get(), nullptr);

@@ -109,6 +109,7 @@ public:
         asked.push_back(arguments.colourType);
         dialogOptions = arguments.dialogOptions;
         if (decline) return false;
+        if (asked.size() <= saveAs.size()) arguments.colourType = saveAs[asked.size() - 1];
         arguments.fileName = (m_folder / ("page-" + std::to_string(asked.size()) + ".bmp")).string();
         arguments.SetFormatName("bmp");
         return true;
@@ -118,6 +119,7 @@ public:
     uint32_t dialogOptions = 0;
     std::vector<std::string> added;
     bool decline = false;
+    std::vector<int32_t> saveAs; // the colour type chosen for each page, else the one offered
     int projectClosesAfter = 1000;
 
 private:
@@ -210,6 +212,27 @@ TEST_F(ScannerAcquisitionTest, ModeDepthAndFramesGiveTheColourTypeAndPixels)
         EXPECT_EQ(picture.height, 4) << c.name;
         EXPECT_EQ(picture.pixels, std::vector<uint8_t>(picture.pixels.size(), c.pixel)) << c.name;
     }
+}
+
+TEST_F(ScannerAcquisitionTest, AGreyPageSavedInColourHoldsEachGreyValueInAllThreeSamples)
+{
+    const Options greyPattern = {{"mode", "Gray"}, {"test-picture", "Color pattern"}};
+    window.passes = {greyPattern, greyPattern};
+    handler.saveAs = {kColourTypeGrey, kColourTypeTrueColour};
+    EXPECT_EQ(Acquire(), kScanDone);
+    EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+    ASSERT_EQ(handler.added.size(), 2u);
+    const SPicture grey = ReadPicture(handler.added[0]);
+    const SPicture colour = ReadPicture(handler.added[1]);
+    ASSERT_EQ(grey.bitsPerPixel, 8);
+    ASSERT_EQ(colour.bitsPerPixel, 24);
+    EXPECT_EQ(colour.width, grey.width);
+    EXPECT_EQ(colour.height, grey.height);
+    ASSERT_FALSE(grey.pixels.empty());
+    EXPECT_NE(grey.pixels, std::vector<uint8_t>(grey.pixels.size(), grey.pixels[0])); // a pattern, not one value
+    std::vector<uint8_t> widened;
+    for (const uint8_t value : grey.pixels) widened.insert(widened.end(), 3, value);
+    EXPECT_EQ(colour.pixels, widened);
 }
 
 TEST_F(ScannerAcquisitionTest, ThreePassAndHandScannerPagesEqualTheOnePassPage)
