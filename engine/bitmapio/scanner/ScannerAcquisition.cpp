@@ -123,7 +123,8 @@ void ReadPage(IScannerWindow& window, Platform::CScanner& scanner, SPageRead& re
     read.stopped = stopped;
 }
 
-// One pass: pages until the feeder is empty, else one page. 1 to go on with the next pass.
+// One pass: pages until the feeder is empty, else one page. 1 to go on with the next pass. The
+// caller cancels the device afterwards.
 int32_t RunPass(IScannerWindow& window, Platform::CScanner& scanner, const BitmapIO::STwainPageContext& context,
                 bool& rejected)
 {
@@ -133,34 +134,20 @@ int32_t RunPass(IScannerWindow& window, Platform::CScanner& scanner, const Bitma
         SPageRead read;
         ReadPage(window, scanner, read);
         errors.Append(read.errors);
-        if (read.stopped) {
-            scanner.Cancel();
-            return kScanCancelledByUser;
-        }
+        if (read.stopped) return kScanCancelledByUser;
         if (read.status == Platform::kScanNoDocuments) {
             if (pages == 0) errors.AddError(kMessageScannerEmpty);
-            scanner.Cancel();
             return kScanDone;
         }
-        if (read.status == Platform::kScanCancelled) { // the device itself stopped
-            scanner.Cancel();
-            return kScanCancelledByUser;
-        }
+        if (read.status == Platform::kScanCancelled) return kScanCancelledByUser; // the device itself stopped
         if (read.status != Platform::kScanGood) {
             if (!read.reported) AddScannerStatus(errors, read.status);
-            scanner.Cancel();
             return kScanFailed;
         }
         const int32_t answer = BitmapIO::OnTwainPage(read.page, context);
         if (answer == kScanPageRejected) rejected = true;
-        if (answer == kScanStopped) {
-            scanner.Cancel();
-            return kScanStopped;
-        }
-        if (read.overran || !feeder) {
-            scanner.Cancel();
-            return kScanDone;
-        }
+        if (answer == kScanStopped) return kScanStopped;
+        if (read.overran || !feeder) return kScanDone;
     }
 }
 
@@ -243,6 +230,7 @@ int32_t AcquireFromTwain(IScannerWindow* window, CError& errors, IScannerMessage
     int32_t result = kScanDone;
     while (window->AskScan(*scanner)) {
         result = RunPass(*window, *scanner, context, rejected);
+        scanner->Cancel();
         if (result != kScanDone) break;
     }
     if (rejected) errors.AddLibraryError(kScanPageRejected);
