@@ -9,8 +9,8 @@
 #include "engine/foundation/ProgressNotifier.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -52,15 +52,32 @@ bool IsFeeder(const Platform::CScanner& scanner)
            value.find("duplex") != std::string::npos;
 }
 
-// The devices, listed in the background; the library's status, or -563 when stopped.
-int32_t ListDevices(IScannerWindow& window, std::vector<Platform::SScannerDevice>& devices)
+// Runs work behind the window's progress pane (message textId); whether Stop was pressed, which
+// also calls onStop, if any. Stop comes on this thread and the flag is read once RunInBackground
+// returned, so a plain bool is enough.
+bool RunStoppable(IScannerWindow& window, int32_t textId, const std::function<void(IScanProgress&)>& work,
+                  const std::function<void()>& onStop = {})
+{
+    bool stopped = false;
+    window.RunInBackground(Message(textId), work, [&] {
+        stopped = true;
+        if (onStop) onStop();
+    });
+    return stopped;
+}
+
+// The devices, listed in the background: 1, -563 when stopped, else a failure (in errors).
+int32_t ListDevices(IScannerWindow& window, std::vector<Platform::SScannerDevice>& devices, CError& errors)
 {
     int32_t status = Platform::kScanGood;
-    std::atomic<bool> stopped{false};
-    window.RunInBackground(Message(kMessageLookingForScanners),
-                           [&](IScanProgress&) { status = Platform::ListScanners(devices); },
-                           [&] { stopped = true; });
-    return stopped ? kScanCancelledByUser : status;
+    if (RunStoppable(window, kMessageLookingForScanners,
+                     [&](IScanProgress&) { status = Platform::ListScanners(devices); }))
+        return kScanCancelledByUser;
+    if (status != Platform::kScanGood) {
+        AddScannerStatus(errors, status);
+        return kScanFailed;
+    }
+    return kScanDone;
 }
 
 struct SPageRead {
@@ -106,9 +123,8 @@ void ReadPageFrames(Platform::CScanner& scanner, IScanProgress& progress, SPageR
 
 void ReadPage(IScannerWindow& window, Platform::CScanner& scanner, SPageRead& read)
 {
-    std::atomic<bool> stopped{false};
-    window.RunInBackground(
-        Message(kMessageScanningPage),
+    read.stopped = RunStoppable(
+        window, kMessageScanningPage,
         [&](IScanProgress& progress) {
             try {
                 ReadPageFrames(scanner, progress, read);
@@ -116,11 +132,7 @@ void ReadPage(IScannerWindow& window, Platform::CScanner& scanner, SPageRead& re
                 read.status = Platform::kScanNoMemory;
             }
         },
-        [&] {
-            stopped = true;
-            scanner.Cancel();
-        });
-    read.stopped = stopped;
+        [&] { scanner.Cancel(); });
 }
 
 // One pass: pages until the feeder is empty, else one page. 1 to go on with the next pass. The
@@ -166,12 +178,7 @@ int32_t SelectTwainSource(IScannerWindow* window, CError& errors)
 {
     if (!window) return kScanCancelledByUser;
     std::vector<Platform::SScannerDevice> devices;
-    const int32_t status = ListDevices(*window, devices);
-    if (status == kScanCancelledByUser) return status;
-    if (status != Platform::kScanGood) {
-        AddScannerStatus(errors, status);
-        return kScanFailed;
-    }
+    if (const int32_t found = ListDevices(*window, devices, errors); found != kScanDone) return found;
     if (devices.empty()) {
         errors.AddError(kMessageNoScanner);
         return kScanFailed;
@@ -195,12 +202,7 @@ int32_t AcquireFromTwain(IScannerWindow* window, CError& errors, IScannerMessage
 {
     if (!window) return kScanCancelledByUser;
     std::vector<Platform::SScannerDevice> devices;
-    int32_t status = ListDevices(*window, devices);
-    if (status == kScanCancelledByUser) return status;
-    if (status != Platform::kScanGood) {
-        AddScannerStatus(errors, status);
-        return kScanFailed;
-    }
+    if (const int32_t found = ListDevices(*window, devices, errors); found != kScanDone) return found;
     std::string name = KeptDevice();
     const bool listed = std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d.name == name; });
     if (name.empty() && devices.empty()) {
@@ -215,11 +217,10 @@ int32_t AcquireFromTwain(IScannerWindow* window, CError& errors, IScannerMessage
     }
 
     std::unique_ptr<Platform::CScanner> scanner;
-    bool stopped = false;
-    window->RunInBackground(Message(kMessageOpeningScanner),
-                            [&](IScanProgress&) { status = Platform::CScanner::Open(name, scanner); },
-                            [&] { stopped = true; });
-    if (stopped) return kScanCancelledByUser;
+    int32_t status = Platform::kScanGood;
+    if (RunStoppable(*window, kMessageOpeningScanner,
+                     [&](IScanProgress&) { status = Platform::CScanner::Open(name, scanner); }))
+        return kScanCancelledByUser;
     if (status != Platform::kScanGood) {
         AddScannerStatus(errors, status);
         return kScanFailed;
