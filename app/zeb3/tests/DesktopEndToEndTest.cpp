@@ -11,6 +11,7 @@
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
+#include "app/dialogs/DlgLensAdd.h"
 #include "app/dialogs/FileDialogAnswers.h"
 #include "app/dialogs/NewProjectType.h"
 #include "app/dialogs/SaveImageAsAnswers.h"
@@ -32,6 +33,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
 #include "engine/stitching/batchcropping/BatchCroppingProject.h"
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
@@ -44,6 +46,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -194,6 +197,22 @@ CRecordingUserInterface::DialogAnswer AddPhotographs(const fs::path& folder)
     };
 }
 
+// A user of the new-lens dialog who names the lens, types its field of view and presses OK.
+CRecordingUserInterface::DialogAnswer TypeLens(const QString& name, const QString& fieldOfView)
+{
+    return [name, fieldOfView](QDialog& dialog) {
+        for (const auto& [id, text] : {std::pair{LensAddControl::kName, name}, std::pair{LensAddControl::kFieldOfView, fieldOfView}}) {
+            auto* edit = FindControlAs<QLineEdit>(&dialog, id);
+            EXPECT_NE(edit, nullptr) << id;
+            if (!edit) return int(QDialog::Rejected);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(FindControlAs<QAbstractButton>(&dialog, LensAddControl::kOk), Qt::LeftButton);
+        return dialog.result();
+    };
+}
+
 // The save dialog shown and photographed, then answered with the file name.
 CRecordingUserInterface::DialogAnswer ShootThenSave(const fs::path& file)
 {
@@ -263,7 +282,8 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
     ASSERT_NE(view, nullptr);
     QTabWidget& sheet = *view->GetSheet();
     EXPECT_NE(FindPage<CPropPanorama>(*view), nullptr);
-    EXPECT_NE(FindPage<CPropPanoramaLens>(*view), nullptr);
+    auto* lensPage = FindPage<CPropPanoramaLens>(*view);
+    ASSERT_NE(lensPage, nullptr);
     auto* runPage = FindPage<CPropRunAndFinalize>(*view);
     ASSERT_NE(runPage, nullptr);
     EXPECT_EQ(sheet.indexOf(runPage), sheet.count() - 1);
@@ -273,14 +293,19 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
     ASSERT_GE(sheet.count(), 2);
     ClickOnPage(sheet, *sheet.widget(1), kImagesPageAdd);
     EXPECT_TRUE(ui.dialogAnswers.empty());
-    for (const auto& r : ui.records) std::printf("record: %d %s %s\n", r.dialog, r.dialogClass.toUtf8().constData(), r.box.text.toUtf8().constData());
     ASSERT_EQ(project->GetImageCount(), 4);
     EXPECT_TRUE(document->IsModified());
+
+    // The photographs' lens, 40° wide, made on the lens page.
+    ui.dialogAnswers = {TypeLens(QStringLiteral("Sample 40"), QStringLiteral("40"))};
+    ClickOnPage(sheet, *lensPage, kControlNewLens);
+    EXPECT_TRUE(ui.dialogAnswers.empty());
+    ASSERT_NE(project->GetLens(), nullptr);
+    EXPECT_DOUBLE_EQ(project->GetLens()->GetFieldOfView(), 40.0);
 
     // The run, from the run page: it ends in the result window.
     ClickOnPage(sheet, *runPage, kControlFullRun);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsStopAvailable() && frame.GetImageDocCount() == 1; }, 30000));
-    for (const QString& text : ui.Texts()) std::printf("box: %s\n", text.toUtf8().constData());
     ASSERT_EQ(frame.GetImageDocCount(), 1);
     auto* result = dynamic_cast<CImageDoc*>(frame.GetImageDocs()[0]);
     ASSERT_NE(result, nullptr);
