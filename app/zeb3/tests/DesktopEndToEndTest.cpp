@@ -1,6 +1,7 @@
 // The desktop as the program makes it, under a display server, used as a person would: File → New
 // answered "panorama", "one row" in the real dialogs; the one-row example's photographs added from
-// the images page through the real open-images dialog; the run started from the run page's button;
+// the images page through the real open-images dialog; their 40° lens made on the lens page in the
+// real new-lens dialog; the run started from the run page's button;
 // the result saved through Save Image As in the real dialog as TIFF, which matches the batch run of
 // the same project. Screenshots of the main window after the run and of the save dialog go to
 // QUILVANT_SCREENSHOTS_DIR.
@@ -201,7 +202,8 @@ CRecordingUserInterface::DialogAnswer AddPhotographs(const fs::path& folder)
 CRecordingUserInterface::DialogAnswer TypeLens(const QString& name, const QString& fieldOfView)
 {
     return [name, fieldOfView](QDialog& dialog) {
-        for (const auto& [id, text] : {std::pair{LensAddControl::kName, name}, std::pair{LensAddControl::kFieldOfView, fieldOfView}}) {
+        for (const auto& [id, text] :
+             {std::pair{LensAddControl::kName, name}, std::pair{LensAddControl::kFieldOfView, fieldOfView}}) {
             auto* edit = FindControlAs<QLineEdit>(&dialog, id);
             EXPECT_NE(edit, nullptr) << id;
             if (!edit) return int(QDialog::Rejected);
