@@ -1,0 +1,348 @@
+// The desktop as the program makes it, under a display server, used as a person would: File → New
+// answered "panorama", "one row" in the real dialogs; the one-row example's photographs added from
+// the images page through the real open-images dialog; their 40° lens made on the lens page in the
+// real new-lens dialog; the run started from the run page's button;
+// the result saved through Save Image As in the real dialog as TIFF, which matches the batch run of
+// the same project. Screenshots of the main window after the run and of the save dialog go to
+// QUILVANT_SCREENSHOTS_DIR.
+#include "app/batch/BatchRun.h"
+#include "app/desktop/DesktopApplication.h"
+#include "app/desktop/GuardedApplication.h"
+#include "app/desktop/ImageDoc.h"
+#include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDoc.h"
+#include "app/desktop/ProjectView.h"
+#include "app/dialogs/DlgLensAdd.h"
+#include "app/dialogs/FileDialogAnswers.h"
+#include "app/dialogs/NewProjectType.h"
+#include "app/dialogs/SaveImageAsAnswers.h"
+#include "app/dialogs/ZebFileDialog.h"
+#include "app/pages/ProjectPages.h"
+#include "app/pages/PropPanorama.h"
+#include "app/pages/PropPanoramaLens.h"
+#include "app/pages/PropRunAndFinalize.h"
+#include "app/pages/StandardPageDialogs.h"
+#include "app/services/RecordingUserInterface.h"
+#include "app/widgets/ControlId.h"
+#include "engine/bitmapio/ApplicationServices.h"
+#include "engine/bitmapio/BitmapIO.h"
+#include "engine/documents/DocumentFileServices.h"
+#include "engine/foundation/DesktopFrameServices.h"
+#include "engine/imagestore/MultiResolutionBitmap.h"
+#include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/PixelKind.h"
+#include "engine/project/Application.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
+#include "engine/project/lens/Lens.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
+#include "engine/stitching/lenswizard/LensWizardProject.h"
+#include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "testing/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The controls the test presses, by the ids the dialogs and pages give them.
+constexpr int kButtonOk = 1;
+constexpr int kPanoramaRow = 1048;          // the project kind's panorama button
+constexpr int kOneRow = 1087;               // the panorama's first arrangement
+constexpr int kImagesPageAdd = 1040;        // add on the images page
+constexpr int kImagesDialogAdd = 1068;      // add the files selected in the dialog's view
+constexpr int kImagesDialogOpenAdded = 1251;
+constexpr int kImagesDialogOk = 32787;
+const char* const kPhotographs[] = {"view01.jpg", "view02.jpg", "view03.jpg", "view04.jpg"};
+
+// The program's application object on the display the test runs under, with the file services and
+// project types installed as the program installs them.
+class CDisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Vantor::BitmapIO::InstallImageFileServices();
+        Vantor::Documents::InstallDocumentFileServices();
+        Vantor::RegisterBatchCroppingProjectType();
+        Vantor::RegisterPanoramaStitchingProjectTypes();
+        Vantor::RegisterLensWizardProjectTypes();
+        Vantor::RegisterMosaicStitchingProjectType();
+        const fs::path runtime = Testing::TestRoot() / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+        m_app = std::make_unique<CGuardedApplication>(m_argc, m_argv);
+        QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
+    }
+    void TearDown() override
+    {
+        Vantor::CApplication::GetInstance().StopBackgroundThreads();
+        m_app.reset();
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[8] = "zeb3";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<CGuardedApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_display = ::testing::AddGlobalTestEnvironment(new CDisplayEnvironment);
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::stringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    return bytes.str();
+}
+
+// True when both files hold the same picture, pixel for pixel (the first difference otherwise).
+::testing::AssertionResult SamePixels(const fs::path& a, const fs::path& b)
+{
+    Vantor::CError errors;
+    const auto first = Vantor::BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, a.string(), nullptr);
+    const auto second = Vantor::BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, b.string(), nullptr);
+    if (!first || !second) return ::testing::AssertionFailure() << "unreadable: " << errors.GetErrorText();
+    if (first->GetWidth() != second->GetWidth() || first->GetHeight() != second->GetHeight() ||
+        first->GetPixelKind() != second->GetPixelKind())
+        return ::testing::AssertionFailure() << "sizes or kinds differ";
+    const auto viewA = first->CreateView(0, 0, 0);
+    const auto viewB = second->CreateView(0, 0, 0);
+    const size_t pixelBytes = size_t(Vantor::GetBytesPerPixel(first->GetPixelKind()));
+    for (int32_t y = 0; y < first->GetHeight(); ++y)
+        for (int32_t x = 0; x < first->GetWidth(); ++x)
+            if (std::memcmp(viewA->GetPixelAddress({x, y}), viewB->GetPixelAddress({x, y}), pixelBytes) != 0)
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+fs::path ShotFolder()
+{
+    const char* folder = std::getenv("QUILVANT_SCREENSHOTS_DIR");
+    return folder && *folder ? fs::path(folder) : Testing::TestRoot() / "screenshots";
+}
+
+void SaveShot(QWidget& widget, const char* name)
+{
+    const fs::path folder = ShotFolder();
+    fs::create_directories(folder);
+    QTest::qWait(150); // the last paints
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / name).string()), "PNG")) << name;
+}
+
+// A user who clicks the controls of the ids in the dialog, then its OK button.
+CRecordingUserInterface::DialogAnswer ClickThenOk(std::vector<int> ids)
+{
+    return [ids](QDialog& dialog) {
+        for (int id : ids) {
+            auto* button = FindControlAs<QAbstractButton>(&dialog, id);
+            EXPECT_NE(button, nullptr) << id;
+            if (button) QTest::mouseClick(button, Qt::LeftButton);
+        }
+        auto* ok = FindControlAs<QAbstractButton>(&dialog, kButtonOk);
+        EXPECT_NE(ok, nullptr) << dialog.metaObject()->className();
+        if (ok) ok->click();
+        return dialog.result();
+    };
+}
+
+// A user of the open-images dialog who goes to the folder, selects the photographs, adds them with
+// the add button, leaves them unopened and presses OK.
+CRecordingUserInterface::DialogAnswer AddPhotographs(const fs::path& folder)
+{
+    return [folder](QDialog& shown) {
+        auto* dialog = dynamic_cast<CZebFileDialog*>(&shown);
+        EXPECT_NE(dialog, nullptr) << shown.metaObject()->className();
+        if (!dialog) return int(QDialog::Rejected);
+        dialog->OpenFolder(QString::fromStdString(folder.string()));
+        dialog->open();
+        // The JPEG type, as the photographs are.
+        auto* types = FindControlAs<QComboBox>(dialog, kControlTypeCombo);
+        EXPECT_NE(types, nullptr);
+        if (types) types->setCurrentIndex(types->findText(QStringLiteral("JPEG"), Qt::MatchStartsWith));
+        const auto listed = [&] {
+            return dialog->IsFolderLoaded() &&
+                   dialog->GetFileModel()->rowCount(dialog->GetFileView()->rootIndex()) >= int(std::size(kPhotographs));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(listed, 5000));
+        QCoreApplication::processEvents(); // the model sorts what it listed
+        QStringList names;
+        for (const char* name : kPhotographs) names << QString::fromLatin1(name);
+        dialog->SelectInView(names);
+        QTest::mouseClick(FindControlAs<QAbstractButton>(dialog, kImagesDialogAdd), Qt::LeftButton);
+        if (auto* open = FindControlAs<QCheckBox>(dialog, kImagesDialogOpenAdded); open && open->isChecked())
+            QTest::mouseClick(open, Qt::LeftButton);
+        QTest::mouseClick(FindControlAs<QAbstractButton>(dialog, kImagesDialogOk), Qt::LeftButton);
+        return dialog->result();
+    };
+}
+
+// A user of the new-lens dialog who names the lens, types its field of view and presses OK.
+CRecordingUserInterface::DialogAnswer TypeLens(const QString& name, const QString& fieldOfView)
+{
+    return [name, fieldOfView](QDialog& dialog) {
+        for (const auto& [id, text] :
+             {std::pair{LensAddControl::kName, name}, std::pair{LensAddControl::kFieldOfView, fieldOfView}}) {
+            auto* edit = FindControlAs<QLineEdit>(&dialog, id);
+            EXPECT_NE(edit, nullptr) << id;
+            if (!edit) return int(QDialog::Rejected);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(FindControlAs<QAbstractButton>(&dialog, LensAddControl::kOk), Qt::LeftButton);
+        return dialog.result();
+    };
+}
+
+// The save dialog shown and photographed, then answered with the file name.
+CRecordingUserInterface::DialogAnswer ShootThenSave(const fs::path& file)
+{
+    return [file](QDialog& dialog) {
+        dialog.open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        SaveShot(dialog, "desktop-save-image-as.png");
+        return SaveImageAsFile(QString::fromStdString(file.string()))(dialog);
+    };
+}
+
+// Shows the page of the sheet and clicks its button.
+void ClickOnPage(QTabWidget& sheet, QWidget& page, int id)
+{
+    sheet.setCurrentWidget(&page);
+    auto* button = FindControlAs<QAbstractButton>(&page, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }, 5000)) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+template <class T>
+T* FindPage(const CProjectView& view)
+{
+    for (int i = 0; i < view.GetSheet()->count(); ++i)
+        if (auto* page = dynamic_cast<T*>(view.GetSheet()->widget(i))) return page;
+    return nullptr;
+}
+
+TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
+{
+    Testing::CTempFolder folder;
+    const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
+    for (const char* name : kPhotographs) fs::copy(example / name, folder / name);
+
+    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
+    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    auto application = std::make_unique<CDesktopApplication>(true);
+    application->SetBusHandOver(false);
+    application->SetNewProjectChooser(ChooseNewProjectType);
+    InstallProjectPages();
+    InstallStandardPageDialogs();
+    application->InitDocTemplates();
+    Vantor::CError report;
+    ASSERT_TRUE(application->CreateMainFrame(report)) << report.GetErrorText();
+    CMainFrame& frame = *application->GetMainFrame();
+    frame.setGeometry(0, 0, 1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 10000));
+
+    // File → New: a panorama of one row.
+    ui.dialogAnswers = {ClickThenOk({kPanoramaRow}), ClickThenOk({kOneRow})};
+    QAction* fileNew = frame.Commands().Action(kCommandNewProject);
+    ASSERT_NE(fileNew, nullptr);
+    frame.Commands().UpdateAction(kCommandNewProject);
+    ASSERT_TRUE(fileNew->isEnabled());
+    fileNew->trigger();
+    EXPECT_TRUE(ui.dialogAnswers.empty());
+    auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(document, nullptr);
+    auto* project = dynamic_cast<Vantor::CProject*>(document->GetProject());
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_ROW);
+    auto* view = dynamic_cast<CProjectView*>(document->GetView());
+    ASSERT_NE(view, nullptr);
+    QTabWidget& sheet = *view->GetSheet();
+    EXPECT_NE(FindPage<CPropPanorama>(*view), nullptr);
+    auto* lensPage = FindPage<CPropPanoramaLens>(*view);
+    ASSERT_NE(lensPage, nullptr);
+    auto* runPage = FindPage<CPropRunAndFinalize>(*view);
+    ASSERT_NE(runPage, nullptr);
+    EXPECT_EQ(sheet.indexOf(runPage), sheet.count() - 1);
+
+    // The photographs, from the images page (the sheet's second page).
+    ui.dialogAnswers = {AddPhotographs(folder.Path())};
+    ASSERT_GE(sheet.count(), 2);
+    ClickOnPage(sheet, *sheet.widget(1), kImagesPageAdd);
+    EXPECT_TRUE(ui.dialogAnswers.empty());
+    ASSERT_EQ(project->GetImageCount(), 4);
+    EXPECT_TRUE(document->IsModified());
+
+    // The photographs' lens, 40° wide, made on the lens page.
+    ui.dialogAnswers = {TypeLens(QStringLiteral("Sample 40"), QStringLiteral("40"))};
+    ClickOnPage(sheet, *lensPage, kControlNewLens);
+    EXPECT_TRUE(ui.dialogAnswers.empty());
+    ASSERT_NE(project->GetLens(), nullptr);
+    EXPECT_DOUBLE_EQ(project->GetLens()->GetFieldOfView(), 40.0);
+
+    // The run, from the run page: it ends in the result window.
+    ClickOnPage(sheet, *runPage, kControlFullRun);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsStopAvailable() && frame.GetImageDocCount() == 1; }, 30000));
+    ASSERT_EQ(frame.GetImageDocCount(), 1);
+    auto* result = dynamic_cast<CImageDoc*>(frame.GetImageDocs()[0]);
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(result->GetImage() && result->GetImage()->IsPreviewImage());
+    ASSERT_NE(result->GetFrameWindow(), nullptr);
+    EXPECT_TRUE(result->GetFrameWindow()->isVisible());
+    SaveShot(frame, "desktop-after-run.png");
+
+    // File → Save Image As, a TIFF named in the real dialog.
+    const fs::path desktop = folder / "desktop.tif";
+    ui.dialogAnswers = {ShootThenSave(desktop)};
+    QAction* saveAs = frame.Commands().Action(kCommandSaveImageAs);
+    ASSERT_NE(saveAs, nullptr);
+    frame.Commands().UpdateAction(kCommandSaveImageAs);
+    ASSERT_TRUE(saveAs->isEnabled());
+    saveAs->trigger();
+    ASSERT_TRUE(fs::exists(desktop));
+    EXPECT_FALSE(result->IsModified());
+
+    // The same project saved and run in the batch gives the same picture.
+    const fs::path projectFile = folder / "desktop.xqv";
+    ui.dialogAnswers = {ChooseFile(QString::fromStdString(projectFile.string()))};
+    document->OnFileSaveAs();
+    ASSERT_TRUE(fs::exists(projectFile));
+    SBatchJob job;
+    job.projectFile = projectFile.string();
+    const fs::path batch = folder / "batch.tif";
+    job.saveArguments.SetOutputFileName(batch.string());
+    job.stopRequested = [] { return false; };
+    ASSERT_EQ(RunBatchJob(job, report), EBatchOutcome::Saved) << report.GetErrorText();
+    if (ReadBytes(desktop) != ReadBytes(batch)) EXPECT_TRUE(SamePixels(desktop, batch)); // metadata may differ
+
+    document->SetModifiedFlag(false);
+    application.reset();
+    Vantor::EndQuitForTests();
+}
+
+} // namespace
