@@ -1,12 +1,10 @@
 #include "app/pages/PropPanorama.h"
 
 #include "app/desktop/MainFrame.h"
-#include "app/pages/DegreesText.h"
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
-#include "app/widgets/UpDownCtrl.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 
@@ -15,11 +13,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -188,33 +184,15 @@ QWidget* CPropPanorama::CreateFirstPositionGroup()
     auto* box = new QCheckBox(Text(kItemOverwriteFirstPosition), group);
     SetControlId(box, kControlOverwriteFirstPosition);
     column->addWidget(box);
-    column->addWidget(CreateAngleRow(kControlTiltLabel, kItemTilt, kControlFirstTilt, kControlFirstTiltUpDown));
-    column->addWidget(CreateAngleRow(kControlRollLabel, kItemRoll, kControlFirstRoll, kControlFirstRollUpDown));
+    for (const SAngleRow row :
+         {SAngleRow{EAngle::Tilt, kControlTiltLabel, kItemTilt, kControlFirstTilt, kControlFirstTiltUpDown},
+          SAngleRow{EAngle::Roll, kControlRollLabel, kItemRoll, kControlFirstRoll, kControlFirstRollUpDown}}) {
+        SAngleRow stretched = row;
+        stretched.stretchLabel = true;
+        column->addWidget(CreateAngleRow(stretched));
+    }
     column->addStretch(1);
     return group;
-}
-
-QWidget* CPropPanorama::CreateAngleRow(int labelId, int labelItem, int editId, int upDownId)
-{
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Text(labelItem), row);
-    SetControlId(label, labelId);
-    auto* edit = new QLineEdit(row);
-    SetControlId(edit, editId);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
-    label->setBuddy(edit);
-    auto* upDown = new CUpDownCtrl(row);
-    SetControlId(upDown, upDownId);
-    layout->addWidget(label, 1);
-    layout->addWidget(edit);
-    layout->addWidget(upDown);
-    connect(edit, &QLineEdit::textEdited, this, [this, editId] { OnAngleEdited(editId); });
-    OnFocusLost(edit, [this] { WriteAngles(); });
-    connect(upDown->UpButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, +1); });
-    connect(upDown->DownButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, -1); });
-    return row;
 }
 
 void CPropPanorama::LoadFromProject()
@@ -251,17 +229,6 @@ void CPropPanorama::WriteFlagMode()
 {
     if (m_flagModeIndex < 0) return;
     FindControlAs<QRadioButton>(this, kFlagModes[m_flagModeIndex].button)->setChecked(true);
-}
-
-void CPropPanorama::WriteAngles()
-{
-    for (auto [id, value] : {std::pair{kControlFirstTilt, GetProject().GetProjectTilt()},
-                             std::pair{kControlFirstRoll, GetProject().GetProjectRoll()}}) {
-        auto* edit = FindControlAs<QLineEdit>(this, id);
-        const QSignalBlocker quiet(edit);
-        edit->setText(FormatDegrees(value));
-        HighlightInvalidControl(edit);
-    }
 }
 
 void CPropPanorama::showEvent(QShowEvent* event)
@@ -366,35 +333,6 @@ void CPropPanorama::OnBoxClicked(int id, bool on)
     }
     UpdateControls();
     MarkModified();
-}
-
-void CPropPanorama::OnAngleEdited(int editId)
-{
-    if (!m_initialised) return;
-    const double value = LeadingDouble(FindControlAs<QLineEdit>(this, editId)->text());
-    if (editId == kControlFirstTilt)
-        GetProject().SetProjectTilt(value);
-    else
-        GetProject().SetProjectRoll(value);
-    MarkModified();
-}
-
-void CPropPanorama::OnAngleStep(int editId, int step)
-{
-    Vantor::CProject& project = GetProject();
-    if (editId == kControlFirstTilt)
-        project.SetProjectTilt(StepDegrees(project.GetProjectTilt(), step, kTiltLimit));
-    else
-        project.SetProjectRoll(StepDegrees(project.GetProjectRoll(), step, kRollLimit));
-    WriteAngles();
-    MarkModified();
-}
-
-bool CPropPanorama::ValidateControl(int id, QWidget* control, QString* message)
-{
-    if (id == kControlFirstTilt) return CheckDoubleRange(control, nullptr, -kTiltLimit, kTiltLimit, message);
-    if (id == kControlFirstRoll) return CheckDoubleRange(control, nullptr, -kRollLimit, kRollLimit, message);
-    return CPropPM::ValidateControl(id, control, message);
 }
 
 void CPropPanorama::UpdateImageViewOverlays()

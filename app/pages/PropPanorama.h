@@ -45,9 +45,6 @@ inline constexpr int kControlFirstRollUpDown = 1360;
 inline constexpr int kControlTiltLabel = 1100;
 inline constexpr int kControlRollLabel = 1183;
 
-inline constexpr double kTiltLimit = 75;
-inline constexpr double kRollLimit = 15;
-
 class CPropPanorama : public CPropPM {
 public:
     CPropPanorama(Vantor::CProject& project, CMainFrame* frame);
@@ -58,8 +55,6 @@ public:
     void SetFlagMode(uint32_t value, int buttonId);
     int GetFlagModeIndex() const { return m_flagModeIndex; }
 
-    bool ValidateControl(int id, QWidget* control, QString* message) override;
-
 protected:
     void ReloadFromProject() override;
     void showEvent(QShowEvent* event) override;
@@ -67,12 +62,8 @@ protected:
 private:
     QWidget* CreatePositioningGroup();
     QWidget* CreateFirstPositionGroup();
-    QWidget* CreateAngleRow(int labelId, int labelItem, int editId, int upDownId);
     void LoadFromProject();
     void WriteFlagMode();
-    void WriteAngles();
-    void OnAngleEdited(int editId);
-    void OnAngleStep(int editId, int step);
     void OnBoxClicked(int id, bool on);
     void UpdateImageViewOverlays();
     bool IsSeveralRows() const;
