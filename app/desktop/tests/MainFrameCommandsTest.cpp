@@ -3,7 +3,9 @@
 #include "FrameTesting.h"
 
 #include "app/desktop/MainFrameCommandIds.h"
+#include "app/services/CheckForUpdateCommand.h"
 #include "app/services/DlgOptOutMessage.h"
+#include "app/services/ReportProblemCommand.h"
 #include "engine/foundation/ResourceModule.h"
 #include "engine/project/Application.h"
 #include "testing/TempFolder.h"
@@ -132,8 +134,8 @@ TEST_F(FrameCommands, EachStateOffersItsCommands)
         {"flag navigation", {kToggleMarkerDropMode, kNextCommonFlag}},
         {"project window (checked too)", {kToggleProjectWindow}},
     };
-    const std::vector<int> always = {kNewProject,  kArrangeImageWindows, kTileWindows, kOpenWebPage,
-                                     kReportBug,   kCheckForUpdate,      kPreferences, kNothing};
+    const std::vector<int> always = {kNewProject,           kArrangeImageWindows,   kTileWindows, kOpenWebPage,
+                                     kReportProblemCommand, kCheckForUpdateCommand, kPreferences, kNothing};
     struct SState {
         const char* name;
         bool project = true;
