@@ -141,7 +141,6 @@ CPropPanorama::CPropPanorama(Vantor::CProject& project, CMainFrame* frame)
         }
 
     InitPage(); // the shared controls, the hint panel and the checks
-    m_initialised = true;
     FindControl(this, kControlAutoStitchSettings)
         ->setEnabled(m_flagModeIndex == 0 && GetPageDialogs().autoStitchSettings != nullptr);
 
@@ -219,7 +218,7 @@ void CPropPanorama::LoadFromProject()
 void CPropPanorama::ReloadFromProject()
 {
     CPropPM::ReloadFromProject();
-    if (!m_initialised) return; // the constructor loads the page itself
+    if (m_opening) return; // the constructor loads the page itself
     LoadFromProject();
     UpdateControls();
     UpdateImageViewOverlays();
@@ -261,15 +260,13 @@ void CPropPanorama::UpdateControls()
     Vantor::CProject& project = GetProject();
     if (!IsSeveralRows()) {
         const bool few = project.GetImageCount() < 3;
-        if (m_initialised) {
-            for (int id : {kControlFlags3, kControlFlags5}) {
-                FindControl(this, id)->setEnabled(!few);
-                FindControl(this, id)->setVisible(!few);
-            }
-            for (int id : {kControlFlags6, kControlFlags8}) {
-                FindControl(this, id)->setEnabled(few);
-                FindControl(this, id)->setVisible(few);
-            }
+        for (int id : {kControlFlags3, kControlFlags5}) {
+            FindControl(this, id)->setEnabled(!few);
+            FindControl(this, id)->setVisible(!few);
+        }
+        for (int id : {kControlFlags6, kControlFlags8}) {
+            FindControl(this, id)->setEnabled(few);
+            FindControl(this, id)->setVisible(few);
         }
         // A mode that does not fit the image count becomes its counterpart.
         int switchTo = -1;
@@ -277,14 +274,7 @@ void CPropPanorama::UpdateControls()
         if (few && m_flagModeIndex == 3) switchTo = 5;
         if (!few && m_flagModeIndex == 4) switchTo = 2;
         if (!few && m_flagModeIndex == 5) switchTo = 3;
-        if (switchTo >= 0) {
-            if (m_initialised) {
-                SetFlagMode(kFlagModes[switchTo].value, kFlagModes[switchTo].button);
-            } else {
-                project.SetNumberOfFlagsToUse(kFlagModes[switchTo].value);
-                m_flagModeIndex = switchTo;
-            }
-        }
+        if (switchTo >= 0) SetFlagMode(kFlagModes[switchTo].value, kFlagModes[switchTo].button);
     }
 
     auto* work16 = FindControlAs<QCheckBox>(this, kControlWork16Bits);

@@ -50,7 +50,7 @@ public:
     CPropPanorama(Vantor::CProject& project, CMainFrame* frame);
 
     void OnProjectChanged(int hint) override;
-    virtual void UpdateControls();
+    void UpdateControls();
     // One of the six radio buttons: the mode's value and its button.
     void SetFlagMode(uint32_t value, int buttonId);
     int GetFlagModeIndex() const { return m_flagModeIndex; }
@@ -69,6 +69,5 @@ private:
     bool IsSeveralRows() const;
 
     int m_flagModeIndex = -1;
-    bool m_initialised = false;
     bool m_opening = true; // no document is marked while the page is made
 };
