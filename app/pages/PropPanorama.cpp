@@ -131,14 +131,14 @@ CPropPanorama::CPropPanorama(Vantor::CProject& project, CMainFrame* frame)
     LoadFromProject();
 
     // The layout of the several-row panorama: the automatic search or one flag, nothing more.
-    if (IsSeveralRows())
-        for (int id : {kControlFlags3, kControlFlags5, kControlFlags6, kControlFlags8, kControlFirstPositionGroup,
-                       kControlOverwriteFirstPosition, kControlTiltLabel, kControlRollLabel, kControlFirstTilt,
-                       kControlFirstRoll, kControlFirstTiltUpDown, kControlFirstRollUpDown}) {
-            QWidget* control = FindControl(this, id);
-            control->setEnabled(false);
-            control->setVisible(false);
-        }
+    if (IsSeveralRows()) {
+        const int unused[] = {kControlFlags3, kControlFlags5, kControlFlags6, kControlFlags8,
+                              kControlFirstPositionGroup, kControlOverwriteFirstPosition, kControlTiltLabel,
+                              kControlRollLabel, kControlFirstTilt, kControlFirstRoll, kControlFirstTiltUpDown,
+                              kControlFirstRollUpDown};
+        EnableControls(false, unused);
+        ShowControls(false, unused);
+    }
 
     InitPage(); // the shared controls, the hint panel and the checks
     FindControl(this, kControlAutoStitchSettings)
@@ -201,14 +201,10 @@ void CPropPanorama::LoadFromProject()
         int id;
         bool value;
     };
+    // The shared boxes are CPropPM's; 16 bits and sharpening follow in UpdateControls.
     for (const SBox box : {SBox{kControlAlignRows, project.GetAlignRowsHorizontally()},
-                           SBox{kControlWork16Bits, project.GetWorkInternallyIn16Bits()},
                            SBox{kControlWrapping360, project.GetWrapping360()},
-                           SBox{kControlSharpen, project.GetAntiAliasing() && project.GetSharpenResultingImage()},
-                           SBox{kControlOverwriteFirstPosition, project.GetOverwriteFirstImagePosition()},
-                           SBox{kControlAntiAliasing, project.GetAntiAliasing()},
-                           SBox{kControlAutoCrop, project.GetAutoCrop()},
-                           SBox{kControlAdjustColors, project.GetAdjustColors()}})
+                           SBox{kControlOverwriteFirstPosition, project.GetOverwriteFirstImagePosition()}})
         FindControlAs<QCheckBox>(this, box.id)->setChecked(box.value);
     m_flagModeIndex = FlagModeIndex(project.GetEffectiveNumberOfFlagsToUse());
     WriteFlagMode();
@@ -260,14 +256,12 @@ void CPropPanorama::UpdateControls()
     Vantor::CProject& project = GetProject();
     if (!IsSeveralRows()) {
         const bool few = project.GetImageCount() < 3;
-        for (int id : {kControlFlags3, kControlFlags5}) {
-            FindControl(this, id)->setEnabled(!few);
-            FindControl(this, id)->setVisible(!few);
-        }
-        for (int id : {kControlFlags6, kControlFlags8}) {
-            FindControl(this, id)->setEnabled(few);
-            FindControl(this, id)->setVisible(few);
-        }
+        const int manyImageModes[] = {kControlFlags3, kControlFlags5};
+        const int fewImageModes[] = {kControlFlags6, kControlFlags8};
+        EnableControls(!few, manyImageModes);
+        ShowControls(!few, manyImageModes);
+        EnableControls(few, fewImageModes);
+        ShowControls(few, fewImageModes);
         // A mode that does not fit the image count becomes its counterpart.
         int switchTo = -1;
         if (few && m_flagModeIndex == 2) switchTo = 4;
