@@ -262,7 +262,7 @@ uint32_t CPropPanoramaLens::RowCount()
 void CPropPanoramaLens::UpdateLensControls()
 {
     Vantor::CProject& project = GetProject();
-    const size_t lenses = project.GetApplication().GetStockLensNames(&project).size();
+    const int lenses = m_list->count(); // the stock lenses the page lists
     const int mode = GetEffectiveFlagMode();
     if (mode == 5 || mode == 8) {
         ShowControls(false, kLensControls);
