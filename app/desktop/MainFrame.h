@@ -85,8 +85,6 @@ struct SMainFrameOptions {
     std::function<int64_t()> now;
     // The progress bars' animation clock; null: ProgressClockNow.
     ProgressClock progressClock;
-    // Hands a web address to the desktop's opener; null: Vantor::OpenDocument.
-    std::function<bool(const std::string& address)> openAddress;
 };
 
 // The frame's update rules (MainFrameCommands.cpp).

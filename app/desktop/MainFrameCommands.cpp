@@ -14,6 +14,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ReportProblemCommand.h"
 #include "app/services/ShowError.h"
+#include "app/widgets/LinkOpener.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/OpenDocument.h"
 #include "engine/project/Application.h"
@@ -273,10 +274,7 @@ void CMainFrame::OnOpenWebPage()
 {
     if (IsGone()) return;
     const std::string address = LoadResourceString(kStringWebPage).trimmed().toStdString();
-    const auto open = [this](const std::string& target) {
-        return m_options.openAddress ? m_options.openAddress(target) : Vantor::OpenDocument(target);
-    };
-    if (IsWebAddress(address) && open(address)) return;
+    if (IsWebAddress(address) && OpenLinkTarget(address)) return;
     Vantor::CError report;
     report.AddErrorFormatted(kMessageWebPageNotOpened, address);
     ShowError(&report, false);

@@ -6,6 +6,7 @@
 #include "app/services/CheckForUpdateCommand.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ReportProblemCommand.h"
+#include "app/widgets/LinkOpener.h"
 #include "engine/foundation/ResourceModule.h"
 #include "engine/project/Application.h"
 #include "testing/TempFolder.h"
@@ -49,14 +50,7 @@ protected:
     {
         Vantor::CApplication::GetInstance().SetAcquiringImages(false);
         Vantor::CApplication::GetInstance().SetMarkerDropMode(false);
-        MakeFrame([this] {
-            SMainFrameOptions options;
-            options.openAddress = [this](const std::string& address) {
-                opened.push_back(address);
-                return true;
-            };
-            return options;
-        }());
+        MakeFrame();
         frame->SetApplicationTarget(&application);
     }
     void TearDown() override
@@ -108,6 +102,11 @@ protected:
     int documentsMade = 0;
     bool refuseDocument = false;
     std::vector<std::string> opened;
+    CLinkOpenerScope links{SLinkOpener{[this](const std::string& address) {
+                                           opened.push_back(address);
+                                           return true;
+                                       },
+                                       [] {}}};
 };
 
 // The commands the image and project windows run; here the application's stand-in runs them, so
