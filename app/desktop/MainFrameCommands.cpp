@@ -193,7 +193,7 @@ void CMainFrame::UpdateCommand(EFrameUpdate rule, CCmdUI& ui)
 
 void CMainFrame::OnToggleProjectWindow()
 {
-    if (IsGone() || !m_childFrame) return;
+    if (!m_childFrame) return;
     QMdiSubWindow* window = m_childFrame->GetWindow();
     if (window->isMinimized() || window->isMaximized()) window->showNormal();
     else window->showMinimized();
@@ -202,7 +202,7 @@ void CMainFrame::OnToggleProjectWindow()
 void CMainFrame::OnCloseActiveChild()
 {
     // Through the window's own close: its document may still ask to save.
-    if (!IsGone()) m_mdiArea->closeActiveSubWindow();
+    m_mdiArea->closeActiveSubWindow();
 }
 
 void CMainFrame::OnNewProject()
@@ -235,7 +235,6 @@ void CMainFrame::NewProject(const std::function<int()>& chooseType,
         window->show();
         m_mdiArea->setActiveSubWindow(window);
     }
-    m_imageNumberFresh = true;
     document->SetModifiedFlag(true);
     UpdateFrameTitle();
     if (m_application->IsAcquiringImages()) RefreshToolBar();
@@ -243,7 +242,7 @@ void CMainFrame::NewProject(const std::function<int()>& chooseType,
 
 void CMainFrame::OnSelectTwainSource()
 {
-    if (IsGone() || !m_scanner) return;
+    if (!m_scanner) return;
     Vantor::CError report;
     try {
         m_scanner->SelectSource(report);
@@ -255,7 +254,7 @@ void CMainFrame::OnSelectTwainSource()
 
 void CMainFrame::OnAcquireFromTwain()
 {
-    if (IsGone() || !m_scanner || m_application->IsAcquiringImages() || !GetActiveProject()) return;
+    if (!m_scanner || m_application->IsAcquiringImages() || !GetActiveProject()) return;
     m_application->SetAcquiringImages(true);
     RefreshToolBar();
     Vantor::CError report;
@@ -272,7 +271,6 @@ void CMainFrame::OnAcquireFromTwain()
 
 void CMainFrame::OnOpenWebPage()
 {
-    if (IsGone()) return;
     const std::string address = LoadResourceString(kStringWebPage).trimmed().toStdString();
     if (IsWebAddress(address) && OpenLinkTarget(address)) return;
     Vantor::CError report;

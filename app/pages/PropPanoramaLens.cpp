@@ -179,7 +179,6 @@ CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* fram
     } else {
         m_description->clear();
     }
-    if (project.GetProjectType() != Vantor::PT_PANORAMA_STITCHING_N_ROWS) ShowControls(false, kMainRowControls);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnLensChosen(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnEditLens(); });
