@@ -28,7 +28,6 @@ inline constexpr int32_t kMessageMainWindowFailed = 10961;
 
 inline constexpr int kCommandHelpTopics = 32828;
 inline constexpr int kCommandPrintSetup = 57606;
-inline constexpr int kCommandNewProject = 32778;
 
 class CDesktopApplication : public CCommandTarget {
 public:

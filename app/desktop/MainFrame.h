@@ -85,8 +85,6 @@ struct SMainFrameOptions {
     std::function<int64_t()> now;
     // The progress bars' animation clock; null: ProgressClockNow.
     ProgressClock progressClock;
-    // Hands a web address to the desktop's opener; null: Vantor::OpenDocument.
-    std::function<bool(const std::string& address)> openAddress;
 };
 
 // The frame's update rules (MainFrameCommands.cpp).
@@ -155,7 +153,6 @@ public:
     bool ValidateActiveProject(bool showErrors);
     void OnProjectExecutionFinished(Vantor::IProject* copy, Vantor::CError* errors, bool fullRun);
     void ReportRunSuccess(bool fullRun);
-    void OnScheduleExecution();
     void ArmScheduledExecution();
     bool IsRunAvailable();
     bool IsStopAvailable();
@@ -180,17 +177,6 @@ public:
     // The tile memory budget when the program is activated or deactivated.
     void OnActivateApp(bool active);
     void ShowContextMenu(const QPoint& globalPosition);
-
-    // Commands of the frame (MainFrameCommands.cpp). Acquire: with an active project and no
-    // acquisition running, the scanner's acquisition with the tool bar refreshed before and after;
-    // meanwhile the window stays open and a second request is ignored; its report (or exception)
-    // is shown afterwards. Web page: the address of string kStringWebPage, an http or https address
-    // only, goes to the desktop's opener; anything else, or an opener that fails, is reported.
-    void OnAcquireFromTwain();
-    void OnSelectTwainSource();
-    void OnOpenWebPage();
-    void OnToggleProjectWindow();
-    void OnCloseActiveChild();
 
     // Queued messages (CFrameMessenger).
     void OnProgressTimerMessage(bool on);
@@ -240,14 +226,12 @@ public:
         Vantor::CImageNumber number;
     };
     void OnFirstImageGroup();
-    void OnPreviousImageGroup();
     void OnNextImageGroup();
     void ShowImageGroup();
     // The windows that are not minimised, sorted by image number.
     std::vector<STileEntry> CollectImageWindows();
     void TileImageWindows(const std::vector<STileEntry>& windows, bool horizontal);
     void TileByProjectLayout(const std::vector<STileEntry>& windows);
-    void OnShowAllImages();
     void OnNextCommonFlag();
 
     // The project's image list (MainFrameImageList.cpp).
@@ -263,7 +247,6 @@ public:
     // target index, in ascending order; the images are numbered again along the grid.
     void MoveProjectImages(uint32_t target, std::span<const uint32_t> indices);
     void RemoveProjectImage(Vantor::CSerialNumber serial);
-    void OnRemoveActiveImage();
     // Turns the source images by +90 or -90 degrees; every window loads again, and when one fails
     // the rotation, the flags and the windows go back to what they were.
     void RotateSourceImages(int32_t degrees);
@@ -324,6 +307,21 @@ private:
     void BuildMenus();
     void MapCommands();
     void UpdateCommand(EFrameUpdate rule, CCmdUI& ui);
+    // Commands of the frame's map (MainFrameCommands.cpp). Acquire: with an active project and no
+    // acquisition running, the scanner's acquisition with the tool bar refreshed before and after;
+    // meanwhile the window stays open and a second request is ignored; its report (or exception)
+    // is shown afterwards. Web page: the address of string kStringWebPage, an http or https address
+    // only, goes to the desktop's opener; anything else, or an opener that fails, is reported.
+    void OnAcquireFromTwain();
+    void OnSelectTwainSource();
+    void OnOpenWebPage();
+    void OnToggleProjectWindow();
+    void OnCloseActiveChild();
+
+    void OnScheduleExecution();
+    void OnPreviousImageGroup();
+    void OnShowAllImages();
+    void OnRemoveActiveImage();
     // The map's handlers that are not operations of their own.
     void OnExecuteNow() { ExecuteProject(false); }
     void OnExecute() { ExecuteProject(true); }

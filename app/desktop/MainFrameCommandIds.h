@@ -1,5 +1,6 @@
 // The ids of the main frame's commands, for the files that map and handle them. The help commands
-// (32796, 32800, 32828, 32852, 57669, 57670) are the application's (DesktopApplication.h).
+// (32796, 32800, 32828, 32852, 57669, 57670) are the application's (DesktopApplication.h); Report
+// a Problem and Check for Update are kReportProblemCommand and kCheckForUpdateCommand (app/services).
 #pragma once
 
 namespace Command {
@@ -34,8 +35,6 @@ inline constexpr int kShowAllImages = 32809;
 inline constexpr int kRotateCounterclockwise = 32811;
 inline constexpr int kNextCommonFlag = 32818;
 inline constexpr int kOpenWebPage = 32821;
-inline constexpr int kReportBug = 32822;
-inline constexpr int kCheckForUpdate = 32823;
 inline constexpr int kPreferences = 32825;
 inline constexpr int kNothing = 32830;
 inline constexpr int kHiddenA = 32837;

@@ -14,6 +14,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ReportProblemCommand.h"
 #include "app/services/ShowError.h"
+#include "app/widgets/LinkOpener.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/OpenDocument.h"
 #include "engine/project/Application.h"
@@ -99,8 +100,8 @@ void CMainFrame::MapCommands()
         {kShowAllImages, &CMainFrame::OnShowAllImages, U::kProjectWithImages},
         {kRotateCounterclockwise, &CMainFrame::OnRotateCounterclockwise, U::kImageWindowsOpen},
         {kOpenWebPage, &CMainFrame::OnOpenWebPage, U::kNone},
-        {kReportBug, &CMainFrame::OnReportBug, U::kNone},
-        {kCheckForUpdate, &CMainFrame::OnCheckForUpdate, U::kNone},
+        {kReportProblemCommand, &CMainFrame::OnReportBug, U::kNone},
+        {kCheckForUpdateCommand, &CMainFrame::OnCheckForUpdate, U::kNone},
         {kPreferences, &CMainFrame::OnMemoryPreferences, U::kPreferences},
         {kCommandCropResult, &CMainFrame::OnCropResult, U::kNone},
         {kNothing, &CMainFrame::OnNothing, U::kNone},
@@ -192,7 +193,7 @@ void CMainFrame::UpdateCommand(EFrameUpdate rule, CCmdUI& ui)
 
 void CMainFrame::OnToggleProjectWindow()
 {
-    if (IsGone() || !m_childFrame) return;
+    if (!m_childFrame) return;
     QMdiSubWindow* window = m_childFrame->GetWindow();
     if (window->isMinimized() || window->isMaximized()) window->showNormal();
     else window->showMinimized();
@@ -201,7 +202,7 @@ void CMainFrame::OnToggleProjectWindow()
 void CMainFrame::OnCloseActiveChild()
 {
     // Through the window's own close: its document may still ask to save.
-    if (!IsGone()) m_mdiArea->closeActiveSubWindow();
+    m_mdiArea->closeActiveSubWindow();
 }
 
 void CMainFrame::OnNewProject()
@@ -234,7 +235,6 @@ void CMainFrame::NewProject(const std::function<int()>& chooseType,
         window->show();
         m_mdiArea->setActiveSubWindow(window);
     }
-    m_imageNumberFresh = true;
     document->SetModifiedFlag(true);
     UpdateFrameTitle();
     if (m_application->IsAcquiringImages()) RefreshToolBar();
@@ -242,7 +242,7 @@ void CMainFrame::NewProject(const std::function<int()>& chooseType,
 
 void CMainFrame::OnSelectTwainSource()
 {
-    if (IsGone() || !m_scanner) return;
+    if (!m_scanner) return;
     Vantor::CError report;
     try {
         m_scanner->SelectSource(report);
@@ -254,7 +254,7 @@ void CMainFrame::OnSelectTwainSource()
 
 void CMainFrame::OnAcquireFromTwain()
 {
-    if (IsGone() || !m_scanner || m_application->IsAcquiringImages() || !GetActiveProject()) return;
+    if (!m_scanner || m_application->IsAcquiringImages() || !GetActiveProject()) return;
     m_application->SetAcquiringImages(true);
     RefreshToolBar();
     Vantor::CError report;
@@ -271,12 +271,8 @@ void CMainFrame::OnAcquireFromTwain()
 
 void CMainFrame::OnOpenWebPage()
 {
-    if (IsGone()) return;
     const std::string address = LoadResourceString(kStringWebPage).trimmed().toStdString();
-    const auto open = [this](const std::string& target) {
-        return m_options.openAddress ? m_options.openAddress(target) : Vantor::OpenDocument(target);
-    };
-    if (IsWebAddress(address) && open(address)) return;
+    if (IsWebAddress(address) && OpenLinkTarget(address)) return;
     Vantor::CError report;
     report.AddErrorFormatted(kMessageWebPageNotOpened, address);
     ShowError(&report, false);

@@ -214,7 +214,7 @@ void CMainFrame::ReportRunSuccess(bool fullRun)
 void CMainFrame::OnScheduleExecution()
 {
     IProject* project = GetActiveProject();
-    if (IsGone() || !project || !m_scheduleDialog) return;
+    if (!project || !m_scheduleDialog) return;
     m_scheduleTimer.stop();
     // The dialog starts from the stored time when it lies ahead, else from now, so the chosen date
     // is always ahead of now.

@@ -54,22 +54,22 @@ void CMainFrame::OnZoomInAllViewers()
 
 void CMainFrame::OnArrangeImageWindows()
 {
-    if (!IsGone()) TileImageWindows(CollectImageWindows(), false);
+    TileImageWindows(CollectImageWindows(), false);
 }
 
 void CMainFrame::OnTileWindows()
 {
-    if (!IsGone()) TileImageWindows(CollectImageWindows(), true);
+    TileImageWindows(CollectImageWindows(), true);
 }
 
 void CMainFrame::OnArrangeByLayout()
 {
-    if (!IsGone()) TileByProjectLayout(CollectImageWindows());
+    TileByProjectLayout(CollectImageWindows());
 }
 
 void CMainFrame::OnToggleMarkerDropMode()
 {
-    if (!IsGone()) m_application->SetMarkerDropMode(!m_application->GetMarkerDropMode());
+    m_application->SetMarkerDropMode(!m_application->GetMarkerDropMode());
 }
 
 void CMainFrame::OnFirstImageGroup()

@@ -266,7 +266,6 @@ void CMainFrame::RemoveProjectImage(CSerialNumber serial)
 
 void CMainFrame::OnRemoveActiveImage()
 {
-    if (IsGone()) return;
     const QMdiSubWindow* active = m_mdiArea->activeSubWindow();
     const auto found = std::find_if(m_imageDocs.begin(), m_imageDocs.end(),
                                     [active](const IImageWindow* window) { return window->GetFrameWindow() == active; });

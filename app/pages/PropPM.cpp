@@ -4,12 +4,14 @@
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
+#include "app/pages/DegreesText.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
+#include "engine/project/lens/LensAngles.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -39,6 +42,11 @@ public:
 private:
     std::function<void()> m_handler;
 };
+
+double AngleLimit(bool tilt)
+{
+    return tilt ? Vantor::CLensTilt::kLimit : Vantor::CLensRoll::kLimit;
+}
 
 } // namespace
 
@@ -96,6 +104,11 @@ void CPropPM::InitPage()
 bool CPropPM::ValidateControl(int id, QWidget* control, QString* message)
 {
     if (id == kControlBlending) return CheckIntRange(control, nullptr, 0, 100, message);
+    for (const EAngle angle : {EAngle::Tilt, EAngle::Roll})
+        if (id != 0 && id == m_angleEdits[int(angle)]) {
+            const double limit = AngleLimit(angle == EAngle::Tilt);
+            return CheckDoubleRange(control, nullptr, -limit, limit, message);
+        }
     return CPropertyPageWithValidation::ValidateControl(id, control, message);
 }
 
@@ -149,6 +162,68 @@ QCheckBox* CPropPM::CreateCheckBox(int id, int item)
     auto* box = new QCheckBox(Text(item), this);
     SetControlId(box, id);
     return box;
+}
+
+QWidget* CPropPM::CreateAngleRow(const SAngleRow& spec)
+{
+    m_angleEdits[int(spec.angle)] = spec.editId;
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(Text(spec.labelItem), row);
+    SetControlId(label, spec.labelId);
+    auto* edit = new QLineEdit(row);
+    SetControlId(edit, spec.editId);
+    if (spec.maxLength > 0) edit->setMaxLength(spec.maxLength);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
+    label->setBuddy(edit);
+    auto* upDown = new CUpDownCtrl(row);
+    SetControlId(upDown, spec.upDownId);
+    layout->addWidget(label, spec.stretchLabel ? 1 : 0);
+    layout->addWidget(edit);
+    layout->addWidget(upDown);
+    if (spec.trailingSpace > 0) layout->addSpacing(spec.trailingSpace);
+    const EAngle angle = spec.angle;
+    connect(edit, &QLineEdit::textEdited, this, [this, angle] { OnAngleEdited(angle); });
+    OnFocusLost(edit, [this] { WriteAngles(); });
+    connect(upDown->UpButton(), &QToolButton::clicked, this, [this, angle] { OnAngleStep(angle, +1); });
+    connect(upDown->DownButton(), &QToolButton::clicked, this, [this, angle] { OnAngleStep(angle, -1); });
+    return row;
+}
+
+void CPropPM::WriteAngles()
+{
+    for (const EAngle angle : {EAngle::Tilt, EAngle::Roll}) {
+        if (m_angleEdits[int(angle)] == 0) continue;
+        auto* edit = FindControlAs<QLineEdit>(this, m_angleEdits[int(angle)]);
+        if (!edit) continue;
+        const QSignalBlocker quiet(edit);
+        edit->setText(FormatDegrees(angle == EAngle::Tilt ? m_project->GetProjectTilt() : m_project->GetProjectRoll()));
+        HighlightInvalidControl(edit);
+    }
+}
+
+void CPropPM::OnAngleEdited(EAngle angle)
+{
+    const double value = LeadingDouble(FindControlAs<QLineEdit>(this, m_angleEdits[int(angle)])->text());
+    if (angle == EAngle::Tilt)
+        m_project->SetProjectTilt(value);
+    else
+        m_project->SetProjectRoll(value);
+    OnAnglesChanged();
+    MarkModified();
+}
+
+void CPropPM::OnAngleStep(EAngle angle, int step)
+{
+    Vantor::CProject& project = *m_project;
+    if (angle == EAngle::Tilt)
+        project.SetProjectTilt(StepDegrees(project.GetProjectTilt(), step, AngleLimit(true)));
+    else
+        project.SetProjectRoll(StepDegrees(project.GetProjectRoll(), step, AngleLimit(false)));
+    WriteAngles();
+    OnAnglesChanged();
+    MarkModified();
 }
 
 void CPropPM::WireSharedControls()

@@ -15,6 +15,9 @@
 //   1106  keep as default options      1107  restore default options (also the stored ones)
 //   1115  automatic positioning settings (PageDialogs.h)
 //   1112  anti-aliasing   1044  automatic crop   1041  adjust colours
+// A tilt and a roll row (CreateAngleRow, ids of the page's own): typing stores the project's angle
+// (clamped to the lens angle limits), leaving the edit rewrites both, an arrow moves the angle by a
+// degree to a whole degree; checked against the limits. OnAnglesChanged follows every change.
 // Right-click shows menu 161 (commands to the main frame). A clicked radio button of a flag-mode
 // group is handed to the project window, which gives it the focus back on activation.
 #pragma once
@@ -88,6 +91,23 @@ protected:
     QCheckBox* CreateCheckBox(int id, int item);
     QString Text(int item) const { return PageText(m_templateId, item); }
 
+    enum class EAngle { Tilt, Roll };
+    struct SAngleRow {
+        EAngle angle;
+        int labelId;
+        int labelItem;
+        int editId;
+        int upDownId;
+        int maxLength = 0; // 0: the edit's own
+        bool stretchLabel = false;
+        int trailingSpace = 0;
+    };
+    QWidget* CreateAngleRow(const SAngleRow& row);
+    // The project's tilt and roll into their edits.
+    void WriteAngles();
+    // After the project's tilt or roll was changed from the page, before the document is marked.
+    virtual void OnAnglesChanged() {}
+
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -97,6 +117,8 @@ private:
     void OnKeepDefaults();
     void OnRestoreDefaults();
     void OnAutoStitchSettings();
+    void OnAngleEdited(EAngle angle);
+    void OnAngleStep(EAngle angle, int step);
 
     Vantor::CSmartPtr<Vantor::CProject> m_project;
     QPointer<CMainFrame> m_frame;
@@ -104,4 +126,5 @@ private:
     int m_captionId;
     bool m_initialised = false;
     std::vector<QPointer<QObject>> m_focusFilters; // owned by their controls
+    int m_angleEdits[2] = {}; // by EAngle; 0: none
 };

@@ -1,12 +1,10 @@
 #include "app/pages/PropPanorama.h"
 
 #include "app/desktop/MainFrame.h"
-#include "app/pages/DegreesText.h"
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
-#include "app/widgets/UpDownCtrl.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 
@@ -15,11 +13,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,17 +131,16 @@ CPropPanorama::CPropPanorama(Vantor::CProject& project, CMainFrame* frame)
     LoadFromProject();
 
     // The layout of the several-row panorama: the automatic search or one flag, nothing more.
-    if (IsSeveralRows())
-        for (int id : {kControlFlags3, kControlFlags5, kControlFlags6, kControlFlags8, kControlFirstPositionGroup,
-                       kControlOverwriteFirstPosition, kControlTiltLabel, kControlRollLabel, kControlFirstTilt,
-                       kControlFirstRoll, kControlFirstTiltUpDown, kControlFirstRollUpDown}) {
-            QWidget* control = FindControl(this, id);
-            control->setEnabled(false);
-            control->setVisible(false);
-        }
+    if (IsSeveralRows()) {
+        const int unused[] = {kControlFlags3, kControlFlags5, kControlFlags6, kControlFlags8,
+                              kControlFirstPositionGroup, kControlOverwriteFirstPosition, kControlTiltLabel,
+                              kControlRollLabel, kControlFirstTilt, kControlFirstRoll, kControlFirstTiltUpDown,
+                              kControlFirstRollUpDown};
+        EnableControls(false, unused);
+        ShowControls(false, unused);
+    }
 
     InitPage(); // the shared controls, the hint panel and the checks
-    m_initialised = true;
     FindControl(this, kControlAutoStitchSettings)
         ->setEnabled(m_flagModeIndex == 0 && GetPageDialogs().autoStitchSettings != nullptr);
 
@@ -188,33 +183,15 @@ QWidget* CPropPanorama::CreateFirstPositionGroup()
     auto* box = new QCheckBox(Text(kItemOverwriteFirstPosition), group);
     SetControlId(box, kControlOverwriteFirstPosition);
     column->addWidget(box);
-    column->addWidget(CreateAngleRow(kControlTiltLabel, kItemTilt, kControlFirstTilt, kControlFirstTiltUpDown));
-    column->addWidget(CreateAngleRow(kControlRollLabel, kItemRoll, kControlFirstRoll, kControlFirstRollUpDown));
+    for (const SAngleRow row :
+         {SAngleRow{EAngle::Tilt, kControlTiltLabel, kItemTilt, kControlFirstTilt, kControlFirstTiltUpDown},
+          SAngleRow{EAngle::Roll, kControlRollLabel, kItemRoll, kControlFirstRoll, kControlFirstRollUpDown}}) {
+        SAngleRow stretched = row;
+        stretched.stretchLabel = true;
+        column->addWidget(CreateAngleRow(stretched));
+    }
     column->addStretch(1);
     return group;
-}
-
-QWidget* CPropPanorama::CreateAngleRow(int labelId, int labelItem, int editId, int upDownId)
-{
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Text(labelItem), row);
-    SetControlId(label, labelId);
-    auto* edit = new QLineEdit(row);
-    SetControlId(edit, editId);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
-    label->setBuddy(edit);
-    auto* upDown = new CUpDownCtrl(row);
-    SetControlId(upDown, upDownId);
-    layout->addWidget(label, 1);
-    layout->addWidget(edit);
-    layout->addWidget(upDown);
-    connect(edit, &QLineEdit::textEdited, this, [this, editId] { OnAngleEdited(editId); });
-    OnFocusLost(edit, [this] { WriteAngles(); });
-    connect(upDown->UpButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, +1); });
-    connect(upDown->DownButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, -1); });
-    return row;
 }
 
 void CPropPanorama::LoadFromProject()
@@ -224,14 +201,10 @@ void CPropPanorama::LoadFromProject()
         int id;
         bool value;
     };
+    // The shared boxes are CPropPM's; 16 bits and sharpening follow in UpdateControls.
     for (const SBox box : {SBox{kControlAlignRows, project.GetAlignRowsHorizontally()},
-                           SBox{kControlWork16Bits, project.GetWorkInternallyIn16Bits()},
                            SBox{kControlWrapping360, project.GetWrapping360()},
-                           SBox{kControlSharpen, project.GetAntiAliasing() && project.GetSharpenResultingImage()},
-                           SBox{kControlOverwriteFirstPosition, project.GetOverwriteFirstImagePosition()},
-                           SBox{kControlAntiAliasing, project.GetAntiAliasing()},
-                           SBox{kControlAutoCrop, project.GetAutoCrop()},
-                           SBox{kControlAdjustColors, project.GetAdjustColors()}})
+                           SBox{kControlOverwriteFirstPosition, project.GetOverwriteFirstImagePosition()}})
         FindControlAs<QCheckBox>(this, box.id)->setChecked(box.value);
     m_flagModeIndex = FlagModeIndex(project.GetEffectiveNumberOfFlagsToUse());
     WriteFlagMode();
@@ -241,7 +214,7 @@ void CPropPanorama::LoadFromProject()
 void CPropPanorama::ReloadFromProject()
 {
     CPropPM::ReloadFromProject();
-    if (!m_initialised) return; // the constructor loads the page itself
+    if (m_opening) return; // the constructor loads the page itself
     LoadFromProject();
     UpdateControls();
     UpdateImageViewOverlays();
@@ -251,17 +224,6 @@ void CPropPanorama::WriteFlagMode()
 {
     if (m_flagModeIndex < 0) return;
     FindControlAs<QRadioButton>(this, kFlagModes[m_flagModeIndex].button)->setChecked(true);
-}
-
-void CPropPanorama::WriteAngles()
-{
-    for (auto [id, value] : {std::pair{kControlFirstTilt, GetProject().GetProjectTilt()},
-                             std::pair{kControlFirstRoll, GetProject().GetProjectRoll()}}) {
-        auto* edit = FindControlAs<QLineEdit>(this, id);
-        const QSignalBlocker quiet(edit);
-        edit->setText(FormatDegrees(value));
-        HighlightInvalidControl(edit);
-    }
 }
 
 void CPropPanorama::showEvent(QShowEvent* event)
@@ -294,30 +256,19 @@ void CPropPanorama::UpdateControls()
     Vantor::CProject& project = GetProject();
     if (!IsSeveralRows()) {
         const bool few = project.GetImageCount() < 3;
-        if (m_initialised) {
-            for (int id : {kControlFlags3, kControlFlags5}) {
-                FindControl(this, id)->setEnabled(!few);
-                FindControl(this, id)->setVisible(!few);
-            }
-            for (int id : {kControlFlags6, kControlFlags8}) {
-                FindControl(this, id)->setEnabled(few);
-                FindControl(this, id)->setVisible(few);
-            }
-        }
+        const int manyImageModes[] = {kControlFlags3, kControlFlags5};
+        const int fewImageModes[] = {kControlFlags6, kControlFlags8};
+        EnableControls(!few, manyImageModes);
+        ShowControls(!few, manyImageModes);
+        EnableControls(few, fewImageModes);
+        ShowControls(few, fewImageModes);
         // A mode that does not fit the image count becomes its counterpart.
         int switchTo = -1;
         if (few && m_flagModeIndex == 2) switchTo = 4;
         if (few && m_flagModeIndex == 3) switchTo = 5;
         if (!few && m_flagModeIndex == 4) switchTo = 2;
         if (!few && m_flagModeIndex == 5) switchTo = 3;
-        if (switchTo >= 0) {
-            if (m_initialised) {
-                SetFlagMode(kFlagModes[switchTo].value, kFlagModes[switchTo].button);
-            } else {
-                project.SetNumberOfFlagsToUse(kFlagModes[switchTo].value);
-                m_flagModeIndex = switchTo;
-            }
-        }
+        if (switchTo >= 0) SetFlagMode(kFlagModes[switchTo].value, kFlagModes[switchTo].button);
     }
 
     auto* work16 = FindControlAs<QCheckBox>(this, kControlWork16Bits);
@@ -366,35 +317,6 @@ void CPropPanorama::OnBoxClicked(int id, bool on)
     }
     UpdateControls();
     MarkModified();
-}
-
-void CPropPanorama::OnAngleEdited(int editId)
-{
-    if (!m_initialised) return;
-    const double value = LeadingDouble(FindControlAs<QLineEdit>(this, editId)->text());
-    if (editId == kControlFirstTilt)
-        GetProject().SetProjectTilt(value);
-    else
-        GetProject().SetProjectRoll(value);
-    MarkModified();
-}
-
-void CPropPanorama::OnAngleStep(int editId, int step)
-{
-    Vantor::CProject& project = GetProject();
-    if (editId == kControlFirstTilt)
-        project.SetProjectTilt(StepDegrees(project.GetProjectTilt(), step, kTiltLimit));
-    else
-        project.SetProjectRoll(StepDegrees(project.GetProjectRoll(), step, kRollLimit));
-    WriteAngles();
-    MarkModified();
-}
-
-bool CPropPanorama::ValidateControl(int id, QWidget* control, QString* message)
-{
-    if (id == kControlFirstTilt) return CheckDoubleRange(control, nullptr, -kTiltLimit, kTiltLimit, message);
-    if (id == kControlFirstRoll) return CheckDoubleRange(control, nullptr, -kRollLimit, kRollLimit, message);
-    return CPropPM::ValidateControl(id, control, message);
 }
 
 void CPropPanorama::UpdateImageViewOverlays()

@@ -45,20 +45,15 @@ inline constexpr int kControlFirstRollUpDown = 1360;
 inline constexpr int kControlTiltLabel = 1100;
 inline constexpr int kControlRollLabel = 1183;
 
-inline constexpr double kTiltLimit = 75;
-inline constexpr double kRollLimit = 15;
-
 class CPropPanorama : public CPropPM {
 public:
     CPropPanorama(Vantor::CProject& project, CMainFrame* frame);
 
     void OnProjectChanged(int hint) override;
-    virtual void UpdateControls();
+    void UpdateControls();
     // One of the six radio buttons: the mode's value and its button.
     void SetFlagMode(uint32_t value, int buttonId);
     int GetFlagModeIndex() const { return m_flagModeIndex; }
-
-    bool ValidateControl(int id, QWidget* control, QString* message) override;
 
 protected:
     void ReloadFromProject() override;
@@ -67,17 +62,12 @@ protected:
 private:
     QWidget* CreatePositioningGroup();
     QWidget* CreateFirstPositionGroup();
-    QWidget* CreateAngleRow(int labelId, int labelItem, int editId, int upDownId);
     void LoadFromProject();
     void WriteFlagMode();
-    void WriteAngles();
-    void OnAngleEdited(int editId);
-    void OnAngleStep(int editId, int step);
     void OnBoxClicked(int id, bool on);
     void UpdateImageViewOverlays();
     bool IsSeveralRows() const;
 
     int m_flagModeIndex = -1;
-    bool m_initialised = false;
     bool m_opening = true; // no document is marked while the page is made
 };

@@ -1,6 +1,5 @@
 #include "app/pages/PropPanoramaLens.h"
 
-#include "app/pages/DegreesText.h"
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropPanorama.h"
@@ -136,8 +135,14 @@ CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* fram
     SetControlId(override, kControlTiltRollOverride);
     anglesLayout->addWidget(override);
     auto* angleRows = new QHBoxLayout;
-    angleRows->addWidget(CreateAngleRow(kControlTiltLabel, kItemTilt, kControlLensTilt, kControlLensTiltUpDown));
-    angleRows->addWidget(CreateAngleRow(kControlRollLabel, kItemRoll, kControlLensRoll, kControlLensRollUpDown));
+    for (const SAngleRow row :
+         {SAngleRow{EAngle::Tilt, kControlTiltLabel, kItemTilt, kControlLensTilt, kControlLensTiltUpDown},
+          SAngleRow{EAngle::Roll, kControlRollLabel, kItemRoll, kControlLensRoll, kControlLensRollUpDown}}) {
+        SAngleRow spaced = row;
+        spaced.maxLength = kAngleTextLength;
+        spaced.trailingSpace = 12;
+        angleRows->addWidget(CreateAngleRow(spaced));
+    }
     angleRows->addStretch(1);
     anglesLayout->addLayout(angleRows);
     anglesLayout->addWidget(CreateButton(kControlFindCameraPosition, kItemFindCameraPosition), 0, Qt::AlignLeft);
@@ -174,7 +179,6 @@ CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* fram
     } else {
         m_description->clear();
     }
-    if (project.GetProjectType() != Vantor::PT_PANORAMA_STITCHING_N_ROWS) ShowControls(false, kMainRowControls);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnLensChosen(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnEditLens(); });
@@ -195,31 +199,6 @@ CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* fram
     // The panel's first update (asked for by InitPage) must not replace the estimated lens's hint.
     QTimer::singleShot(0, this, [this] { UpdateLensControls(); });
     m_opening = false;
-}
-
-QWidget* CPropPanoramaLens::CreateAngleRow(int labelId, int labelItem, int editId, int upDownId)
-{
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Text(labelItem), row);
-    SetControlId(label, labelId);
-    auto* edit = new QLineEdit(row);
-    SetControlId(edit, editId);
-    edit->setMaxLength(kAngleTextLength);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
-    label->setBuddy(edit);
-    auto* upDown = new CUpDownCtrl(row);
-    SetControlId(upDown, upDownId);
-    layout->addWidget(label);
-    layout->addWidget(edit);
-    layout->addWidget(upDown);
-    layout->addSpacing(12);
-    connect(edit, &QLineEdit::textEdited, this, [this, editId] { OnAngleEdited(editId); });
-    OnFocusLost(edit, [this] { WriteAngles(); });
-    connect(upDown->UpButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, +1); });
-    connect(upDown->DownButton(), &QToolButton::clicked, this, [this, editId] { OnAngleStep(editId, -1); });
-    return row;
 }
 
 void CPropPanoramaLens::FillLensList()
@@ -282,7 +261,7 @@ uint32_t CPropPanoramaLens::RowCount()
 void CPropPanoramaLens::UpdateLensControls()
 {
     Vantor::CProject& project = GetProject();
-    const size_t lenses = project.GetApplication().GetStockLensNames(&project).size();
+    const int lenses = m_list->count(); // the stock lenses the page lists
     const int mode = GetEffectiveFlagMode();
     if (mode == 5 || mode == 8) {
         ShowControls(false, kLensControls);
@@ -312,39 +291,9 @@ void CPropPanoramaLens::showEvent(QShowEvent* event)
     CPropPM::showEvent(event);
 }
 
-void CPropPanoramaLens::WriteAngles()
+void CPropPanoramaLens::OnAnglesChanged()
 {
-    for (auto [id, value] : {std::pair{kControlLensTilt, GetProject().GetProjectTilt()},
-                             std::pair{kControlLensRoll, GetProject().GetProjectRoll()}}) {
-        auto* edit = FindControlAs<QLineEdit>(this, id);
-        const QSignalBlocker quiet(edit);
-        edit->setText(FormatDegrees(value));
-        HighlightInvalidControl(edit);
-    }
-}
-
-void CPropPanoramaLens::OnAngleEdited(int editId)
-{
-    Vantor::CProject& project = GetProject();
-    const double value = LeadingDouble(FindControlAs<QLineEdit>(this, editId)->text());
-    if (editId == kControlLensTilt)
-        project.SetProjectTilt(value);
-    else
-        project.SetProjectRoll(value);
-    project.SaveActiveStockLens();
-    MarkModified();
-}
-
-void CPropPanoramaLens::OnAngleStep(int editId, int step)
-{
-    Vantor::CProject& project = GetProject();
-    if (editId == kControlLensTilt)
-        project.SetProjectTilt(StepDegrees(project.GetProjectTilt(), step, kTiltLimit));
-    else
-        project.SetProjectRoll(StepDegrees(project.GetProjectRoll(), step, kRollLimit));
-    WriteAngles();
-    project.SaveActiveStockLens();
-    MarkModified();
+    GetProject().SaveActiveStockLens();
 }
 
 void CPropPanoramaLens::OnOverrideClicked(bool on)
@@ -407,8 +356,6 @@ void CPropPanoramaLens::OnMainRowStep(int step)
 
 bool CPropPanoramaLens::ValidateControl(int id, QWidget* control, QString* message)
 {
-    if (id == kControlLensTilt) return CheckDoubleRange(control, nullptr, -kTiltLimit, kTiltLimit, message);
-    if (id == kControlLensRoll) return CheckDoubleRange(control, nullptr, -kRollLimit, kRollLimit, message);
     if (id == kControlMainRow) {
         int64_t row = 0;
         if (ParseMainRow(GetControlText(control).left(kParsedMainRowLength), row)) return true;

@@ -64,18 +64,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void OnAnglesChanged() override;
 
 private:
-    QWidget* CreateAngleRow(int labelId, int labelItem, int editId, int upDownId);
     void FillLensList();
     void LoadSelectedLens();
     void OnLensChosen();
     void OpenLensDialog(bool edit);
     void SelectName(const QString& name);
     QString SelectedName() const;
-    void WriteAngles();
-    void OnAngleEdited(int editId);
-    void OnAngleStep(int editId, int step);
     void OnOverrideClicked(bool on);
     void OnMainRowLeft();
     void OnMainRowStep(int step);

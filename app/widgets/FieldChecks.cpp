@@ -3,10 +3,13 @@
 #include "engine/foundation/ClassicLocale.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <string>
 
 namespace {
 
@@ -55,4 +58,16 @@ int LeadingInt(const QString& text)
     errno = 0;
     const long parsed = strtol_l(bytes.constData(), nullptr, 10, Vantor::ClassicLocale());
     return parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : int(parsed);
+}
+
+double LeadingDouble(const QString& text)
+{
+    const std::string bytes = text.trimmed().toStdString();
+    const char* first = bytes.data();
+    const char* last = first + bytes.size();
+    if (first != last && *first == '+') ++first; // from_chars takes a minus only
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || !std::isfinite(value)) return 0;
+    return value;
 }

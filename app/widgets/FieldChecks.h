@@ -21,3 +21,6 @@ bool CheckEmailText(const QString& text);
 // The leading decimal integer of the text (after blanks and a sign), 0 when there is none; stops
 // at the int range.
 int LeadingInt(const QString& text);
+// The text's leading decimal number after blanks and a sign (fixed notation), 0 when there is none
+// or it is not finite; read in the "C" locale.
+double LeadingDouble(const QString& text);

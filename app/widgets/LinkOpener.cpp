@@ -14,11 +14,17 @@ SLinkOpener& Installed()
 
 } // namespace
 
-bool FollowLinkTarget(const std::string& target)
+bool OpenLinkTarget(const std::string& target)
 {
     const SLinkOpener& installed = Installed();
     const std::optional<std::string> argument = Vantor::GetOpenableTarget(target);
-    const bool opened = argument && (installed.open ? installed.open(*argument) : Vantor::OpenDocument(*argument));
+    return argument && (installed.open ? installed.open(*argument) : Vantor::OpenDocument(*argument));
+}
+
+bool FollowLinkTarget(const std::string& target)
+{
+    const SLinkOpener& installed = Installed();
+    const bool opened = OpenLinkTarget(target);
     if (!opened) {
         if (installed.beep)
             installed.beep();

@@ -13,8 +13,9 @@ struct SLinkOpener {
     std::function<void()> beep;
 };
 
-// True when the target was opened.
+// True when the target was opened. OpenLinkTarget does not beep.
 bool FollowLinkTarget(const std::string& target);
+bool OpenLinkTarget(const std::string& target);
 
 class CLinkOpenerScope {
 public:

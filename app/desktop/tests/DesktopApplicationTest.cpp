@@ -2,6 +2,7 @@
 // Print Setup shows the page setup, and a named file opens as the active project.
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/MainFrameCommandIds.h"
 #include "app/desktop/ProjectDoc.h"
 #include "engine/project/ProjectType.h"
 #include "app/services/RecordingUserInterface.h"
@@ -66,13 +67,13 @@ TEST_F(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
 TEST_F(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
 {
     CMainFrame& frame = Frame();
-    EXPECT_FALSE(frame.Router().Update(kCommandNewProject).enabled); // no type choice yet
+    EXPECT_FALSE(frame.Router().Update(Command::kNewProject).enabled); // no type choice yet
     uint32_t chosen = 0;
     application->SetNewProjectChooser([&] { return chosen; });
-    EXPECT_TRUE(frame.Router().Execute(kCommandNewProject));
+    EXPECT_TRUE(frame.Router().Execute(Command::kNewProject));
     EXPECT_EQ(frame.GetActiveProjectDocument(), nullptr); // cancelled
     chosen = Vantor::PT_PANORAMA_STITCHING_1_ROW;
-    frame.Router().Execute(kCommandNewProject);
+    frame.Router().Execute(Command::kNewProject);
     auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
     ASSERT_NE(document, nullptr);
     ASSERT_NE(document->GetProject(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "FrameFakes.h"
 
+#include "app/desktop/FrameMessenger.h"
 #include "app/desktop/MainFrame.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/foundation/DesktopFrameServices.h"
@@ -41,6 +42,8 @@ protected:
     ~CFrameFixture() override
     {
         frame.reset();
+        // Messages the windows posted while closing reach no frame now, not the next test's.
+        QCoreApplication::sendPostedEvents(&CFrameMessenger::Instance());
         Vantor::EndQuitForTests();
     }
 

@@ -3,7 +3,10 @@
 #include "FrameTesting.h"
 
 #include "app/desktop/MainFrameCommandIds.h"
+#include "app/services/CheckForUpdateCommand.h"
 #include "app/services/DlgOptOutMessage.h"
+#include "app/services/ReportProblemCommand.h"
+#include "app/widgets/LinkOpener.h"
 #include "engine/foundation/ResourceModule.h"
 #include "engine/project/Application.h"
 #include "testing/TempFolder.h"
@@ -47,14 +50,7 @@ protected:
     {
         Vantor::CApplication::GetInstance().SetAcquiringImages(false);
         Vantor::CApplication::GetInstance().SetMarkerDropMode(false);
-        MakeFrame([this] {
-            SMainFrameOptions options;
-            options.openAddress = [this](const std::string& address) {
-                opened.push_back(address);
-                return true;
-            };
-            return options;
-        }());
+        MakeFrame();
         frame->SetApplicationTarget(&application);
     }
     void TearDown() override
@@ -106,6 +102,11 @@ protected:
     int documentsMade = 0;
     bool refuseDocument = false;
     std::vector<std::string> opened;
+    CLinkOpenerScope links{SLinkOpener{[this](const std::string& address) {
+                                           opened.push_back(address);
+                                           return true;
+                                       },
+                                       [] {}}};
 };
 
 // The commands the image and project windows run; here the application's stand-in runs them, so
@@ -132,8 +133,8 @@ TEST_F(FrameCommands, EachStateOffersItsCommands)
         {"flag navigation", {kToggleMarkerDropMode, kNextCommonFlag}},
         {"project window (checked too)", {kToggleProjectWindow}},
     };
-    const std::vector<int> always = {kNewProject,  kArrangeImageWindows, kTileWindows, kOpenWebPage,
-                                     kReportBug,   kCheckForUpdate,      kPreferences, kNothing};
+    const std::vector<int> always = {kNewProject,           kArrangeImageWindows,   kTileWindows, kOpenWebPage,
+                                     kReportProblemCommand, kCheckForUpdateCommand, kPreferences, kNothing};
     struct SState {
         const char* name;
         bool project = true;

@@ -4,13 +4,13 @@
 // and the main row.
 #include "PagesTesting.h"
 
-#include "app/pages/DegreesText.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/StandardPageDialogs.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/DlgValidation.h"
+#include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"

@@ -8,9 +8,11 @@
 #include "engine/project/lens/Lens.h"
 #include "engine/project/lens/StockLensName.h"
 #include "platform/sysinfo/SystemInfo.h"
+#include "platform/xdg/XdgFolders.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace Vantor {
 
@@ -76,6 +78,9 @@ bool CApplication::LoadStockLens(const std::string& name, CLens& lens, const IPr
 bool CApplication::SaveStockLens(const CLens& lens, const IProject* project, CError& report)
 {
     if (lens.GetName().empty()) return false;
+    // A new user has no data folder yet: the lens folder is made with every missing parent (a
+    // failure shows when the file is written).
+    Platform::EnsurePrivateFolder(std::filesystem::path(GetStockLensFolder(project)).parent_path());
     SaveLensFile(lens, *this, project, report);
     return !report.HasErrors();
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <set>
@@ -335,6 +336,32 @@ TEST_F(ApplicationTest, SaveStockLensNeedsANameAndACleanReport)
     CError failed;
     services.failWrite = true;
     EXPECT_FALSE(app->SaveStockLens(lens, nullptr, failed));
+}
+
+TEST_F(ApplicationTest, SavingAStockLensMakesTheMissingDataFoldersOfANewUser)
+{
+    // The data folder and its parent do not exist yet.
+    const fs::path data = s.temp / "share" / "Quilvant";
+    const char* set = std::getenv("QUILVANT_DATA_HOME");
+    const std::string previous = set ? set : "";
+    ::setenv("QUILVANT_DATA_HOME", data.c_str(), 1);
+    CSmartPtr<CApplication> app = MakeApplication();
+    if (set)
+        ::setenv("QUILVANT_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("QUILVANT_DATA_HOME");
+    ASSERT_FALSE(fs::exists(data.parent_path()));
+
+    CFakeFileServices services;
+    CFakeProject mosaic(PT_MOSAIC_STITCHING);
+    for (const IProject* project : {static_cast<const IProject*>(nullptr), static_cast<const IProject*>(&mosaic)}) {
+        CLens lens;
+        lens.SetName("Wide");
+        CError report;
+        EXPECT_TRUE(app->SaveStockLens(lens, project, report));
+        EXPECT_TRUE(fs::is_directory(app->GetStockLensFolder(project))) << app->GetStockLensFolder(project);
+    }
+    EXPECT_TRUE(fs::is_directory(data));
 }
 
 TEST_F(ApplicationTest, StockLensNamesListOnlyUsableLensFiles)
