@@ -77,9 +77,10 @@ void CMainFrame::OnAddImages()
     if (!project || !m_imageListDialogs.openImages) return;
     Vantor::CApplicationConfiguration& configuration = m_application->GetConfiguration();
     SOpenImagesRequest request;
-    int32_t defaultIndex = 0;
-    request.filterText = Vantor::BitmapIO::GetOpenFilter(true, defaultIndex);
-    request.filterIndex = m_filterIndex != 0 ? m_filterIndex : defaultIndex;
+    int32_t formats = 0;
+    request.filterText = Vantor::BitmapIO::GetOpenFilter(true, formats);
+    // At first all files (the entry after the formats'), so that photographs of every kind show.
+    request.filterIndex = m_filterIndex != 0 ? m_filterIndex : formats + 1;
     request.folder = configuration.GetImageDirectory();
     SOpenImagesChoice choice;
     const CSmartPtr<Vantor::CProject> hold(project);

@@ -81,6 +81,16 @@ TEST_F(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenTy
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(document->GetTitle(), QStringLiteral("Project1"));
     EXPECT_TRUE(ui.records.empty());
+
+    // A second new project, with the first one still open, holds a project of its own.
+    document->SetModifiedFlag(false);
+    chosen = Vantor::PT_PANORAMA_STITCHING_1_COL;
+    frame.Router().Execute(Command::kNewProject);
+    auto* second = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetProject(), nullptr);
+    EXPECT_EQ(second->GetProject()->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_COL);
+    EXPECT_EQ(frame.GetActiveProject(), second->GetProject());
 }
 
 } // namespace

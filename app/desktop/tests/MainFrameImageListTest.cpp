@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -378,6 +379,10 @@ TEST_F(ImageList, AddImagesAppliesTheDialogsListAndOpensTheNewImages)
         ++asked;
         EXPECT_EQ(&shown, &project);
         EXPECT_FALSE(request.filterText.empty());
+        // The first time, the last entry: all files, so that photographs of every kind show.
+        const auto bars = std::count(request.filterText.begin(), request.filterText.end(), '|');
+        EXPECT_EQ(request.filterIndex, int((bars - 1) / 2));
+        EXPECT_TRUE(request.filterText.ends_with("All files (*)|*||"));
         shown.GetImageList(choice.entries);
         EXPECT_EQ(choice.entries.size(), 3u);
         choice.entries.pop_back();

@@ -10,6 +10,7 @@
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/MainFrameCommandIds.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
 #include "app/dialogs/DlgLensAdd.h"
@@ -269,9 +270,9 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
 
     // File → New: a panorama of one row.
     ui.dialogAnswers = {ClickThenOk({kPanoramaRow}), ClickThenOk({kOneRow})};
-    QAction* fileNew = frame.Commands().Action(kCommandNewProject);
+    QAction* fileNew = frame.Commands().Action(Command::kNewProject);
     ASSERT_NE(fileNew, nullptr);
-    frame.Commands().UpdateAction(kCommandNewProject);
+    frame.Commands().UpdateAction(Command::kNewProject);
     ASSERT_TRUE(fileNew->isEnabled());
     fileNew->trigger();
     EXPECT_TRUE(ui.dialogAnswers.empty());
@@ -338,7 +339,9 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
     job.saveArguments.SetOutputFileName(batch.string());
     job.stopRequested = [] { return false; };
     ASSERT_EQ(RunBatchJob(job, report), EBatchOutcome::Saved) << report.GetErrorText();
-    if (ReadBytes(desktop) != ReadBytes(batch)) EXPECT_TRUE(SamePixels(desktop, batch)); // metadata may differ
+    if (ReadBytes(desktop) != ReadBytes(batch)) {
+        EXPECT_TRUE(SamePixels(desktop, batch)); // metadata may differ
+    }
 
     document->SetModifiedFlag(false);
     application.reset();

@@ -39,7 +39,7 @@ bool CScannedPageBuilder::BeginFrame(const Platform::SScanFrame& frame, CError& 
     }
     const bool first = m_page.width == 0; // no frame taken yet
     if (!first && (frame.pixelsPerLine != m_page.width || !IsColourFrame(frame.format) || m_page.grey ||
-                   frame.depth > 8 != m_page.deep)) {
+                   (frame.depth > 8) != m_page.deep)) {
         AddScannerStatus(errors, Platform::kScanUnsupported);
         return false;
     }

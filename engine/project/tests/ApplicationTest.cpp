@@ -258,7 +258,7 @@ TEST_F(ApplicationTest, EveryLensNameBecomesAFileNameInsideTheLensFolder)
     const fs::path data = app->GetConfiguration().GetDataFolder();
     const std::string longName(300, 'w');
     const struct { std::string name; bool kept; } cases[] = {
-        {"Wide 28mm", true}, {"x", true}, {"f2.8 (Nikon)", true}, {"\xc3\x9cber-weit", true}, {"a.b", true},
+        {"Wide 28mm", true}, {"x", true}, {"f2.8 (wide)", true}, {"\xc3\x9c" "ber-weit", true}, {"a.b", true},
         {std::string(200, 'w'), true}, {std::string(201, 'w'), false}, {longName, false}, {".", false},
         {"..", false}, {".hidden", false}, {"../victim", false}, {"EF 17-40mm f/4L", false}, {"/etc/passwd", false},
         {"a\\b", false}, {"..\\victim", false}, {"a..b", false}, {"tab\there", false}, {"line\nend", false},
