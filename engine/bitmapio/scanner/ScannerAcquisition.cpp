@@ -3,6 +3,7 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOLeadToolsLibrary.h"
 #include "engine/bitmapio/ImageNumber.h"
+#include "engine/bitmapio/LeadToolsFormats.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
@@ -251,6 +252,12 @@ int32_t OnTwainPage(const SScannedPage& page, const STwainPageContext& context)
     arguments.height = page.height;
     arguments.dialogOptions = kScanSaveDialogOptions;
     if (!handler.AskSaveImageAs(arguments)) return kScanDone;
+    // The page is written from memory by the raster writer; a format it does not write (the movie,
+    // the HTML pages) would otherwise become a bitmap file under the chosen name.
+    if (!BitmapIOInternal::FindLeadToolsSaveFormat(arguments)) {
+        context.errors->AddErrorFormatted(kMessageScanFormatNotWritable, arguments.GetFormatName());
+        return kScanStopped;
+    }
 
     // The page's own rows; the save converts them to the colour type chosen.
     BitmapIOInternal::SLeadToolsBitmap bitmap;

@@ -30,6 +30,7 @@ inline constexpr int32_t kScanPageRejected = -804;
 inline constexpr int32_t kMessageNoScanner = 11200;
 inline constexpr int32_t kMessageScannerGone = 11201;
 inline constexpr int32_t kMessageScannerEmpty = 11205;
+inline constexpr int32_t kMessageScanFormatNotWritable = 11219;
 inline constexpr int32_t kMessageLookingForScanners = 11214;
 inline constexpr int32_t kMessageOpeningScanner = 11215;
 inline constexpr int32_t kMessageScanningPage = 11216;

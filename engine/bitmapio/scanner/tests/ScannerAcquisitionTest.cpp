@@ -110,8 +110,8 @@ public:
         dialogOptions = arguments.dialogOptions;
         if (decline) return false;
         if (asked.size() <= saveAs.size()) arguments.colourType = saveAs[asked.size() - 1];
-        arguments.fileName = (m_folder / ("page-" + std::to_string(asked.size()) + ".bmp")).string();
-        arguments.SetFormatName("bmp");
+        arguments.fileName = (m_folder / ("page-" + std::to_string(asked.size()) + "." + format)).string();
+        arguments.SetFormatName(format.c_str());
         return true;
     }
 
@@ -119,6 +119,7 @@ public:
     uint32_t dialogOptions = 0;
     std::vector<std::string> added;
     bool decline = false;
+    std::string format = "bmp";
     std::vector<int32_t> saveAs; // the colour type chosen for each page, else the one offered
     int projectClosesAfter = 1000;
 
@@ -297,6 +298,17 @@ TEST_F(ScannerAcquisitionTest, DeclinedSavesReadEveryPageAndAddNone)
     EXPECT_TRUE(handler.added.empty());
     EXPECT_TRUE(std::filesystem::is_empty(m_files.Path()));
     EXPECT_FALSE(errors.HasErrors());
+}
+
+TEST_F(ScannerAcquisitionTest, AFormatThePageWriterDoesNotWriteSavesNothingAndSaysSo)
+{
+    handler.format = "mov";
+    window.passes = {{}};
+    EXPECT_EQ(Acquire(), kScanStopped);
+    EXPECT_TRUE(handler.added.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(m_files.Path()));
+    ASSERT_TRUE(errors.HasErrors());
+    EXPECT_NE(std::string(errors.GetErrorText()).find("\"mov\""), std::string::npos) << errors.GetErrorText();
 }
 
 TEST_F(ScannerAcquisitionTest, AProjectClosedAfterTwoPagesStopsWithoutAMessage)
