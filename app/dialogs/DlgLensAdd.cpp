@@ -1,12 +1,12 @@
 #include "app/dialogs/DlgLensAdd.h"
 
-#include "app/dialogs/DeltaSpin.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
@@ -71,15 +71,15 @@ QString Degrees(double value)
     return QString::number(value, 'f', 2);
 }
 
-// A whole degree: the value moved against the arrow's delta, rounded half up.
-double StepDegrees(double value, int delta)
+// A whole degree: the value moved by the arrow's step, rounded half up.
+double StepDegrees(double value, int step)
 {
-    return std::floor(value - delta + 0.5);
+    return std::floor(value + step + 0.5);
 }
 
-int StepInt(int value, int delta)
+int StepInt(int value, int step)
 {
-    const int64_t moved = int64_t(value) - delta;
+    const int64_t moved = int64_t(value) + step;
     return int(std::clamp<int64_t>(moved, INT_MIN, INT_MAX)); // only keeps it an int
 }
 
@@ -132,11 +132,11 @@ QLineEdit* CDlgLensAdd::AddNumberEdit(int id)
     return edit;
 }
 
-CDeltaSpin* CDlgLensAdd::AddSpin(int id, void (CDlgLensAdd::*handler)(int))
+CUpDownCtrl* CDlgLensAdd::AddSpin(int id, void (CDlgLensAdd::*handler)(int))
 {
-    auto* spin = new CDeltaSpin(this);
+    auto* spin = new CUpDownCtrl(this);
     SetControlId(spin, id);
-    spin->SetDeltaHandler([this, handler](int delta) { (this->*handler)(delta); });
+    spin->SetStepHandler([this, handler](int step) { (this->*handler)(step); });
     return spin;
 }
 
@@ -149,7 +149,7 @@ void CDlgLensAdd::BuildLayout()
         if (id != 0) SetControlId(text, id);
         return text;
     };
-    auto edited = [](QLineEdit* edit, CDeltaSpin* spin) {
+    auto edited = [](QLineEdit* edit, CUpDownCtrl* spin) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(edit);
@@ -288,38 +288,38 @@ void CDlgLensAdd::OnFisheyeClicked()
     ApplyGate();
 }
 
-void CDlgLensAdd::OnDeltaPosFieldOfView(int delta)
+void CDlgLensAdd::OnDeltaPosFieldOfView(int step)
 {
     ReadDouble(m_fieldOfViewEdit, m_fieldOfView);
-    m_fieldOfView = StepDegrees(m_fieldOfView, delta);
+    m_fieldOfView = StepDegrees(m_fieldOfView, step);
     m_fieldOfViewEdit->setText(Degrees(m_fieldOfView));
 }
 
-void CDlgLensAdd::OnDeltaPosTilt(int delta)
+void CDlgLensAdd::OnDeltaPosTilt(int step)
 {
     ReadDouble(m_tiltEdit, m_tilt);
-    m_tilt = StepDegrees(m_tilt, delta);
+    m_tilt = StepDegrees(m_tilt, step);
     m_tiltEdit->setText(Degrees(m_tilt));
 }
 
-void CDlgLensAdd::OnDeltaPosRoll(int delta)
+void CDlgLensAdd::OnDeltaPosRoll(int step)
 {
     ReadDouble(m_rollEdit, m_roll);
-    m_roll = StepDegrees(m_roll, delta);
+    m_roll = StepDegrees(m_roll, step);
     m_rollEdit->setText(Degrees(m_roll));
 }
 
-void CDlgLensAdd::OnDeltaPosHorizontalMisalignment(int delta)
+void CDlgLensAdd::OnDeltaPosHorizontalMisalignment(int step)
 {
     ReadInt(m_horizontalEdit, m_horizontalMisalignment);
-    m_horizontalMisalignment = StepInt(m_horizontalMisalignment, delta);
+    m_horizontalMisalignment = StepInt(m_horizontalMisalignment, step);
     m_horizontalEdit->setText(QString::number(m_horizontalMisalignment));
 }
 
-void CDlgLensAdd::OnDeltaPosVerticalMisalignment(int delta)
+void CDlgLensAdd::OnDeltaPosVerticalMisalignment(int step)
 {
     ReadInt(m_verticalEdit, m_verticalMisalignment);
-    m_verticalMisalignment = StepInt(m_verticalMisalignment, delta);
+    m_verticalMisalignment = StepInt(m_verticalMisalignment, step);
     m_verticalEdit->setText(QString::number(m_verticalMisalignment));
 }
 

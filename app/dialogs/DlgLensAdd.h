@@ -28,7 +28,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class CDeltaSpin;
+class CUpDownCtrl;
 
 namespace Vantor {
 class CApplication;
@@ -90,12 +90,12 @@ public:
     QString GetDescription() const { return m_description; }
     const Vantor::CLens& GetLens() const { return m_lens; }
 
-    // What the controls do (an arrow's delta: -1 up, +1 down).
-    void OnDeltaPosFieldOfView(int delta);
-    void OnDeltaPosTilt(int delta);
-    void OnDeltaPosRoll(int delta);
-    void OnDeltaPosHorizontalMisalignment(int delta);
-    void OnDeltaPosVerticalMisalignment(int delta);
+    // What the controls do (an arrow's step: +1 up, -1 down).
+    void OnDeltaPosFieldOfView(int step);
+    void OnDeltaPosTilt(int step);
+    void OnDeltaPosRoll(int step);
+    void OnDeltaPosHorizontalMisalignment(int step);
+    void OnDeltaPosVerticalMisalignment(int step);
     void OnFisheyeClicked();
     // Stores the edits into the lens copy, then (once the distortion dialog is built in) takes the
     // coefficients it finds. Its button stays disabled until then.
@@ -107,7 +107,7 @@ public:
 
 private:
     QLineEdit* AddNumberEdit(int id);
-    CDeltaSpin* AddSpin(int id, void (CDlgLensAdd::*handler)(int));
+    CUpDownCtrl* AddSpin(int id, void (CDlgLensAdd::*handler)(int));
     void BuildLayout();
     // The controls from the members; the fisheye value back from the box; the gate applied.
     void UpdateControls();
