@@ -132,11 +132,27 @@ QLineEdit* CDlgLensAdd::AddNumberEdit(int id)
     return edit;
 }
 
-CUpDownCtrl* CDlgLensAdd::AddSpin(int id, void (CDlgLensAdd::*handler)(int))
+CUpDownCtrl* CDlgLensAdd::AddSpin(int id, QLineEdit* edit, double& value)
 {
     auto* spin = new CUpDownCtrl(this);
     SetControlId(spin, id);
-    spin->SetStepHandler([this, handler](int step) { (this->*handler)(step); });
+    spin->SetStepHandler([edit, &value](int step) {
+        ReadDouble(edit, value);
+        value = StepDegrees(value, step);
+        edit->setText(Degrees(value));
+    });
+    return spin;
+}
+
+CUpDownCtrl* CDlgLensAdd::AddSpin(int id, QLineEdit* edit, int& value)
+{
+    auto* spin = new CUpDownCtrl(this);
+    SetControlId(spin, id);
+    spin->SetStepHandler([edit, &value](int step) {
+        ReadInt(edit, value);
+        value = StepInt(value, step);
+        edit->setText(QString::number(value));
+    });
     return spin;
 }
 
@@ -179,7 +195,7 @@ void CDlgLensAdd::BuildLayout()
     lensGrid->addWidget(m_fisheyeBox, 0, 0, 1, 3);
     m_fieldOfViewEdit = AddNumberEdit(kFieldOfView);
     lensGrid->addWidget(label(5, m_fieldOfViewEdit, kFieldOfViewLabel), 1, 0);
-    lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, &CDlgLensAdd::OnDeltaPosFieldOfView)), 1, 1);
+    lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, m_fieldOfViewEdit, m_fieldOfView)), 1, 1);
     // Enabled once the focal length dialog is built in.
     auto* focalLength = new QPushButton(LoadResourceString(Text(6)), lensBox);
     SetControlId(focalLength, kFocalLength);
@@ -202,10 +218,10 @@ void CDlgLensAdd::BuildLayout()
     auto* orientationGrid = new QGridLayout(orientation);
     m_tiltEdit = AddNumberEdit(kTilt);
     orientationGrid->addWidget(label(9, m_tiltEdit, kTiltLabel), 0, 0);
-    orientationGrid->addLayout(edited(m_tiltEdit, AddSpin(kTiltSpin, &CDlgLensAdd::OnDeltaPosTilt)), 0, 1);
+    orientationGrid->addLayout(edited(m_tiltEdit, AddSpin(kTiltSpin, m_tiltEdit, m_tilt)), 0, 1);
     m_rollEdit = AddNumberEdit(kRoll);
     orientationGrid->addWidget(label(10, m_rollEdit, kRollLabel), 1, 0);
-    orientationGrid->addLayout(edited(m_rollEdit, AddSpin(kRollSpin, &CDlgLensAdd::OnDeltaPosRoll)), 1, 1);
+    orientationGrid->addLayout(edited(m_rollEdit, AddSpin(kRollSpin, m_rollEdit, m_roll)), 1, 1);
     orientationGrid->setColumnStretch(1, 1);
     layout->addWidget(orientation);
 
@@ -214,12 +230,12 @@ void CDlgLensAdd::BuildLayout()
     m_horizontalEdit = AddNumberEdit(kHorizontalMisalignment);
     misalignmentGrid->addWidget(label(12, m_horizontalEdit), 0, 0);
     misalignmentGrid->addLayout(
-        edited(m_horizontalEdit, AddSpin(kHorizontalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosHorizontalMisalignment)),
+        edited(m_horizontalEdit, AddSpin(kHorizontalMisalignmentSpin, m_horizontalEdit, m_horizontalMisalignment)),
         0, 1);
     m_verticalEdit = AddNumberEdit(kVerticalMisalignment);
     misalignmentGrid->addWidget(label(13, m_verticalEdit), 1, 0);
     misalignmentGrid->addLayout(
-        edited(m_verticalEdit, AddSpin(kVerticalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosVerticalMisalignment)), 1, 1);
+        edited(m_verticalEdit, AddSpin(kVerticalMisalignmentSpin, m_verticalEdit, m_verticalMisalignment)), 1, 1);
     misalignmentGrid->setColumnStretch(1, 1);
     layout->addWidget(misalignment);
 
@@ -286,41 +302,6 @@ void CDlgLensAdd::OnFisheyeClicked()
 {
     m_fisheye = m_fisheyeBox->isChecked();
     ApplyGate();
-}
-
-void CDlgLensAdd::OnDeltaPosFieldOfView(int step)
-{
-    ReadDouble(m_fieldOfViewEdit, m_fieldOfView);
-    m_fieldOfView = StepDegrees(m_fieldOfView, step);
-    m_fieldOfViewEdit->setText(Degrees(m_fieldOfView));
-}
-
-void CDlgLensAdd::OnDeltaPosTilt(int step)
-{
-    ReadDouble(m_tiltEdit, m_tilt);
-    m_tilt = StepDegrees(m_tilt, step);
-    m_tiltEdit->setText(Degrees(m_tilt));
-}
-
-void CDlgLensAdd::OnDeltaPosRoll(int step)
-{
-    ReadDouble(m_rollEdit, m_roll);
-    m_roll = StepDegrees(m_roll, step);
-    m_rollEdit->setText(Degrees(m_roll));
-}
-
-void CDlgLensAdd::OnDeltaPosHorizontalMisalignment(int step)
-{
-    ReadInt(m_horizontalEdit, m_horizontalMisalignment);
-    m_horizontalMisalignment = StepInt(m_horizontalMisalignment, step);
-    m_horizontalEdit->setText(QString::number(m_horizontalMisalignment));
-}
-
-void CDlgLensAdd::OnDeltaPosVerticalMisalignment(int step)
-{
-    ReadInt(m_verticalEdit, m_verticalMisalignment);
-    m_verticalMisalignment = StepInt(m_verticalMisalignment, step);
-    m_verticalEdit->setText(QString::number(m_verticalMisalignment));
 }
 
 void CDlgLensAdd::OnDistortion()

@@ -90,12 +90,7 @@ public:
     QString GetDescription() const { return m_description; }
     const Vantor::CLens& GetLens() const { return m_lens; }
 
-    // What the controls do (an arrow's step: +1 up, -1 down).
-    void OnDeltaPosFieldOfView(int step);
-    void OnDeltaPosTilt(int step);
-    void OnDeltaPosRoll(int step);
-    void OnDeltaPosHorizontalMisalignment(int step);
-    void OnDeltaPosVerticalMisalignment(int step);
+    // What the controls do.
     void OnFisheyeClicked();
     // Stores the edits into the lens copy, then (once the distortion dialog is built in) takes the
     // coefficients it finds. Its button stays disabled until then.
@@ -107,7 +102,10 @@ public:
 
 private:
     QLineEdit* AddNumberEdit(int id);
-    CUpDownCtrl* AddSpin(int id, void (CDlgLensAdd::*handler)(int));
+    // Arrows beside the edit: a step reads the edit into the value, moves it (by a whole degree, or
+    // by one) and writes it back.
+    CUpDownCtrl* AddSpin(int id, QLineEdit* edit, double& value);
+    CUpDownCtrl* AddSpin(int id, QLineEdit* edit, int& value);
     void BuildLayout();
     // The controls from the members; the fisheye value back from the box; the gate applied.
     void UpdateControls();
