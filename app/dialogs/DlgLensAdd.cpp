@@ -4,6 +4,7 @@
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
@@ -15,7 +16,6 @@
 #include "engine/project/lens/StockLensName.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,10 +33,9 @@ namespace {
 
 using namespace LensAddControl;
 
-// Texts of the template: 100000 + 158 x 100 + item.
-constexpr int32_t Text(int item)
+QString Text(int item)
 {
-    return 100000 + kTemplateLensAdd * 100 + item;
+    return DialogText(kTemplateLensAdd, item);
 }
 
 constexpr SHintEntry kHints[] = {
@@ -103,7 +102,7 @@ CDlgLensAdd::CDlgLensAdd(const Vantor::CLens& lens, Vantor::CApplication& applic
 {
     m_lens = lens;
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateLensAdd));
-    setWindowTitle(LoadResourceString(Text(0)));
+    setWindowTitle(Text(0));
     GetHint().SetEntries(kHints);
     SetValidatedControls(kValidated);
     BuildLayout();
@@ -160,7 +159,7 @@ void CDlgLensAdd::BuildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     auto label = [this](int item, QWidget* buddy, int id = 0) {
-        auto* text = new QLabel(LoadResourceString(Text(item)), this);
+        auto* text = new QLabel(Text(item), this);
         text->setBuddy(buddy);
         if (id != 0) SetControlId(text, id);
         return text;
@@ -187,9 +186,9 @@ void CDlgLensAdd::BuildLayout()
     names->addWidget(m_descriptionEdit, 1, 1);
     layout->addLayout(names);
 
-    auto* lensBox = new QGroupBox(LoadResourceString(Text(3)), this);
+    auto* lensBox = new QGroupBox(Text(3), this);
     auto* lensGrid = new QGridLayout(lensBox);
-    m_fisheyeBox = new QCheckBox(LoadResourceString(Text(4)), lensBox);
+    m_fisheyeBox = new QCheckBox(Text(4), lensBox);
     SetControlId(m_fisheyeBox, kFisheye);
     connect(m_fisheyeBox, &QCheckBox::clicked, this, [this] { OnFisheyeClicked(); });
     lensGrid->addWidget(m_fisheyeBox, 0, 0, 1, 3);
@@ -197,7 +196,7 @@ void CDlgLensAdd::BuildLayout()
     lensGrid->addWidget(label(5, m_fieldOfViewEdit, kFieldOfViewLabel), 1, 0);
     lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, m_fieldOfViewEdit, m_fieldOfView)), 1, 1);
     // Enabled once the focal length dialog is built in.
-    auto* focalLength = new QPushButton(LoadResourceString(Text(6)), lensBox);
+    auto* focalLength = new QPushButton(Text(6), lensBox);
     SetControlId(focalLength, kFocalLength);
     focalLength->setEnabled(false);
     lensGrid->addWidget(focalLength, 1, 2);
@@ -205,7 +204,7 @@ void CDlgLensAdd::BuildLayout()
     SetControlId(m_distortionLine, kDistortionLine);
     lensGrid->addWidget(m_distortionLine, 2, 0, 1, 2);
     // Enabled once the distortion dialog is built in.
-    auto* distortion = new QPushButton(LoadResourceString(Text(7)), lensBox);
+    auto* distortion = new QPushButton(Text(7), lensBox);
     SetControlId(distortion, kDistortion);
     distortion->setEnabled(false);
     connect(distortion, &QPushButton::clicked, this, [this] { OnDistortion(); });
@@ -213,7 +212,7 @@ void CDlgLensAdd::BuildLayout()
     lensGrid->setColumnStretch(1, 1);
     layout->addWidget(lensBox);
 
-    auto* orientation = new QGroupBox(LoadResourceString(Text(8)), this);
+    auto* orientation = new QGroupBox(Text(8), this);
     SetControlId(orientation, kOrientationGroup);
     auto* orientationGrid = new QGridLayout(orientation);
     m_tiltEdit = AddNumberEdit(kTilt);
@@ -225,7 +224,7 @@ void CDlgLensAdd::BuildLayout()
     orientationGrid->setColumnStretch(1, 1);
     layout->addWidget(orientation);
 
-    auto* misalignment = new QGroupBox(LoadResourceString(Text(11)), this);
+    auto* misalignment = new QGroupBox(Text(11), this);
     auto* misalignmentGrid = new QGridLayout(misalignment);
     m_horizontalEdit = AddNumberEdit(kHorizontalMisalignment);
     misalignmentGrid->addWidget(label(12, m_horizontalEdit), 0, 0);
@@ -240,12 +239,7 @@ void CDlgLensAdd::BuildLayout()
     layout->addWidget(misalignment);
 
     layout->addWidget(CreateHintPanel(this));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), kOk);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgLensAdd::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(CreateOkCancelButtons(this));
 }
 
 void CDlgLensAdd::SetEditMode()

@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "app/widgets/UpDownCtrl.h"
 
 #include <QCheckBox>
@@ -39,7 +40,7 @@ bool g_openAddedImages = true;
 
 QString Text(int item)
 {
-    return FileDialogText(kOpenImagesTemplate, item);
+    return DialogText(kOpenImagesTemplate, item);
 }
 
 template <class T>

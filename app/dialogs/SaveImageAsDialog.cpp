@@ -5,6 +5,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/bitmapio/BitmapFileFormat.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"
@@ -55,7 +56,7 @@ std::string g_rememberedFormat; // the format's name
 
 QString Text(int item)
 {
-    return FileDialogText(kSaveImageAsTemplate, item);
+    return DialogText(kSaveImageAsTemplate, item);
 }
 
 template <class T>
