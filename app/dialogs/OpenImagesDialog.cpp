@@ -43,13 +43,6 @@ QString Text(int item)
     return DialogText(kOpenImagesTemplate, item);
 }
 
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
-}
-
 // A signed integer of the text; 0 when empty or not a number.
 int ReadInteger(const QLineEdit* edit)
 {

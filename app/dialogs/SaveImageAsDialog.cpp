@@ -59,13 +59,6 @@ QString Text(int item)
     return DialogText(kSaveImageAsTemplate, item);
 }
 
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
-}
-
 bool EqualsNoCase(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
@@ -151,9 +144,7 @@ CSaveImageAsDialog::CSaveImageAsDialog(CBitmapFileSaveArguments& arguments, unsi
         }
     }
     ShowQuality(std::clamp(m_arguments.quality, kQualityLowest, kQualityHighest));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && dot >= name.size() - 5 && !name.mid(dot).contains(QLatin1Char('/')))
-        SetDefaultExtension(name.mid(dot + 1));
+    if (const QString ext = FileExtension(name); !ext.isEmpty() && ext.size() <= 5) SetDefaultExtension(ext.mid(1));
     FillCompressionList(GetSelectedFormat(), nullptr);
     if (m_arguments.dialogOptions & Vantor::kSaveDialogNoSixteenBits) HideControl(kControlSixteenBits);
     if (m_arguments.dialogOptions & Vantor::kSaveDialogNoAlpha) HideControl(kControlAlpha);
@@ -165,6 +156,20 @@ CSaveImageAsDialog::CSaveImageAsDialog(CBitmapFileSaveArguments& arguments, unsi
 }
 
 CSaveImageAsDialog::~CSaveImageAsDialog() = default;
+
+bool CSaveImageAsDialog::ChooseType(const std::function<bool(const CBitmapFileFormat&)>& fits)
+{
+    auto* types = FindControlAs<QComboBox>(this, kControlTypeCombo);
+    if (!types) return false;
+    for (int i = 0; i < types->count(); ++i) {
+        const CBitmapFileFormat* format = GetFormatOfType(types->itemText(i));
+        if (format && fits(*format)) {
+            types->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 void CSaveImageAsDialog::ForgetRememberedChoices()
 {

@@ -62,13 +62,6 @@ QString WithoutTrailingSeparator(QString folder)
     return folder;
 }
 
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
-}
-
 } // namespace
 
 void SetDialogHelp(std::function<void(uint32_t helpId)> help)
