@@ -113,8 +113,6 @@ CDlgLensAdd::CDlgLensAdd(const Vantor::CLens& lens, Vantor::CApplication& applic
     m_verticalMisalignment = m_lens.GetMisalignment().GetVertical();
     m_tilt = m_lens.GetTilt().Get();
     m_roll = m_lens.GetRoll().Get();
-    m_description = QString::fromStdString(m_lens.GetDescription());
-    m_name = QString::fromStdString(m_lens.GetName());
     UpdateControls();
     if (m_project && m_project->GetProjectType() == Vantor::PT_MOSAIC_STITCHING) m_fisheyeBox->setEnabled(false);
     InitDialog();
@@ -252,7 +250,6 @@ void CDlgLensAdd::SetEditMode()
 
 void CDlgLensAdd::SetReducedMode()
 {
-    m_reducedMode = true;
     ShowControls(false, kOrientationControls);
 }
 
@@ -264,8 +261,8 @@ void CDlgLensAdd::SetCheckBoxGatesValues()
 
 void CDlgLensAdd::UpdateControls()
 {
-    m_nameEdit->setText(m_name);
-    m_descriptionEdit->setText(m_description);
+    m_nameEdit->setText(GetName());
+    m_descriptionEdit->setText(GetDescription());
     m_fisheyeBox->setChecked(m_fisheye);
     ShowFieldOfView();
     m_tiltEdit->setText(Degrees(m_tilt));
@@ -276,7 +273,6 @@ void CDlgLensAdd::UpdateControls()
             .GetString()));
     m_horizontalEdit->setText(QString::number(m_horizontalMisalignment));
     m_verticalEdit->setText(QString::number(m_verticalMisalignment));
-    m_fisheye = m_fisheyeBox->isChecked();
     ApplyGate();
 }
 
@@ -316,11 +312,9 @@ void CDlgLensAdd::ReadEdits()
 
 void CDlgLensAdd::SaveToLens()
 {
-    m_name = m_nameEdit->text();
-    m_description = m_descriptionEdit->text();
     ReadEdits();
-    m_lens.SetName(m_name.toStdString());
-    m_lens.SetDescription(m_description.toStdString());
+    m_lens.SetName(m_nameEdit->text().toStdString());
+    m_lens.SetDescription(m_descriptionEdit->text().toStdString());
     m_lens.SetType(m_fisheye ? Vantor::ELensType::FullFrameFisheye : Vantor::ELensType::Rectilinear);
     m_lens.SetFieldOfView(m_fieldOfView);
     m_lens.SetTilt(m_tilt);
@@ -339,7 +333,7 @@ void CDlgLensAdd::Refuse(int32_t messageId, QWidget* control)
 void CDlgLensAdd::accept()
 {
     SaveToLens();
-    if (m_name.isEmpty()) return Refuse(kMessageLensNameMissing, m_nameEdit);
+    if (m_lens.GetName().empty()) return Refuse(kMessageLensNameMissing, m_nameEdit);
     // A typed name becomes a file name only when it is a plain one; a locked name is the stock
     // lens's own and already has its file.
     if (!m_editMode && !Vantor::IsPlainStockLensName(m_lens.GetName()))

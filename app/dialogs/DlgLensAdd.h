@@ -86,8 +86,8 @@ public:
     void SetCheckBoxGatesValues();
 
     // After OK.
-    QString GetName() const { return m_name; }
-    QString GetDescription() const { return m_description; }
+    QString GetName() const { return QString::fromStdString(m_lens.GetName()); }
+    QString GetDescription() const { return QString::fromStdString(m_lens.GetDescription()); }
     const Vantor::CLens& GetLens() const { return m_lens; }
 
     // What the controls do.
@@ -107,7 +107,7 @@ private:
     CUpDownCtrl* AddSpin(int id, QLineEdit* edit, double& value);
     CUpDownCtrl* AddSpin(int id, QLineEdit* edit, int& value);
     void BuildLayout();
-    // The controls from the members; the fisheye value back from the box; the gate applied.
+    // The controls from the members and the lens copy; the gate applied.
     void UpdateControls();
     void ShowFieldOfView();
     void ApplyGate();
@@ -121,8 +121,6 @@ private:
     Vantor::CLens m_lens;
     Vantor::CApplication& m_application;
     Vantor::CSmartPtr<Vantor::CProject> m_project;
-    QString m_name;
-    QString m_description;
     bool m_fisheye = false;
     int m_horizontalMisalignment = 0;
     int m_verticalMisalignment = 0;
@@ -130,7 +128,6 @@ private:
     double m_tilt = 0;
     double m_roll = 0;
     bool m_editMode = false;
-    bool m_reducedMode = false;
     bool m_gatedMode = false;
 
     QLineEdit* m_nameEdit = nullptr;
