@@ -1,12 +1,13 @@
 #include "app/dialogs/DlgLensAdd.h"
 
-#include "app/dialogs/DeltaSpin.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
@@ -15,7 +16,6 @@
 #include "engine/project/lens/StockLensName.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,10 +33,9 @@ namespace {
 
 using namespace LensAddControl;
 
-// Texts of the template: 100000 + 158 x 100 + item.
-constexpr int32_t Text(int item)
+QString Text(int item)
 {
-    return 100000 + kTemplateLensAdd * 100 + item;
+    return DialogText(kTemplateLensAdd, item);
 }
 
 constexpr SHintEntry kHints[] = {
@@ -71,15 +70,15 @@ QString Degrees(double value)
     return QString::number(value, 'f', 2);
 }
 
-// A whole degree: the value moved against the arrow's delta, rounded half up.
-double StepDegrees(double value, int delta)
+// A whole degree: the value moved by the arrow's step, rounded half up.
+double StepDegrees(double value, int step)
 {
-    return std::floor(value - delta + 0.5);
+    return std::floor(value + step + 0.5);
 }
 
-int StepInt(int value, int delta)
+int StepInt(int value, int step)
 {
-    const int64_t moved = int64_t(value) - delta;
+    const int64_t moved = int64_t(value) + step;
     return int(std::clamp<int64_t>(moved, INT_MIN, INT_MAX)); // only keeps it an int
 }
 
@@ -103,7 +102,7 @@ CDlgLensAdd::CDlgLensAdd(const Vantor::CLens& lens, Vantor::CApplication& applic
 {
     m_lens = lens;
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateLensAdd));
-    setWindowTitle(LoadResourceString(Text(0)));
+    setWindowTitle(Text(0));
     GetHint().SetEntries(kHints);
     SetValidatedControls(kValidated);
     BuildLayout();
@@ -114,8 +113,6 @@ CDlgLensAdd::CDlgLensAdd(const Vantor::CLens& lens, Vantor::CApplication& applic
     m_verticalMisalignment = m_lens.GetMisalignment().GetVertical();
     m_tilt = m_lens.GetTilt().Get();
     m_roll = m_lens.GetRoll().Get();
-    m_description = QString::fromStdString(m_lens.GetDescription());
-    m_name = QString::fromStdString(m_lens.GetName());
     UpdateControls();
     if (m_project && m_project->GetProjectType() == Vantor::PT_MOSAIC_STITCHING) m_fisheyeBox->setEnabled(false);
     InitDialog();
@@ -132,11 +129,27 @@ QLineEdit* CDlgLensAdd::AddNumberEdit(int id)
     return edit;
 }
 
-CDeltaSpin* CDlgLensAdd::AddSpin(int id, void (CDlgLensAdd::*handler)(int))
+CUpDownCtrl* CDlgLensAdd::AddSpin(int id, QLineEdit* edit, double& value)
 {
-    auto* spin = new CDeltaSpin(this);
+    auto* spin = new CUpDownCtrl(this);
     SetControlId(spin, id);
-    spin->SetDeltaHandler([this, handler](int delta) { (this->*handler)(delta); });
+    spin->SetStepHandler([edit, &value](int step) {
+        ReadDouble(edit, value);
+        value = StepDegrees(value, step);
+        edit->setText(Degrees(value));
+    });
+    return spin;
+}
+
+CUpDownCtrl* CDlgLensAdd::AddSpin(int id, QLineEdit* edit, int& value)
+{
+    auto* spin = new CUpDownCtrl(this);
+    SetControlId(spin, id);
+    spin->SetStepHandler([edit, &value](int step) {
+        ReadInt(edit, value);
+        value = StepInt(value, step);
+        edit->setText(QString::number(value));
+    });
     return spin;
 }
 
@@ -144,12 +157,12 @@ void CDlgLensAdd::BuildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     auto label = [this](int item, QWidget* buddy, int id = 0) {
-        auto* text = new QLabel(LoadResourceString(Text(item)), this);
+        auto* text = new QLabel(Text(item), this);
         text->setBuddy(buddy);
         if (id != 0) SetControlId(text, id);
         return text;
     };
-    auto edited = [](QLineEdit* edit, CDeltaSpin* spin) {
+    auto edited = [](QLineEdit* edit, CUpDownCtrl* spin) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(edit);
@@ -171,17 +184,17 @@ void CDlgLensAdd::BuildLayout()
     names->addWidget(m_descriptionEdit, 1, 1);
     layout->addLayout(names);
 
-    auto* lensBox = new QGroupBox(LoadResourceString(Text(3)), this);
+    auto* lensBox = new QGroupBox(Text(3), this);
     auto* lensGrid = new QGridLayout(lensBox);
-    m_fisheyeBox = new QCheckBox(LoadResourceString(Text(4)), lensBox);
+    m_fisheyeBox = new QCheckBox(Text(4), lensBox);
     SetControlId(m_fisheyeBox, kFisheye);
     connect(m_fisheyeBox, &QCheckBox::clicked, this, [this] { OnFisheyeClicked(); });
     lensGrid->addWidget(m_fisheyeBox, 0, 0, 1, 3);
     m_fieldOfViewEdit = AddNumberEdit(kFieldOfView);
     lensGrid->addWidget(label(5, m_fieldOfViewEdit, kFieldOfViewLabel), 1, 0);
-    lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, &CDlgLensAdd::OnDeltaPosFieldOfView)), 1, 1);
+    lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, m_fieldOfViewEdit, m_fieldOfView)), 1, 1);
     // Enabled once the focal length dialog is built in.
-    auto* focalLength = new QPushButton(LoadResourceString(Text(6)), lensBox);
+    auto* focalLength = new QPushButton(Text(6), lensBox);
     SetControlId(focalLength, kFocalLength);
     focalLength->setEnabled(false);
     lensGrid->addWidget(focalLength, 1, 2);
@@ -189,7 +202,7 @@ void CDlgLensAdd::BuildLayout()
     SetControlId(m_distortionLine, kDistortionLine);
     lensGrid->addWidget(m_distortionLine, 2, 0, 1, 2);
     // Enabled once the distortion dialog is built in.
-    auto* distortion = new QPushButton(LoadResourceString(Text(7)), lensBox);
+    auto* distortion = new QPushButton(Text(7), lensBox);
     SetControlId(distortion, kDistortion);
     distortion->setEnabled(false);
     connect(distortion, &QPushButton::clicked, this, [this] { OnDistortion(); });
@@ -197,39 +210,34 @@ void CDlgLensAdd::BuildLayout()
     lensGrid->setColumnStretch(1, 1);
     layout->addWidget(lensBox);
 
-    auto* orientation = new QGroupBox(LoadResourceString(Text(8)), this);
+    auto* orientation = new QGroupBox(Text(8), this);
     SetControlId(orientation, kOrientationGroup);
     auto* orientationGrid = new QGridLayout(orientation);
     m_tiltEdit = AddNumberEdit(kTilt);
     orientationGrid->addWidget(label(9, m_tiltEdit, kTiltLabel), 0, 0);
-    orientationGrid->addLayout(edited(m_tiltEdit, AddSpin(kTiltSpin, &CDlgLensAdd::OnDeltaPosTilt)), 0, 1);
+    orientationGrid->addLayout(edited(m_tiltEdit, AddSpin(kTiltSpin, m_tiltEdit, m_tilt)), 0, 1);
     m_rollEdit = AddNumberEdit(kRoll);
     orientationGrid->addWidget(label(10, m_rollEdit, kRollLabel), 1, 0);
-    orientationGrid->addLayout(edited(m_rollEdit, AddSpin(kRollSpin, &CDlgLensAdd::OnDeltaPosRoll)), 1, 1);
+    orientationGrid->addLayout(edited(m_rollEdit, AddSpin(kRollSpin, m_rollEdit, m_roll)), 1, 1);
     orientationGrid->setColumnStretch(1, 1);
     layout->addWidget(orientation);
 
-    auto* misalignment = new QGroupBox(LoadResourceString(Text(11)), this);
+    auto* misalignment = new QGroupBox(Text(11), this);
     auto* misalignmentGrid = new QGridLayout(misalignment);
     m_horizontalEdit = AddNumberEdit(kHorizontalMisalignment);
     misalignmentGrid->addWidget(label(12, m_horizontalEdit), 0, 0);
     misalignmentGrid->addLayout(
-        edited(m_horizontalEdit, AddSpin(kHorizontalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosHorizontalMisalignment)),
+        edited(m_horizontalEdit, AddSpin(kHorizontalMisalignmentSpin, m_horizontalEdit, m_horizontalMisalignment)),
         0, 1);
     m_verticalEdit = AddNumberEdit(kVerticalMisalignment);
     misalignmentGrid->addWidget(label(13, m_verticalEdit), 1, 0);
     misalignmentGrid->addLayout(
-        edited(m_verticalEdit, AddSpin(kVerticalMisalignmentSpin, &CDlgLensAdd::OnDeltaPosVerticalMisalignment)), 1, 1);
+        edited(m_verticalEdit, AddSpin(kVerticalMisalignmentSpin, m_verticalEdit, m_verticalMisalignment)), 1, 1);
     misalignmentGrid->setColumnStretch(1, 1);
     layout->addWidget(misalignment);
 
     layout->addWidget(CreateHintPanel(this));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), kOk);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgLensAdd::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(CreateOkCancelButtons(this));
 }
 
 void CDlgLensAdd::SetEditMode()
@@ -242,7 +250,6 @@ void CDlgLensAdd::SetEditMode()
 
 void CDlgLensAdd::SetReducedMode()
 {
-    m_reducedMode = true;
     ShowControls(false, kOrientationControls);
 }
 
@@ -254,8 +261,8 @@ void CDlgLensAdd::SetCheckBoxGatesValues()
 
 void CDlgLensAdd::UpdateControls()
 {
-    m_nameEdit->setText(m_name);
-    m_descriptionEdit->setText(m_description);
+    m_nameEdit->setText(GetName());
+    m_descriptionEdit->setText(GetDescription());
     m_fisheyeBox->setChecked(m_fisheye);
     ShowFieldOfView();
     m_tiltEdit->setText(Degrees(m_tilt));
@@ -266,7 +273,6 @@ void CDlgLensAdd::UpdateControls()
             .GetString()));
     m_horizontalEdit->setText(QString::number(m_horizontalMisalignment));
     m_verticalEdit->setText(QString::number(m_verticalMisalignment));
-    m_fisheye = m_fisheyeBox->isChecked();
     ApplyGate();
 }
 
@@ -288,41 +294,6 @@ void CDlgLensAdd::OnFisheyeClicked()
     ApplyGate();
 }
 
-void CDlgLensAdd::OnDeltaPosFieldOfView(int delta)
-{
-    ReadDouble(m_fieldOfViewEdit, m_fieldOfView);
-    m_fieldOfView = StepDegrees(m_fieldOfView, delta);
-    m_fieldOfViewEdit->setText(Degrees(m_fieldOfView));
-}
-
-void CDlgLensAdd::OnDeltaPosTilt(int delta)
-{
-    ReadDouble(m_tiltEdit, m_tilt);
-    m_tilt = StepDegrees(m_tilt, delta);
-    m_tiltEdit->setText(Degrees(m_tilt));
-}
-
-void CDlgLensAdd::OnDeltaPosRoll(int delta)
-{
-    ReadDouble(m_rollEdit, m_roll);
-    m_roll = StepDegrees(m_roll, delta);
-    m_rollEdit->setText(Degrees(m_roll));
-}
-
-void CDlgLensAdd::OnDeltaPosHorizontalMisalignment(int delta)
-{
-    ReadInt(m_horizontalEdit, m_horizontalMisalignment);
-    m_horizontalMisalignment = StepInt(m_horizontalMisalignment, delta);
-    m_horizontalEdit->setText(QString::number(m_horizontalMisalignment));
-}
-
-void CDlgLensAdd::OnDeltaPosVerticalMisalignment(int delta)
-{
-    ReadInt(m_verticalEdit, m_verticalMisalignment);
-    m_verticalMisalignment = StepInt(m_verticalMisalignment, delta);
-    m_verticalEdit->setText(QString::number(m_verticalMisalignment));
-}
-
 void CDlgLensAdd::OnDistortion()
 {
     SaveToLens();
@@ -341,11 +312,9 @@ void CDlgLensAdd::ReadEdits()
 
 void CDlgLensAdd::SaveToLens()
 {
-    m_name = m_nameEdit->text();
-    m_description = m_descriptionEdit->text();
     ReadEdits();
-    m_lens.SetName(m_name.toStdString());
-    m_lens.SetDescription(m_description.toStdString());
+    m_lens.SetName(m_nameEdit->text().toStdString());
+    m_lens.SetDescription(m_descriptionEdit->text().toStdString());
     m_lens.SetType(m_fisheye ? Vantor::ELensType::FullFrameFisheye : Vantor::ELensType::Rectilinear);
     m_lens.SetFieldOfView(m_fieldOfView);
     m_lens.SetTilt(m_tilt);
@@ -364,7 +333,7 @@ void CDlgLensAdd::Refuse(int32_t messageId, QWidget* control)
 void CDlgLensAdd::accept()
 {
     SaveToLens();
-    if (m_name.isEmpty()) return Refuse(kMessageLensNameMissing, m_nameEdit);
+    if (m_lens.GetName().empty()) return Refuse(kMessageLensNameMissing, m_nameEdit);
     // A typed name becomes a file name only when it is a plain one; a locked name is the stock
     // lens's own and already has its file.
     if (!m_editMode && !Vantor::IsPlainStockLensName(m_lens.GetName()))

@@ -28,7 +28,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class CDeltaSpin;
+class CUpDownCtrl;
 
 namespace Vantor {
 class CApplication;
@@ -86,16 +86,11 @@ public:
     void SetCheckBoxGatesValues();
 
     // After OK.
-    QString GetName() const { return m_name; }
-    QString GetDescription() const { return m_description; }
+    QString GetName() const { return QString::fromStdString(m_lens.GetName()); }
+    QString GetDescription() const { return QString::fromStdString(m_lens.GetDescription()); }
     const Vantor::CLens& GetLens() const { return m_lens; }
 
-    // What the controls do (an arrow's delta: -1 up, +1 down).
-    void OnDeltaPosFieldOfView(int delta);
-    void OnDeltaPosTilt(int delta);
-    void OnDeltaPosRoll(int delta);
-    void OnDeltaPosHorizontalMisalignment(int delta);
-    void OnDeltaPosVerticalMisalignment(int delta);
+    // What the controls do.
     void OnFisheyeClicked();
     // Stores the edits into the lens copy, then (once the distortion dialog is built in) takes the
     // coefficients it finds. Its button stays disabled until then.
@@ -107,9 +102,12 @@ public:
 
 private:
     QLineEdit* AddNumberEdit(int id);
-    CDeltaSpin* AddSpin(int id, void (CDlgLensAdd::*handler)(int));
+    // Arrows beside the edit: a step reads the edit into the value, moves it (by a whole degree, or
+    // by one) and writes it back.
+    CUpDownCtrl* AddSpin(int id, QLineEdit* edit, double& value);
+    CUpDownCtrl* AddSpin(int id, QLineEdit* edit, int& value);
     void BuildLayout();
-    // The controls from the members; the fisheye value back from the box; the gate applied.
+    // The controls from the members and the lens copy; the gate applied.
     void UpdateControls();
     void ShowFieldOfView();
     void ApplyGate();
@@ -123,8 +121,6 @@ private:
     Vantor::CLens m_lens;
     Vantor::CApplication& m_application;
     Vantor::CSmartPtr<Vantor::CProject> m_project;
-    QString m_name;
-    QString m_description;
     bool m_fisheye = false;
     int m_horizontalMisalignment = 0;
     int m_verticalMisalignment = 0;
@@ -132,7 +128,6 @@ private:
     double m_tilt = 0;
     double m_roll = 0;
     bool m_editMode = false;
-    bool m_reducedMode = false;
     bool m_gatedMode = false;
 
     QLineEdit* m_nameEdit = nullptr;

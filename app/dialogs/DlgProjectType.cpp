@@ -3,10 +3,10 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/BitmapResources.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/project/ProjectType.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +16,10 @@
 
 namespace {
 
-// Texts of the template: 100000 + 114 x 100 + item.
-constexpr int32_t kTextCaption = 111400;
-constexpr int32_t kTextGroup = 111401;
-constexpr int32_t kTextFirstRow = 111402; // one a row, in row order
+// Items of the template's texts.
+constexpr int kTextCaption = 0;
+constexpr int kTextGroup = 1;
+constexpr int kTextFirstRow = 2; // one a row, in row order
 
 constexpr int kPictureWidth = 412;
 constexpr int kPictureHeight = 188;
@@ -37,16 +37,16 @@ const std::array<SProjectTypeRow, 5> kProjectTypeRows = {{
 CDlgProjectType::CDlgProjectType(QWidget* parent) : QDialog(parent), m_rows(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateProjectType));
-    setWindowTitle(LoadResourceString(kTextCaption));
+    setWindowTitle(DialogText(kTemplateProjectType, kTextCaption));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
 
-    auto* group = new QGroupBox(LoadResourceString(kTextGroup), this);
+    auto* group = new QGroupBox(DialogText(kTemplateProjectType, kTextGroup), this);
     SetControlId(group, ProjectTypeControl::kGroup);
     auto* rows = new QVBoxLayout(group);
     for (size_t i = 0; i < kProjectTypeRows.size(); ++i) {
         const SProjectTypeRow& row = kProjectTypeRows[i];
-        auto* button = new QRadioButton(LoadResourceString(kTextFirstRow + int32_t(i)), group);
+        auto* button = new QRadioButton(DialogText(kTemplateProjectType, kTextFirstRow + int(i)), group);
         SetControlId(button, row.radio);
         m_rows->addButton(button, int(i));
         rows->addWidget(button);
@@ -77,12 +77,7 @@ CDlgProjectType::CDlgProjectType(QWidget* parent) : QDialog(parent), m_rows(new 
     top->addLayout(right);
     layout->addLayout(top);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(CreateOkCancelButtons(this));
 
     m_rows->button(m_selectedRow)->setChecked(true);
     OnRowClicked();

@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "app/widgets/UpDownCtrl.h"
 
 #include <QCheckBox>
@@ -39,14 +40,7 @@ bool g_openAddedImages = true;
 
 QString Text(int item)
 {
-    return FileDialogText(kOpenImagesTemplate, item);
-}
-
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
+    return DialogText(kOpenImagesTemplate, item);
 }
 
 // A signed integer of the text; 0 when empty or not a number.

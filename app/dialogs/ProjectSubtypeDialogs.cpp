@@ -1,10 +1,9 @@
 #include "app/dialogs/ProjectSubtypeDialogs.h"
 
-#include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,22 +11,16 @@
 
 namespace {
 
-// Texts of the templates: 100000 + template x 100 + item.
-constexpr int32_t Text(int templateId, int item)
-{
-    return 100000 + templateId * 100 + item;
-}
-
 // A group box of radio buttons numbered from firstId, their texts the items from firstItem on;
 // the button of index checked is checked.
 QButtonGroup* AddRadioGroup(QDialog* dialog, QVBoxLayout* layout, int templateId, int titleItem, int firstItem,
                             int count, int firstId, int checked)
 {
-    auto* box = new QGroupBox(LoadResourceString(Text(templateId, titleItem)), dialog);
+    auto* box = new QGroupBox(DialogText(templateId, titleItem), dialog);
     auto* boxLayout = new QVBoxLayout(box);
     auto* group = new QButtonGroup(dialog);
     for (int i = 0; i < count; ++i) {
-        auto* button = new QRadioButton(LoadResourceString(Text(templateId, firstItem + i)), box);
+        auto* button = new QRadioButton(DialogText(templateId, firstItem + i), box);
         SetControlId(button, firstId + i);
         group->addButton(button, i);
         boxLayout->addWidget(button);
@@ -40,12 +33,7 @@ QButtonGroup* AddRadioGroup(QDialog* dialog, QVBoxLayout* layout, int templateId
 void AddButtons(QDialog* dialog, QVBoxLayout* layout)
 {
     dialog->setMinimumWidth(300);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(CreateOkCancelButtons(dialog));
 }
 
 } // namespace
@@ -53,7 +41,7 @@ void AddButtons(QDialog* dialog, QVBoxLayout* layout)
 CDlgLensWizardSubtype::CDlgLensWizardSubtype(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateLensWizardSubtype));
-    setWindowTitle(LoadResourceString(Text(kTemplateLensWizardSubtype, 0)));
+    setWindowTitle(DialogText(kTemplateLensWizardSubtype, 0));
     auto* layout = new QVBoxLayout(this);
     m_arrangement = AddRadioGroup(this, layout, kTemplateLensWizardSubtype, 1, 2, 2,
                                   ProjectSubtypeControl::kFirstArrangement, 0);
@@ -75,7 +63,7 @@ int CDlgLensWizardSubtype::GetImageCountChoice() const
 CPanoramaSubtype::CPanoramaSubtype(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplatePanoramaSubtype));
-    setWindowTitle(LoadResourceString(Text(kTemplatePanoramaSubtype, 0)));
+    setWindowTitle(DialogText(kTemplatePanoramaSubtype, 0));
     auto* layout = new QVBoxLayout(this);
     m_subtype = AddRadioGroup(this, layout, kTemplatePanoramaSubtype, 1, 2, 3,
                               ProjectSubtypeControl::kFirstArrangement, 0);

@@ -1,6 +1,7 @@
 #include "app/dialogs/ResultingImageFolderDialog.h"
 
 #include "app/services/UserInterface.h"
+#include "app/widgets/DialogTemplate.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -9,8 +10,8 @@
 CResultingImageFolderDialog::CResultingImageFolderDialog(QWidget* parent)
     : CZebFileDialog(true, QString(), QString(), 0, QString(), parent)
 {
-    setWindowTitle(FileDialogText(kResultingImageFolderTemplate, 0));
-    OkButton()->setText(FileDialogText(kResultingImageFolderTemplate, 1));
+    setWindowTitle(DialogText(kResultingImageFolderTemplate, 0));
+    OkButton()->setText(DialogText(kResultingImageFolderTemplate, 1));
     SetHelpId(kResultingImageFolderTemplate);
     GetFileModel()->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     for (int id : {kControlNameLabel, kControlNameEdit, kControlTypeCombo, kControlTypeLabel}) HideControl(id);

@@ -5,6 +5,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/bitmapio/BitmapFileFormat.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"
@@ -55,14 +56,7 @@ std::string g_rememberedFormat; // the format's name
 
 QString Text(int item)
 {
-    return FileDialogText(kSaveImageAsTemplate, item);
-}
-
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
+    return DialogText(kSaveImageAsTemplate, item);
 }
 
 bool EqualsNoCase(const QString& a, const char* b)
@@ -150,9 +144,7 @@ CSaveImageAsDialog::CSaveImageAsDialog(CBitmapFileSaveArguments& arguments, unsi
         }
     }
     ShowQuality(std::clamp(m_arguments.quality, kQualityLowest, kQualityHighest));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && dot >= name.size() - 5 && !name.mid(dot).contains(QLatin1Char('/')))
-        SetDefaultExtension(name.mid(dot + 1));
+    if (const QString ext = FileExtension(name); !ext.isEmpty() && ext.size() <= 5) SetDefaultExtension(ext.mid(1));
     FillCompressionList(GetSelectedFormat(), nullptr);
     if (m_arguments.dialogOptions & Vantor::kSaveDialogNoSixteenBits) HideControl(kControlSixteenBits);
     if (m_arguments.dialogOptions & Vantor::kSaveDialogNoAlpha) HideControl(kControlAlpha);
@@ -164,6 +156,20 @@ CSaveImageAsDialog::CSaveImageAsDialog(CBitmapFileSaveArguments& arguments, unsi
 }
 
 CSaveImageAsDialog::~CSaveImageAsDialog() = default;
+
+bool CSaveImageAsDialog::ChooseType(const std::function<bool(const CBitmapFileFormat&)>& fits)
+{
+    auto* types = FindControlAs<QComboBox>(this, kControlTypeCombo);
+    if (!types) return false;
+    for (int i = 0; i < types->count(); ++i) {
+        const CBitmapFileFormat* format = GetFormatOfType(types->itemText(i));
+        if (format && fits(*format)) {
+            types->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 void CSaveImageAsDialog::ForgetRememberedChoices()
 {

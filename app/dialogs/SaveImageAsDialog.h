@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ public:
     const Vantor::CBitmapFileFormat* GetSelectedFormat() const { return GetFormatOfType(GetFilterName()); }
     const Vantor::CBitmapFileFormat* GetFormatOfType(const QString& typeText) const;
     Vantor::CBitmapFileSaveArguments& GetArguments() const { return m_arguments; }
+    // Chooses the first type whose format fits, as the user does; false (the choice kept) when none
+    // does.
+    bool ChooseType(const std::function<bool(const Vantor::CBitmapFileFormat&)>& fits);
 
     // Forgets the remembered extension and format (tests).
     static void ForgetRememberedChoices();

@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/foundation/Messages.h"
 
 #include <QComboBox>
@@ -78,11 +79,7 @@ CScannerChooserDialog::CScannerChooserDialog(const std::vector<std::string>& lab
     for (const std::string& text : labels) m_list->addItem(QString::fromStdString(text));
     if (current >= 0 && current < m_list->count()) m_list->setCurrentRow(current);
     layout->addWidget(m_list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = CreateOkCancelButtons(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     layout->addWidget(buttons);
 }

@@ -1,9 +1,9 @@
 #include "app/dialogs/ZebFileDialog.h"
 
 #include "app/dialogs/FileDialogText.h"
-#include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/foundation/Messages.h"
 
 #include <QApplication>
@@ -53,20 +53,13 @@ std::function<void(uint32_t)>& DialogHelp()
 
 QString Text(int item)
 {
-    return FileDialogText(kFileDialogTemplate, item);
+    return DialogText(kFileDialogTemplate, item);
 }
 
 QString WithoutTrailingSeparator(QString folder)
 {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     return folder;
-}
-
-template <class T>
-T* Numbered(T* control, int id)
-{
-    SetControlId(control, id);
-    return control;
 }
 
 } // namespace
@@ -79,11 +72,6 @@ void SetDialogHelp(std::function<void(uint32_t helpId)> help)
 void ShowDialogHelp(int dialogHelpId)
 {
     if (DialogHelp() && dialogHelpId != 0) DialogHelp()(uint32_t(kHelpIdDialogBase + dialogHelpId));
-}
-
-QString FileDialogText(int templateId, int item)
-{
-    return LoadResourceString(100000 + templateId * 100 + item);
 }
 
 CZebFileDialog::CZebFileDialog(bool open, const QString& defaultExtension, const QString& initialName, unsigned flags,

@@ -193,6 +193,3 @@ private:
     QGridLayout* m_bottom;
     QVBoxLayout* m_panelLayout;
 };
-
-// A text of the file dialogs: 100000 + template x 100 + item.
-QString FileDialogText(int templateId, int item);

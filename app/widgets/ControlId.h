@@ -12,6 +12,13 @@ class QWidget;
 inline constexpr char kControlIdProperty[] = "controlId";
 
 void SetControlId(QWidget* control, int id);
+// The control, numbered: SetControlId inside an expression that builds it.
+template <class T>
+T* Numbered(T* control, int id)
+{
+    SetControlId(control, id);
+    return control;
+}
 // 0 when the widget has none.
 int GetControlId(const QWidget* control);
 // The first descendant of parent (depth first, in child order) with that id; null for none, for

@@ -1,12 +1,11 @@
 #include "app/widgets/DlgKodakDimension.h"
 
-#include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/foundation/Messages.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,11 +20,11 @@ QString ToQString(const Vantor::CMessageText& text)
     return QString::fromStdString(text.GetString());
 }
 
-// Texts of the template: 100000 + 130 x 100 + item.
-constexpr int32_t kTextCaption = 113000;
-constexpr int32_t kTextFile = 113001;
-constexpr int32_t kTextSize = 113002;
-constexpr int32_t kTextMemory = 113003;
+// Items of the template's texts.
+constexpr int kTextCaption = 0;
+constexpr int kTextFile = 1;
+constexpr int kTextSize = 2;
+constexpr int kTextMemory = 3;
 
 } // namespace
 
@@ -39,27 +38,22 @@ CDlgKodakDimension::CDlgKodakDimension(const std::string& path, const Vantor::CB
     : QDialog(parent), m_information(information)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateStoredResolution));
-    setWindowTitle(LoadResourceString(kTextCaption));
+    setWindowTitle(DialogText(kTemplateStoredResolution, kTextCaption));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* file = new QLabel(QString::fromStdString(std::filesystem::path(path).filename().string()), this);
     SetControlId(file, kControlStoredSizeFile);
-    form->addRow(LoadResourceString(kTextFile), file);
+    form->addRow(DialogText(kTemplateStoredResolution, kTextFile), file);
     m_sizes = new QComboBox(this);
     SetControlId(m_sizes, kControlStoredSizes);
     for (const Vantor::CIntPoint& size : information.storedResolutions)
         m_sizes->addItem(ToQString(Vantor::CMessageText(kMessageStoredSize, size.x, size.y)));
-    form->addRow(LoadResourceString(kTextSize), m_sizes);
+    form->addRow(DialogText(kTemplateStoredResolution, kTextSize), m_sizes);
     m_memory = new QLabel(this);
     SetControlId(m_memory, kControlStoredSizeMemory);
-    form->addRow(LoadResourceString(kTextMemory), m_memory);
+    form->addRow(DialogText(kTemplateStoredResolution, kTextMemory), m_memory);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(CreateOkCancelButtons(this));
 
     connect(m_sizes, &QComboBox::currentIndexChanged, this, [this](int index) { OnSelectionChanged(index); });
     m_sizes->setCurrentIndex(0);

@@ -33,6 +33,7 @@ void CUpDownCtrl::SetRange(int lower, int upper)
 
 void CUpDownCtrl::Step(int step)
 {
+    if (m_handler) return m_handler(step);
     if (!m_buddy) return;
     const int position = std::clamp(LeadingInt(m_buddy->text()), m_lower, m_upper);
     const int applied = m_rule ? m_rule(position, step) : step;

@@ -16,7 +16,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QFileSystemModel>
 #include <QTableWidget>
 #include <QTest>
@@ -113,11 +112,8 @@ int main(int argc, char** argv)
         arguments.width = 6000;
         arguments.height = 1500;
         CSaveImageAsDialog dialog(arguments, CZebFileDialog::kOverwritePrompt);
-        if (auto* types = FindControlAs<QComboBox>(&dialog, kControlTypeCombo))
-            for (int i = 0; i < types->count(); ++i)
-                if (const Vantor::CBitmapFileFormat* format = dialog.GetFormatOfType(types->itemText(i));
-                    format && format->MatchesName(jpeg ? "jpg" : "tif"))
-                    types->setCurrentIndex(i);
+        const char* type = jpeg ? "jpg" : "tif";
+        dialog.ChooseType([type](const Vantor::CBitmapFileFormat& format) { return format.MatchesName(type); });
         saved = Shoot(dialog, folder / (jpeg ? "dialog-save-image-as-jpeg.png" : "dialog-save-image-as-tiff.png")) && saved;
     }
     return saved ? 0 : 1;

@@ -1,9 +1,9 @@
 // The lens dialog offscreen: the arrows without limits, the checks on OK, the modes, the names that
 // cannot become files, and what OK and Cancel leave in the stock lens folder and the project.
-#include "app/dialogs/DeltaSpin.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/services/RecordingUserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/UpDownCtrl.h"
 
 #include "DialogTesting.h"
 
@@ -116,7 +116,7 @@ TEST_F(DlgLensAddTest, ArrowsStepToWholeDegreesOrByOneWithoutALimit)
         bool up;
         QString expected;
     } cases[] = {
-        {kFieldOfView, kFieldOfViewSpin, "45.5", true, "47.00"}, // delta -1: 45.5 + 1 + 0.5, floored
+        {kFieldOfView, kFieldOfViewSpin, "45.5", true, "47.00"}, // step +1: 45.5 + 1 + 0.5, floored
         {kFieldOfView, kFieldOfViewSpin, "45.5", false, "45.00"},
         {kFieldOfView, kFieldOfViewSpin, "120", true, "121.00"},
         {kFieldOfView, kFieldOfViewSpin, "1", false, "0.00"},
@@ -129,7 +129,7 @@ TEST_F(DlgLensAddTest, ArrowsStepToWholeDegreesOrByOneWithoutALimit)
     for (const auto& c : cases) {
         CDlgLensAdd dialog(lens, app, project.Get());
         Edit(dialog, c.edit)->setText(c.start);
-        auto* spin = FindControlAs<CDeltaSpin>(&dialog, c.spin);
+        auto* spin = FindControlAs<CUpDownCtrl>(&dialog, c.spin);
         ASSERT_NE(spin, nullptr) << c.spin;
         (c.up ? spin->UpButton() : spin->DownButton())->click();
         EXPECT_EQ(Edit(dialog, c.edit)->text(), c.expected) << c.edit << " " << c.start.toStdString();
@@ -148,7 +148,7 @@ TEST_F(DlgLensAddTest, OkReportsAFieldOfViewBeyondTheLimitOfTheLensKind)
         CDlgLensAdd dialog(lens, app, project.Get());
         if (c.fisheye) FindControlAs<QCheckBox>(&dialog, kFisheye)->click();
         Edit(dialog, kFieldOfView)->setText(QString::number(c.maximum));
-        FindControlAs<CDeltaSpin>(&dialog, kFieldOfViewSpin)->UpButton()->click();
+        FindControlAs<CUpDownCtrl>(&dialog, kFieldOfViewSpin)->UpButton()->click();
         ClickOk(dialog);
         ASSERT_EQ(ui.records.size(), 1u);
         EXPECT_EQ(ui.records[0].box.text, Message(c.message, 1, c.maximum));

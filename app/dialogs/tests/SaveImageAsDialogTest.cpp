@@ -152,13 +152,7 @@ QStringList CompressionNames(QWidget& dialog)
 // Chooses the type of the format as the user does.
 bool ChooseFormat(CSaveImageAsDialog& dialog, const char* name)
 {
-    auto& types = Control<QComboBox>(dialog, kControlTypeCombo);
-    for (int i = 0; i < types.count(); ++i)
-        if (const CBitmapFileFormat* format = dialog.GetFormatOfType(types.itemText(i)); format && format->MatchesName(name)) {
-            types.setCurrentIndex(i);
-            return true;
-        }
-    return false;
+    return dialog.ChooseType([name](const CBitmapFileFormat& format) { return format.MatchesName(name); });
 }
 
 bool ChooseCompression(CSaveImageAsDialog& dialog, const char* name)
