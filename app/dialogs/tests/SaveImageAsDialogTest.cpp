@@ -121,10 +121,15 @@ T& Control(QWidget& dialog, int id)
     return *control;
 }
 
-void PrintTo(const SCheckState& state, std::ostream* out)
+} // namespace
+
+// Beside the state's own namespace, where the test framework's printer looks for it.
+static void PrintTo(const SCheckState& state, std::ostream* out)
 {
     *out << (state.enabled ? "enabled" : "disabled") << (state.ticked ? ", ticked" : ", clear");
 }
+
+namespace {
 
 SCheckState CheckOf(QWidget& dialog, int id)
 {
