@@ -18,6 +18,7 @@
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PixelKind.h"
 #include "engine/project/ProjectBase.h"
+#include "testing/SamePicture.h"
 #include "testing/TempFolder.h"
 
 #include <QMdiArea>
@@ -33,37 +34,12 @@ using FrameTesting::WaitFor;
 
 namespace {
 
+using Testing::ReadBytes;
+using Testing::SamePixels;
+
 namespace fs = std::filesystem;
 
 constexpr int kFullRun = 32806;
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::stringstream bytes;
-    bytes << std::ifstream(path, std::ios::binary).rdbuf();
-    return bytes.str();
-}
-
-// True when both files hold the same picture, pixel for pixel (a report of the first difference
-// otherwise).
-::testing::AssertionResult SamePixels(const fs::path& a, const fs::path& b)
-{
-    Vantor::CError errors;
-    const auto first = Vantor::BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, a.string(), nullptr);
-    const auto second = Vantor::BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, b.string(), nullptr);
-    if (!first || !second) return ::testing::AssertionFailure() << "unreadable: " << errors.GetErrorText();
-    if (first->GetWidth() != second->GetWidth() || first->GetHeight() != second->GetHeight() ||
-        first->GetPixelKind() != second->GetPixelKind())
-        return ::testing::AssertionFailure() << "sizes or kinds differ";
-    const auto viewA = first->CreateView(0, 0, 0);
-    const auto viewB = second->CreateView(0, 0, 0);
-    const size_t pixelBytes = size_t(Vantor::GetBytesPerPixel(first->GetPixelKind()));
-    for (int32_t y = 0; y < first->GetHeight(); ++y)
-        for (int32_t x = 0; x < first->GetWidth(); ++x)
-            if (std::memcmp(viewA->GetPixelAddress({x, y}), viewB->GetPixelAddress({x, y}), pixelBytes) != 0)
-                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " differs";
-    return ::testing::AssertionSuccess();
-}
 
 class ImageWindowsEndToEnd : public ::testing::Test {
 protected:
