@@ -4,6 +4,7 @@
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DegreesText.h"
 #include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
@@ -65,17 +66,6 @@ constexpr double kFisheyeMaximum = 180;
 constexpr double kTiltLimit = Vantor::CLensTilt::kLimit;
 constexpr double kRollLimit = Vantor::CLensRoll::kLimit;
 
-QString Degrees(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-// A whole degree: the value moved by the arrow's step, rounded half up.
-double StepDegrees(double value, int step)
-{
-    return std::floor(value + step + 0.5);
-}
-
 int StepInt(int value, int step)
 {
     const int64_t moved = int64_t(value) + step;
@@ -136,7 +126,7 @@ CUpDownCtrl* CDlgLensAdd::AddSpin(int id, QLineEdit* edit, double& value)
     spin->SetStepHandler([edit, &value](int step) {
         ReadDouble(edit, value);
         value = StepDegrees(value, step);
-        edit->setText(Degrees(value));
+        edit->setText(FormatDegrees(value));
     });
     return spin;
 }
@@ -265,8 +255,8 @@ void CDlgLensAdd::UpdateControls()
     m_descriptionEdit->setText(GetDescription());
     m_fisheyeBox->setChecked(m_fisheye);
     ShowFieldOfView();
-    m_tiltEdit->setText(Degrees(m_tilt));
-    m_rollEdit->setText(Degrees(m_roll));
+    m_tiltEdit->setText(FormatDegrees(m_tilt));
+    m_rollEdit->setText(FormatDegrees(m_roll));
     const Vantor::CLensDistortion& distortion = m_lens.GetDistortion();
     m_distortionLine->setText(QString::fromStdString(
         Vantor::CMessageText(kMessageDistortionLine, distortion.GetK1(), distortion.GetK2(), distortion.GetK3())
@@ -278,7 +268,7 @@ void CDlgLensAdd::UpdateControls()
 
 void CDlgLensAdd::ShowFieldOfView()
 {
-    m_fieldOfViewEdit->setText(m_gatedMode && !m_fisheye ? QString() : Degrees(m_fieldOfView));
+    m_fieldOfViewEdit->setText(m_gatedMode && !m_fisheye ? QString() : FormatDegrees(m_fieldOfView));
 }
 
 void CDlgLensAdd::ApplyGate()

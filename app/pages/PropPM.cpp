@@ -4,11 +4,11 @@
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
-#include "app/pages/DegreesText.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DegreesText.h"
 #include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/project/lens/LensAngles.h"
@@ -50,16 +50,6 @@ double AngleLimit(bool tilt)
 
 } // namespace
 
-int PageTextId(int templateId, int item)
-{
-    return 100000 + templateId * 100 + item;
-}
-
-QString PageText(int templateId, int item)
-{
-    return LoadResourceString(PageTextId(templateId, item));
-}
-
 int BlendingStep(int position, int step)
 {
     if (step < 0 && position >= 1 && position <= 9) return -position;
@@ -81,7 +71,7 @@ CPropPM::~CPropPM()
 
 QString CPropPM::GetCaption() const
 {
-    return LoadResourceString(m_captionId != 0 ? m_captionId : PageTextId(m_templateId, 0));
+    return m_captionId != 0 ? LoadResourceString(m_captionId) : DialogText(m_templateId, 0);
 }
 
 CMainFrame* CPropPM::GetFrame() const

@@ -24,6 +24,7 @@
 
 #include "app/desktop/CommandTarget.h"
 #include "app/desktop/ProjectViewPage.h"
+#include "app/widgets/DialogTemplate.h"
 #include "app/widgets/PropertyPageWithValidation.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/project/ProjectBase.h"
@@ -45,10 +46,6 @@ inline constexpr int kControlAutoStitchSettings = 1115;
 inline constexpr int kControlAntiAliasing = 1112;
 inline constexpr int kControlAutoCrop = 1044;
 inline constexpr int kControlAdjustColors = 1041;
-
-// The text of a page's item (100000 + template x 100 + item).
-int PageTextId(int templateId, int item);
-QString PageText(int templateId, int item);
 
 // The up-down step of the blending percentage from position p by the requested step d.
 int BlendingStep(int position, int step);
@@ -89,7 +86,7 @@ protected:
     QWidget* CreateBlendingControls(int labelItem);
     QPushButton* CreateButton(int id, int item);
     QCheckBox* CreateCheckBox(int id, int item);
-    QString Text(int item) const { return PageText(m_templateId, item); }
+    QString Text(int item) const { return DialogText(m_templateId, item); }
 
     enum class EAngle { Tilt, Roll };
     struct SAngleRow {

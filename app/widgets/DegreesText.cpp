@@ -1,4 +1,4 @@
-#include "app/pages/DegreesText.h"
+#include "app/widgets/DegreesText.h"
 
 #include <algorithm>
 #include <cmath>
