@@ -6,12 +6,12 @@
 #include "FrameFakes.h"
 
 #include "app/desktop/DesktopDocuments.h"
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/ImageView.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDocTemplate.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
@@ -20,7 +20,6 @@
 #include "engine/project/FlagSet.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -49,22 +48,13 @@ bool WaitForTiles(CBitmapViewer& viewer)
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: image_window_shot SOURCE-FOLDER SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path source = argv[1];
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 2, "SOURCE-FOLDER SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& source = program.Folder(0);
+    const std::filesystem::path& folder = program.Shots();
 
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
+    InstallScreenshotFileServices();
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
-    application.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     CMainFrame frame;

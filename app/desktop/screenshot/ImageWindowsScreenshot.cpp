@@ -6,12 +6,11 @@
 #include "FakeImageWindow.h"
 #include "FrameFakes.h"
 
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/services/RecordingUserInterface.h"
 #include "app/widgets/BitmapResources.h"
 #include "engine/project/Application.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QMdiArea>
 #include <QPainter>
@@ -59,18 +58,11 @@ bool Save(QWidget& window, const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: image_windows_shot SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 1, "SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& folder = program.Shots();
 
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
-    application.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     CMainFrame frame;

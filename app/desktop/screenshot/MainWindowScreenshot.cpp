@@ -3,11 +3,11 @@
 // another name and reads the copy back: main_window_shot SOURCE-FOLDER SHOT-FOLDER.
 // Run under a display server (the tests use Xvfb). Exit status 0 when the screenshots are saved.
 #include "app/desktop/DesktopDocuments.h"
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
 #include "app/dialogs/FileDialogAnswers.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ZebStatusBar.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/widgets/TextProgressCtrl.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/RecordingUserInterface.h"
@@ -16,7 +16,6 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -52,22 +51,13 @@ bool StitchingShown(CZebStatusBar& bar)
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: main_window_shot SOURCE-FOLDER SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path source = argv[1];
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 2, "SOURCE-FOLDER SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& source = program.Folder(0);
+    const std::filesystem::path& folder = program.Shots();
 
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
+    InstallScreenshotFileServices();
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
-    application.CreateTileMemoryManager(256);
     // The end-of-run box is recorded, not shown: nobody is there to press OK.
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);

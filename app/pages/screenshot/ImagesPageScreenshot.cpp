@@ -3,12 +3,12 @@
 // selected: images_page_shot SOURCE-FOLDER SHOT-FOLDER. Run under a display server (the tests use
 // Xvfb). Exit status 0 when the screenshot is saved.
 #include "app/desktop/DesktopDocuments.h"
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectDocTemplate.h"
 #include "app/desktop/ProjectView.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropImages.h"
 #include "app/services/RecordingUserInterface.h"
@@ -17,7 +17,6 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,22 +28,13 @@
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: images_page_shot SOURCE-FOLDER SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path source = argv[1];
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 2, "SOURCE-FOLDER SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& source = program.Folder(0);
+    const std::filesystem::path& folder = program.Shots();
 
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
+    InstallScreenshotFileServices();
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
-    application.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     InstallProjectPages();

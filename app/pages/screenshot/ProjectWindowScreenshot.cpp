@@ -3,10 +3,10 @@
 // pages of a one-row and of a several-row panorama: project_window_shot SHOT-FOLDER. Run under a display server (the tests use Xvfb).
 // Exit status 0 when every screenshot is saved.
 #include "app/desktop/DesktopDocuments.h"
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectView.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
@@ -23,7 +23,6 @@
 #include "engine/stitching/lenswizard/LensWizardProject.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -46,24 +45,15 @@ bool Save(QWidget& window, const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: project_window_shot SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 1, "SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& folder = program.Shots();
 
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
+    InstallScreenshotFileServices();
     Vantor::RegisterBatchCroppingProjectType();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
     Vantor::RegisterLensWizardProjectTypes();
     Vantor::RegisterMosaicStitchingProjectType();
     Vantor::CApplication& application = Vantor::CApplication::GetInstance();
-    application.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     InstallProjectPages();

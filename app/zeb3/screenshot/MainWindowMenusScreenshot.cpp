@@ -3,16 +3,15 @@
 // examples/path-row open: main_window_menus_shot SOURCE-FOLDER SHOT-FOLDER.
 // Run under a display server (the tests use Xvfb). Exit status 0 when the screenshots are saved.
 #include "app/desktop/DesktopApplication.h"
-#include "app/desktop/GuardedApplication.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectDoc.h"
+#include "app/desktop/screenshot/ScreenshotProgram.h"
 #include "app/pages/ProjectPages.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/project/Application.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -57,22 +56,13 @@ bool SaveMenus(CMainFrame& frame, const std::filesystem::path& folder, const std
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    CGuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: main_window_menus_shot SOURCE-FOLDER SHOT-FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path source = argv[1];
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    const CScreenshotProgram program(argc, argv, 2, "SOURCE-FOLDER SHOT-FOLDER");
+    if (!program.IsReady()) return 2;
+    const std::filesystem::path& source = program.Folder(0);
+    const std::filesystem::path& folder = program.Shots();
 
-    Vantor::BitmapIO::InstallImageFileServices();
-    Vantor::Documents::InstallDocumentFileServices();
-    Vantor::RegisterPanoramaStitchingProjectTypes();
+    InstallScreenshotFileServices();
     Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
-    engine.CreateTileMemoryManager(256);
     CRecordingUserInterface ui;
     CUserInterfaceScope scope(ui);
     InstallProjectPages();
