@@ -1,6 +1,6 @@
 // The dialogs that project pages open and that other parts of the desktop provide: the new-lens
 // dialog of the run page (1116), the automatic positioning settings (1115), the lens add and edit
-// dialog of the lens pages (1068, 1114) and the camera position search (1179). The program
+// dialog of the lens pages (1068, 1114), the lens creator (1068) and the camera position search (1179). The program
 // installs them; a page makes the dialog and runs it through the user-interface service
 // (GetUserInterface().ExecDialog), so tests answer it like any other dialog. Without one the page
 // opens nothing (and the lens page keeps the camera position button disabled).
@@ -37,6 +37,10 @@ enum class ELensDialogMode { New, Edit };
 using EditLensDialog = std::function<bool(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& project,
                                           QWidget* parent, Vantor::CLens& edited)>;
 
+// The lens creator (the mosaic lens page's new lens, 1068), run modally on lens: true on OK, with
+// lens measured from the markers the user set; Cancel: false, lens unchanged.
+using CreateLensDialog = std::function<bool(Vantor::CLens& lens, Vantor::CProject& project, QWidget* parent)>;
+
 // The camera position search: true on OK, with the roll and tilt found (degrees, not clamped).
 using FindCameraPositionDialog =
     std::function<bool(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)>;
@@ -46,6 +50,7 @@ struct SPageDialogs {
     std::function<std::unique_ptr<QDialog>(Vantor::CProject& project, QWidget* parent)> autoStitchSettings;
     EditLensDialog editLens;
     FindCameraPositionDialog findCameraPosition;
+    CreateLensDialog createLens;
 };
 
 // Process-wide, set by the program (tests set their own).
