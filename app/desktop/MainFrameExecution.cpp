@@ -2,6 +2,7 @@
 #include "app/desktop/MainFrame.h"
 
 #include "app/desktop/ZebStatusBar.h"
+#include "app/dialogs/DlgWizardResult.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "engine/foundation/CriticalSection.h"
@@ -205,7 +206,11 @@ void CMainFrame::ReportRunSuccess(bool fullRun)
     if (m_imageWindows) m_imageWindows->RefreshImageWindows();
     raise();
     activateWindow();
-    // The lens wizard's result dialogs come with the lens dialogs; until then its runs end as others.
+    if (Vantor::GetProjectFamily(project->GetProjectType()) == Vantor::kFamilyLensWizard) {
+        // The measured lens may be kept under a name.
+        if (Vantor::CProject* base = GetActiveProjectBase()) KeepWizardLens(*base, this);
+        return;
+    }
     int32_t message = fullRun ? kMessageRunDone : kMessagePreviewDone;
     if (project->GetProjectType() == Vantor::PT_BATCH_CROPPING) message = kMessageBatchCroppingDone;
     MessageBoxById(message, 0, EBoxIcon::Information);

@@ -1,5 +1,6 @@
 #include "app/dialogs/DlgLensAdd.h"
 
+#include "app/dialogs/DlgFocalLength.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
@@ -56,9 +57,8 @@ constexpr SHintEntry kHints[] = {
 constexpr int kValidated[] = {kFieldOfView, kHorizontalMisalignment, kVerticalMisalignment, kTilt, kRoll};
 // Hidden in the reduced mode.
 constexpr int kOrientationControls[] = {kOrientationGroup, kTiltLabel, kRollLabel, kTilt, kTiltSpin, kRoll, kRollSpin};
-// Enabled by the fisheye box in the gated mode (the focal length button too, once its dialog is
-// built in).
-constexpr int kGatedControls[] = {kFieldOfViewLabel, kFieldOfViewSpin, kFieldOfView};
+// Enabled by the fisheye box in the gated mode.
+constexpr int kGatedControls[] = {kFieldOfViewLabel, kFieldOfViewSpin, kFieldOfView, kFocalLength};
 
 constexpr double kMinimumFieldOfView = 1;
 constexpr double kRectilinearMaximum = 120;
@@ -183,10 +183,9 @@ void CDlgLensAdd::BuildLayout()
     m_fieldOfViewEdit = AddNumberEdit(kFieldOfView);
     lensGrid->addWidget(label(5, m_fieldOfViewEdit, kFieldOfViewLabel), 1, 0);
     lensGrid->addLayout(edited(m_fieldOfViewEdit, AddSpin(kFieldOfViewSpin, m_fieldOfViewEdit, m_fieldOfView)), 1, 1);
-    // Enabled once the focal length dialog is built in.
     auto* focalLength = new QPushButton(Text(6), lensBox);
     SetControlId(focalLength, kFocalLength);
-    focalLength->setEnabled(false);
+    connect(focalLength, &QPushButton::clicked, this, [this] { OnFieldOfViewFromFocalLength(); });
     lensGrid->addWidget(focalLength, 1, 2);
     m_distortionLine = new QLabel(lensBox);
     SetControlId(m_distortionLine, kDistortionLine);
@@ -276,6 +275,22 @@ void CDlgLensAdd::ApplyGate()
     if (!m_gatedMode) return;
     EnableControls(m_fisheye, kGatedControls);
     ShowFieldOfView();
+}
+
+void CDlgLensAdd::OnFieldOfViewFromFocalLength()
+{
+    ReadEdits();
+    CDlgMFOVFromFocalLength converter(this);
+    converter.SetFisheye(m_fisheye);
+    // Where the lens cannot be a fisheye, the converter offers no other choice.
+    FindControl(&converter, FocalLengthControl::kFisheye)->setEnabled(m_fisheyeBox->isEnabled());
+    converter.SetFieldOfView(m_fieldOfView);
+    if (GetUserInterface().ExecDialog(converter) != QDialog::Accepted) return;
+    m_fisheye = converter.IsFisheye();
+    m_fieldOfView = converter.GetFieldOfView();
+    m_fisheyeBox->setChecked(m_fisheye);
+    ShowFieldOfView();
+    ApplyGate();
 }
 
 void CDlgLensAdd::OnFisheyeClicked()

@@ -91,6 +91,9 @@ public:
     const Vantor::CLens& GetLens() const { return m_lens; }
 
     // What the controls do.
+    // The field of view from a focal length (CDlgMFOVFromFocalLength): on OK it takes the fisheye
+    // choice and the field of view from there.
+    void OnFieldOfViewFromFocalLength();
     void OnFisheyeClicked();
     // Stores the edits into the lens copy, then (once the distortion dialog is built in) takes the
     // coefficients it finds. Its button stays disabled until then.

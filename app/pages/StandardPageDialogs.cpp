@@ -1,6 +1,7 @@
 #include "app/pages/StandardPageDialogs.h"
 
 #include "app/dialogs/DlgLensAdd.h"
+#include "app/pages/NewLensDialog.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/UserInterface.h"
 #include "engine/project/ProjectBase.h"
@@ -25,5 +26,6 @@ void InstallStandardPageDialogs()
 {
     SPageDialogs dialogs = GetPageDialogs();
     dialogs.editLens = RunLensAddDialog;
+    dialogs.newLens = MakeNewLensDialog;
     SetPageDialogs(std::move(dialogs));
 }

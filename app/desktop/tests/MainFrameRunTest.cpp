@@ -1,11 +1,16 @@
 #include "FrameTesting.h"
 
 #include "app/desktop/ZebStatusBar.h"
+#include "app/dialogs/DlgNewLens.h"
+#include "app/dialogs/DlgWizardResult.h"
 #include "app/services/DlgOptOutMessage.h"
+#include "app/widgets/ControlId.h"
+#include "app/widgets/DialogTemplate.h"
 #include "engine/project/Application.h"
 #include "testing/TempFolder.h"
 
 #include <ctime>
+#include <filesystem>
 
 using namespace FrameTesting;
 using Vantor::CSmartPtr;
@@ -55,7 +60,6 @@ TEST_F(MainFrameRun, AFinishedRunOpensTheResultWindowAndReportsByRunKind)
     } cases[] = {
         {"full", Vantor::PT_PANORAMA_STITCHING_1_ROW, kFullRun, kMessageRunDone, 1},
         {"preview", Vantor::PT_PANORAMA_STITCHING_1_ROW, kPreviewRun, kMessagePreviewDone, 1},
-        {"wizard", Vantor::PT_LENS_WIZARD_1_ROW_2_IMAGES, kFullRun, kMessageRunDone, 1},
         // Batch cropping over other than one image shows no result window.
         {"batch of none", Vantor::PT_BATCH_CROPPING, kFullRun, kMessageBatchCroppingDone, 0},
     };
@@ -76,6 +80,40 @@ TEST_F(MainFrameRun, AFinishedRunOpensTheResultWindowAndReportsByRunKind)
         EXPECT_EQ(Texts()[0], LoadResourceString(c.message)) << c.name;
         frame->SetActiveProjectDocument(nullptr);
     }
+}
+
+TEST_F(MainFrameRun, AFinishedLensWizardRunOffersToKeepTheMeasuredLens)
+{
+    auto project = Vantor::MakeCounted<CScriptedProject>(Vantor::PT_LENS_WIZARD_1_ROW_2_IMAGES);
+    Vantor::CSmartPtr<Vantor::CLens> measured(new Vantor::CLens);
+    measured->SetType(Vantor::ELensType::FullFrameFisheye);
+    project->SetLens(measured.Get());
+    project->SetUseCorrectionLens(true);
+    OpenProject(project.Get());
+    const std::string name = "Wizard lens " + std::to_string(QCoreApplication::applicationPid());
+    const std::filesystem::path file = Vantor::CApplication::GetInstance().GetStockLensFolder(project.Get()) + name + ".lens";
+    const struct {
+        const char* name;
+        int confirmation;
+        bool kept;
+    } cases[] = {{"declined", QDialog::Rejected, false}, {"kept", QDialog::Accepted, true}};
+    for (const auto& c : cases) {
+        ui.records.clear();
+        ui.dialogAnswers = {[&](QDialog&) { return c.confirmation; },
+                            [&](QDialog& dialog) {
+                                SetControlText(FindControl(&dialog, NewLensControl::kName), QString::fromStdString(name));
+                                return int(QDialog::Accepted);
+                            }};
+        frame->Router().Execute(kFullRun);
+        ASSERT_TRUE(WaitForRunEnd()) << c.name;
+        ASSERT_FALSE(ui.records.empty()) << c.name;
+        EXPECT_TRUE(ui.records[0].dialog) << c.name;
+        EXPECT_EQ(ui.records[0].box.caption, DialogText(kTemplateWizardResult, 0)) << c.name;
+        EXPECT_EQ(ui.records.size(), c.kept ? 2u : 1u) << c.name << ": no success message after a wizard run";
+        EXPECT_EQ(std::filesystem::exists(file), c.kept) << c.name;
+    }
+    EXPECT_EQ(project->GetLens()->GetName(), name);
+    std::filesystem::remove(file);
 }
 
 TEST_F(MainFrameRun, RunErrorsAreShownInsteadOfTheSuccessMessage)

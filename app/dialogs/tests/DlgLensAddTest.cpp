@@ -257,7 +257,7 @@ TEST_F(DlgLensAddTest, GatedAndUntickedTheFieldOfViewIsEmptyUncheckedAndKept)
     dialog.SetCheckBoxGatesValues();
     QLineEdit* fieldOfView = Edit(dialog, kFieldOfView);
     EXPECT_TRUE(fieldOfView->text().isEmpty());
-    for (int id : {kFieldOfView, kFieldOfViewSpin, kFieldOfViewLabel})
+    for (int id : {kFieldOfView, kFieldOfViewSpin, kFieldOfViewLabel, kFocalLength})
         EXPECT_FALSE(FindControl(&dialog, id)->isEnabled()) << id;
 
     fieldOfView->setText("500"); // neither checked nor taken while the box is clear
@@ -356,7 +356,6 @@ TEST_F(DlgLensAddTest, TheDistortionButtonStoresWhatWasTypedIntoTheLensCopy)
 {
     CDlgLensAdd dialog(lens, app, project.Get());
     EXPECT_FALSE(FindControl(&dialog, kDistortion)->isEnabled());
-    EXPECT_FALSE(FindControl(&dialog, kFocalLength)->isEnabled());
     Type(dialog, kFieldOfView, "33");
     Type(dialog, kHorizontalMisalignment, "-2");
     dialog.OnDistortion();
