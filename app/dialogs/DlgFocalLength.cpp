@@ -4,6 +4,7 @@
 #include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/ReadOnlyEdit.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/lens/FilmTypeSettings.h"
@@ -143,14 +144,14 @@ void CDlgFocalLengthFromMFOV::BuildLayout(bool focalLengthInput)
     m_focalLengthEdit = AddNumberEdit(kFocalLength);
     connect(m_focalLengthEdit, &QLineEdit::editingFinished, this, [this] { OnFocalLengthEdited(); });
     m_fieldOfViewEdit = AddNumberEdit(kFieldOfView);
-    m_fieldOfViewEdit->setReadOnly(true);
+    SetReadOnlyEdit(m_fieldOfViewEdit, true);
     CUpDownCtrl* focalSpin = nullptr;
     if (focalLengthInput) {
         focalSpin = new CUpDownCtrl(this);
         SetControlId(focalSpin, kFocalLengthSpin);
         focalSpin->SetStepHandler([this](int step) { OnFocalLengthStep(step); });
     } else {
-        m_focalLengthEdit->setReadOnly(true);
+        SetReadOnlyEdit(m_focalLengthEdit, true);
     }
     // The value given comes first, the one computed from it below (row 3 stays for the fisheye box).
     const int focalRow = focalLengthInput ? 4 : 5;
@@ -197,8 +198,8 @@ void CDlgFocalLengthFromMFOV::ApplyEnabledState()
 {
     const bool custom = m_filmType == FilmFormat::kCustomFilmType;
     EnableControls(custom, kFilmSizeSpins);
-    m_filmWidth->setReadOnly(!custom);
-    m_filmHeight->setReadOnly(!custom);
+    SetReadOnlyEdit(m_filmWidth, !custom);
+    SetReadOnlyEdit(m_filmHeight, !custom);
 }
 
 void CDlgFocalLengthFromMFOV::Refresh()

@@ -9,6 +9,7 @@
 #include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/ReadOnlyEdit.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
@@ -73,7 +74,7 @@ void CDlgNewLens::BuildLayout()
     auto value = [this](int id, const QString& text) {
         auto* edit = new QLineEdit(text, this);
         SetControlId(edit, id);
-        edit->setReadOnly(true);
+        SetReadOnlyEdit(edit, true);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 16);
         return edit;
     };
@@ -120,10 +121,10 @@ void CDlgNewLens::BuildLayout()
     auto* orientationGrid = new QGridLayout(orientation);
     QLineEdit* tilt = value(kTilt, FormatDegrees(m_lens.GetTilt().Get()));
     orientationGrid->addWidget(label(8, tilt), 0, 0);
-    orientationGrid->addWidget(tilt, 0, 1);
+    orientationGrid->addWidget(tilt, 0, 1, Qt::AlignLeft);
     QLineEdit* roll = value(kRoll, FormatDegrees(m_lens.GetRoll().Get()));
     orientationGrid->addWidget(label(9, roll), 1, 0);
-    orientationGrid->addWidget(roll, 1, 1);
+    orientationGrid->addWidget(roll, 1, 1, Qt::AlignLeft);
     orientationGrid->setColumnStretch(1, 1);
     layout->addWidget(orientation);
 
@@ -131,10 +132,10 @@ void CDlgNewLens::BuildLayout()
     auto* misalignmentGrid = new QGridLayout(misalignment);
     QLineEdit* horizontal = value(kHorizontalMisalignment, QString::number(m_lens.GetMisalignment().GetHorizontal()));
     misalignmentGrid->addWidget(label(11, horizontal), 0, 0);
-    misalignmentGrid->addWidget(horizontal, 0, 1);
+    misalignmentGrid->addWidget(horizontal, 0, 1, Qt::AlignLeft);
     QLineEdit* vertical = value(kVerticalMisalignment, QString::number(m_lens.GetMisalignment().GetVertical()));
     misalignmentGrid->addWidget(label(12, vertical), 1, 0);
-    misalignmentGrid->addWidget(vertical, 1, 1);
+    misalignmentGrid->addWidget(vertical, 1, 1, Qt::AlignLeft);
     misalignmentGrid->setColumnStretch(1, 1);
     layout->addWidget(misalignment);
 
