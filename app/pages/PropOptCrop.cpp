@@ -49,6 +49,7 @@ void SetEditText(QLineEdit* edit, const std::string& text)
 {
     const QSignalBlocker quiet(edit);
     edit->setText(QString::fromStdString(text));
+    edit->setCursorPosition(0); // a long folder shows its beginning
 }
 
 } // namespace

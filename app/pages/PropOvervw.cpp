@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -22,22 +21,15 @@ enum EItem { kItemHeading = 1, kItemDescription, kItemScheduleLabel };
 
 constexpr int kScheduleTextLength = 256;
 
-// The bitmap stretched over the whole widget; its height follows the width in the bitmap's
-// proportions, so the picture is never distorted.
+// The place of the picture in the page; a bitmap of another size is stretched to it.
+constexpr QSize kPicturePlace(412, 188);
+
+// The bitmap drawn over the whole widget.
 class CPicture : public QWidget {
 public:
     CPicture(QPixmap pixmap, QWidget* parent) : QWidget(parent), m_pixmap(std::move(pixmap))
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(!m_pixmap.isNull());
-        setSizePolicy(policy);
-    }
-    QSize sizeHint() const override { return m_pixmap.isNull() ? QSize(0, 0) : m_pixmap.size(); }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-    bool hasHeightForWidth() const override { return !m_pixmap.isNull(); }
-    int heightForWidth(int width) const override
-    {
-        return m_pixmap.isNull() ? 0 : width * m_pixmap.height() / std::max(m_pixmap.width(), 1);
+        setFixedSize(kPicturePlace);
     }
 
 protected:
@@ -68,8 +60,6 @@ CPropOvervw::CPropOvervw(Vantor::CProject& project, CMainFrame* frame, int templ
 
     m_picture = new CPicture(LoadBitmapResource(pictureId), this);
     m_picture->setObjectName(QStringLiteral("picture"));
-    // Never wider than the bitmap itself.
-    m_picture->setMaximumWidth(std::max(m_picture->sizeHint().width(), 1));
     layout->addWidget(m_picture, 0, Qt::AlignHCenter);
 
     auto* description = new QLabel(Text(kItemDescription), this);

@@ -1,6 +1,6 @@
 // CPropOvervw: the first page of every project (templates 154, 135, 149, 136 by family): a heading,
-// the picture of the project's type (a bundle bitmap by id, drawn at the size of its place in the
-// page) and a few words on the way through the pages. When the project's run is scheduled (its
+// the picture of the project's type (a bundle bitmap by id, stretched to its place in the page,
+// 412 x 188) and a few words on the way through the pages. When the project's run is scheduled (its
 // timer set and its start time a valid local time), label 1027 and text 1028 show the start:
 // string 10001 followed by the time in the user's long date-and-time format; otherwise both are
 // hidden. Every change hint shows the schedule again.

@@ -1,6 +1,6 @@
 // The overview page of the example row before and after a run was scheduled through the main
-// window's Schedule command (with the date-and-time dialog as it opens), and the cropping page of a
-// batch cropping project, with a usable and an unusable suffix:
+// window's Schedule command (with the date-and-time dialog as it opens), and the overview and
+// cropping pages of a batch cropping project, the latter with a usable and an unusable suffix:
 // overview_pages_shot SOURCE-FOLDER SHOT-FOLDER. Run under a display server (the tests use Xvfb).
 // Exit status 0 when every screenshot is saved.
 #include "app/desktop/DesktopDocuments.h"
@@ -115,10 +115,14 @@ int main(int argc, char** argv)
                                dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument())->GetProject())
                          : nullptr;
     if (!project) return 1;
-    project->SetOutputFolder((folder / "home" / "Pictures" / "cropped").string());
+    project->SetOutputFolder("/home/user/Pictures/cropped");
     project->SetFileSuffix("_cropped");
     project->SetLockFlags(true);
     view->RebuildPages();
+    if (auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument()))
+        document->GetChildFrame()->GetWindow()->setGeometry(0, 0, 560, 540);
+    QTest::qWait(150);
+    saved = Save(frame, folder / "overview-page-batch-cropping.png") && saved;
     view->GetSheet()->setCurrentIndex(2);
     QWidget* page = view->GetSheet()->currentWidget();
     auto* suffix = FindControlAs<QLineEdit>(page, kControlFileSuffix);
