@@ -3,8 +3,8 @@
 // toolkit: the application object of the windows, made when the run shows windows and a display
 // is there, with the language failure box, the display depth and the opt-out box; the desktop's
 // main frame and message loop (without a display: a message and a non-zero status) with the
-// project window's pages and the date-and-time dialog of its Schedule command; the automation
-// service of mode 4 on the session bus, with an application object without windows; the crash reporting (the reporter of this run, and the reporter process
+// project window's pages; the automation service of mode 4 on the session bus, with an application
+// object without windows; the crash reporting (the reporter of this run, and the reporter process
 // "-ReportCrash RECORD", with windows when the crashed run had them and a display is there).
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
