@@ -38,7 +38,7 @@ const int64_t kDecember2031 = QDateTime(QDate(2031, 12, 15), QTime(12, 0), QTime
 
 class OverviewPages : public CPagesFixture {
 protected:
-    ~OverviewPages() override { QLocale::setDefault(QLocale::c()); }
+    ~OverviewPages() override { QLocale::setDefault(m_locale); }
 
     Vantor::CProject& OpenProject(uint32_t type)
     {
@@ -65,6 +65,9 @@ protected:
     }
 
     CProjectDoc* document = nullptr;
+
+private:
+    const QLocale m_locale; // the default before the test
 };
 
 int Distance(QRgb a, QRgb b)
