@@ -1,6 +1,8 @@
 #include "app/pages/ProjectPages.h"
 
 #include "app/pages/PropImages.h"
+#include "app/pages/PropOptCrop.h"
+#include "app/pages/PropOvervw.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/PropRunAndFinalize.h"
@@ -20,31 +22,34 @@ ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
 {
     ProjectPages pages;
     auto add = [&](std::unique_ptr<IProjectPage> page) { pages.push_back(std::move(page)); };
+    auto overview = [&](int templateId, int pictureId) {
+        add(std::make_unique<CPropOvervw>(project, frame, templateId, pictureId));
+    };
     auto run = [&](int caption) { add(std::make_unique<CPropRunAndFinalize>(project, frame, caption)); };
     switch (Vantor::GetProjectFamily(project.GetProjectType())) {
     case Vantor::kFamilyLensWizard:
-        add(Page(project, frame, kTemplateOverviewLensWizard));
+        overview(kTemplateOverviewLensWizard, kPictureOverviewLensWizard);
         add(std::make_unique<CPropImages>(project, frame));
         run(kCaptionRunLensWizard);
         break;
     case Vantor::kFamilyMosaic:
-        add(Page(project, frame, kTemplateOverviewMosaic));
+        overview(kTemplateOverviewMosaic, kPictureOverviewMosaic);
         add(std::make_unique<CPropImages>(project, frame));
         add(Page(project, frame, kTemplateMosaic));
         add(Page(project, frame, kTemplateMosaicLens));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyPanorama:
-        add(Page(project, frame, kTemplateOverviewPanorama));
+        overview(kTemplateOverviewPanorama, kPictureOverviewPanorama);
         add(std::make_unique<CPropImages>(project, frame));
         add(std::make_unique<CPropPanorama>(project, frame));
         add(std::make_unique<CPropPanoramaLens>(project, frame));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyBatchCropping:
-        add(Page(project, frame, kTemplateOverviewBatchCropping));
+        overview(kTemplateOverviewBatchCropping, kPictureOverviewBatchCropping);
         add(std::make_unique<CPropImages>(project, frame));
-        add(Page(project, frame, kTemplateOptCrop));
+        add(std::make_unique<CPropOptCrop>(project, frame));
         run(kCaptionRunBatchCropping);
         break;
     default:

@@ -10,7 +10,9 @@
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/DesktopBus.h"
 #include "app/desktop/GuardedApplication.h"
+#include "app/desktop/MainFrame.h"
 #include "app/desktop/ProjectView.h"
+#include "app/desktop/ScheduleDialog.h"
 #include "app/desktop/Splash.h"
 #include "app/dialogs/NewProjectType.h"
 #include "app/dialogs/ZebFileDialog.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
     Vantor::RegisterMosaicStitchingProjectType();
 
     std::unique_ptr<CGuardedApplication> windows;
+    std::unique_ptr<CScheduleDialog> schedule; // outlives the frame that uses it
     std::unique_ptr<CDesktopApplication> desktop;
     std::unique_ptr<QCoreApplication> service;
     std::unique_ptr<Automation::CAutomationServer> automation;
@@ -108,7 +111,11 @@ int main(int argc, char** argv)
             report.AddError(kMessageNoDisplay);
             return int(kExitStartupFailed);
         }
-        return desktop->CreateMainFrame(report) ? int(kExitSuccess) : int(kExitStartupFailed);
+        if (!desktop->CreateMainFrame(report)) return int(kExitStartupFailed);
+        // The date-and-time dialog of the frame's Schedule command.
+        schedule = std::make_unique<CScheduleDialog>(desktop->GetMainFrame());
+        desktop->GetMainFrame()->SetScheduleDialog(schedule.get());
+        return int(kExitSuccess);
     };
     hooks.showSplash = [&] {
         if (!windows) return;

@@ -24,14 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A suffix is part of one file name: no separator of either kind, no control character.
-bool IsPlainSuffix(const std::string& suffix)
-{
-    for (const char c : suffix)
-        if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
 // The path with its existing part's links resolved, for comparing names of one file.
 fs::path Resolved(const std::string& name)
 {
@@ -55,6 +47,13 @@ int32_t RoundToPixels(double v)
 }
 
 } // namespace
+
+bool IsPlainFileSuffix(const std::string& suffix)
+{
+    for (const char c : suffix)
+        if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7F) return false;
+    return true;
+}
 
 bool CProjectBatchCropping::GetOutputFileName(CImage& image, std::string& fileName, std::string& formatName)
 {
@@ -90,7 +89,7 @@ bool CProjectBatchCropping::FindCornerPoints(CImage& image, CDoublePoint& p0, CD
 bool CProjectBatchCropping::CheckOutputNames(CError& report)
 {
     bool ok = true;
-    if (!IsPlainSuffix(m_fileSuffix)) {
+    if (!IsPlainFileSuffix(m_fileSuffix)) {
         report.AddErrorFormatted(kMessageBadFileSuffix, m_fileSuffix);
         ok = false;
     }

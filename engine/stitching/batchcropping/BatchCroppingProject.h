@@ -45,6 +45,9 @@ CQuadrilateral GetBatchCropRectangle(const CDoublePoint& p0, const CDoublePoint&
 // The default place of corner flag n in an image of the size; (w, h) for any other number.
 CDoublePoint GetDefaultCornerFlagPoint(uint32_t flagNumber, const CIntPoint& size);
 
+// A suffix is part of one file name: no path separator of either kind, no control character.
+bool IsPlainFileSuffix(const std::string& suffix);
+
 // Makes batch cropping projects through the application's project factory.
 void RegisterBatchCroppingProjectType();
 
