@@ -7,6 +7,8 @@
 
 #include "engine/bitmapio/AuxiliaryImageInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/BitmapIO.h"
+#include "engine/bitmapio/quicktime/QuickTimeLibrary.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
@@ -333,6 +335,26 @@ TEST_F(DlgQuickTimeTest, ArgumentsWithoutMovieParametersFailTheCheckWithoutAskin
     arguments.SetFormatName("mov");
     EXPECT_FALSE(EditQuickTimeSaveParameters(arguments));
     EXPECT_TRUE(ui.records.empty());
+}
+
+TEST_F(DlgQuickTimeTest, PreparingAMovieAsksForItsOptionsOnceTheEditorIsInstalled)
+{
+    Vantor::CApplication::GetInstance().SetCouldUseGUI(true);
+    Prepare({});
+    arguments.SetFormatParameters(nullptr); // the library makes them
+    const Vantor::QuickTimeSaveParametersEditor previous =
+        Vantor::SetQuickTimeSaveParametersEditor(EditQuickTimeSaveParameters);
+    ui.dialogAnswers.push_back([](QDialog& dialog) {
+        Button(dialog, kPhotoJpeg)->click();
+        Button(dialog, kOk)->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(Vantor::BitmapIO::PrepareSaveParameters(arguments));
+    ASSERT_EQ(ui.records.size(), 1u) << "the picture is placed: no warning";
+    EXPECT_TRUE(ui.records[0].dialog);
+    EXPECT_EQ(Stored().codec, 2);
+    EXPECT_FALSE(Vantor::BitmapIO::PrepareSaveParameters(arguments)) << "cancelled";
+    Vantor::SetQuickTimeSaveParametersEditor(previous);
 }
 
 } // namespace
