@@ -190,7 +190,8 @@ void CDlgQuickTime::BuildLayout()
     m_verticalModes = new QButtonGroup(this);
     const struct {
         int id, item, mode;
-    } modes[] = {{kVerticalHalfSpan, kTextHalfSpan, 0}, {kVerticalSmaller, kTextSmaller, 1}, {kVerticalLarger, kTextLarger, 2}};
+    } modes[] = {
+        {kVerticalHalfSpan, kTextHalfSpan, 0}, {kVerticalSmaller, kTextSmaller, 1}, {kVerticalLarger, kTextLarger, 2}};
     for (const auto& m : modes) {
         auto* radio = Numbered(new QRadioButton(Text(m.item), vertical), m.id);
         m_verticalModes->addButton(radio, m.mode);
@@ -324,7 +325,8 @@ void CDlgQuickTime::accept()
 bool CDlgQuickTime::ValidateControl(int id, QWidget* control, QString* message)
 {
     switch (id) {
-    case kQuality: return CheckIntRange(control, &m_quality, Options::GetMinQuality(), Options::GetMaxQuality(), message);
+    case kQuality:
+        return CheckIntRange(control, &m_quality, Options::GetMinQuality(), Options::GetMaxQuality(), message);
     case kPanAngle:
         return CheckDoubleRange(control, &m_panAngle, Options::GetMinPanAngle(), Options::GetMaxPanAngle(), message);
     case kInitialAngle: return CheckDoubleRange(control, &m_initialAngle, 0, m_panAngle, message);

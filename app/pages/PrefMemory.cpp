@@ -43,10 +43,9 @@ QString Text(int item)
     return DialogText(kTemplatePrefMemory, item);
 }
 
-template <class... A>
-QString Message(int32_t id, const A&... args)
+QString ToText(const Vantor::CMessageText& message)
 {
-    return QString::fromStdString(Vantor::CMessageText(id, args...).GetString());
+    return QString::fromStdString(message.GetString());
 }
 
 QLabel* Figure(QWidget* parent, int id)
@@ -90,13 +89,15 @@ CPrefMemory::CPrefMemory(Vantor::CApplicationConfiguration& configuration, const
     setObjectName(QStringLiteral("page%1").arg(kTemplatePrefMemory));
     setWindowTitle(Text(0));
     BuildLayout();
-    SetControlText(FindControl(this, kPhysical), Message(kMessageMegabytes, m_figures.physicalMB));
-    SetControlText(FindControl(this, kUsable), Message(kMessageMegabytes, m_figures.usableMB));
-    SetControlText(FindControl(this, kPageFile), Message(kMessageMegabytes, m_figures.pageFileMB));
-    SetControlText(FindControl(this, kFreePageFile), Message(kMessageMegabytes, m_figures.freePageFileMB));
-    SetControlText(FindControl(this, kDefaultNote), Message(kMessageDefaultShare, m_figures.defaultPercentage));
-    SetControlText(FindControl(this, kMinimumNote), Message(kMessageLeastImageMemory, m_figures.minimumBufferMB));
-    SetControlText(FindControl(this, kPageFileNote), Message(kMessageWantedPageFile, m_figures.wantedPageFileMB));
+    using Vantor::CMessageText;
+    const auto show = [this](int id, const CMessageText& text) { SetControlText(FindControl(this, id), ToText(text)); };
+    show(kPhysical, CMessageText(kMessageMegabytes, m_figures.physicalMB));
+    show(kUsable, CMessageText(kMessageMegabytes, m_figures.usableMB));
+    show(kPageFile, CMessageText(kMessageMegabytes, m_figures.pageFileMB));
+    show(kFreePageFile, CMessageText(kMessageMegabytes, m_figures.freePageFileMB));
+    show(kDefaultNote, CMessageText(kMessageDefaultShare, m_figures.defaultPercentage));
+    show(kMinimumNote, CMessageText(kMessageLeastImageMemory, m_figures.minimumBufferMB));
+    show(kPageFileNote, CMessageText(kMessageWantedPageFile, m_figures.wantedPageFileMB));
     SetRedText(FindControl(this, kFreePageFile), m_pageFileShort);
     SetRedText(FindControl(this, kPageFileNote), m_pageFileShort);
     SetPercentage(m_percentage);
@@ -175,7 +176,7 @@ void CPrefMemory::SetPercentage(int64_t percentage)
 void CPrefMemory::UpdateFigures()
 {
     m_bufferMB = (m_figures.usableMB * m_percentage + 50) / 100;
-    m_buffer->setText(Message(kMessageMegabytes, m_bufferMB));
+    m_buffer->setText(ToText(Vantor::CMessageText(kMessageMegabytes, m_bufferMB)));
     m_bufferTooSmall = m_bufferMB < m_figures.minimumBufferMB;
     m_aboveDefault = m_figures.defaultPercentage < m_percentage;
     SetRedText(m_buffer, m_bufferTooSmall || m_aboveDefault);

@@ -38,10 +38,9 @@ QString Text(int item)
     return DialogText(kTemplatePrefScratchDisk, item);
 }
 
-template <class... A>
-QString Message(int32_t id, const A&... args)
+QString ToText(const Vantor::CMessageText& message)
 {
-    return QString::fromStdString(Vantor::CMessageText(id, args...).GetString());
+    return QString::fromStdString(message.GetString());
 }
 
 std::vector<std::string> FolderPaths(const std::vector<Vantor::CScratchDisk>& disks)
@@ -143,13 +142,14 @@ void CPrefScratchDisk::UpdateEstimate()
     m_totalMB = 0;
     for (size_t k = 0; k < kCombos; ++k) {
         const uint32_t space = m_chosen[k].empty() ? 0 : m_freeSpaceMB(m_chosen[k]);
-        m_free[k]->setText(space == 0 ? QString() : Message(kMessageMegabytes, space));
+        m_free[k]->setText(space == 0 ? QString() : ToText(Vantor::CMessageText(kMessageMegabytes, space)));
         m_totalMB += space;
     }
     const uint64_t limit = uint64_t(std::max(m_configuration.GetMaximumImageWidth(), 0)) *
                            uint64_t(std::max(m_configuration.GetMaximumImageHeight(), 0)) >> 20;
-    SetControlText(FindControl(this, kEstimate), Message(kMessageLargestPanorama, std::min(m_totalMB / 17, limit)));
-    SetControlText(FindControl(this, kTotalFree), Message(kMessageMegabytes, m_totalMB));
+    const uint64_t largest = std::min(m_totalMB / 17, limit);
+    SetControlText(FindControl(this, kEstimate), ToText(Vantor::CMessageText(kMessageLargestPanorama, largest)));
+    SetControlText(FindControl(this, kTotalFree), ToText(Vantor::CMessageText(kMessageMegabytes, m_totalMB)));
     m_lowSpace = m_totalMB < kLowScratchSpaceMB;
     SetRedText(FindControl(this, kWarning), m_lowSpace);
 }
