@@ -97,7 +97,8 @@ CDlgQuickTime::CDlgQuickTime(Vantor::CBitmapFileSaveArguments& arguments, QWidge
 
     m_slider->setRange(Options::GetMinQuality(), Options::GetMaxQuality());
     m_slider->setValue(m_options.quality);
-    // Limits on one side of the horizon, or nearly symmetric ones, leave nothing to choose.
+    // Limits on one side of the horizon, or nearly symmetric ones, leave nothing to choose: mode 0,
+    // in the member too, so that OK cannot store a mode the picture does not allow.
     const Vantor::CTiltLimits& limits = m_options.scaledTilt;
     if (!(limits.lower < 0 && 0 < limits.upper) ||
         std::fabs(std::fabs(limits.lower) - std::fabs(limits.upper)) <= kSymmetricTolerance) {
