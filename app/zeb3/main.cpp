@@ -3,9 +3,10 @@
 // toolkit: the application object of the windows, made when the run shows windows and a display
 // is there, with the language failure box, the display depth and the opt-out box; the desktop's
 // main frame and message loop (without a display: a message and a non-zero status) with the
-// project window's pages; the automation service of mode 4 on the session bus, with an application
-// object without windows; the crash reporting (the reporter of this run, and the reporter process
-// "-ReportCrash RECORD", with windows when the crashed run had them and a display is there).
+// project window's pages, the preferences and the movie options; the automation service of mode 4
+// on the session bus, with an application object without windows; the crash reporting (the
+// reporter of this run, and the reporter process "-ReportCrash RECORD", with windows when the
+// crashed run had them and a display is there).
 #include "app/automation/AutomationServer.h"
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/DesktopBus.h"
@@ -14,8 +15,10 @@
 #include "app/desktop/ProjectView.h"
 #include "app/desktop/ScheduleDialog.h"
 #include "app/desktop/Splash.h"
+#include "app/dialogs/DlgQuickTime.h"
 #include "app/dialogs/NewProjectType.h"
 #include "app/dialogs/ZebFileDialog.h"
+#include "app/pages/Preferences.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/StandardPageDialogs.h"
 #include "app/startup/ExitStatus.h"
@@ -27,6 +30,7 @@
 #include "app/startup/ProgramEnvironment.h"
 #include "app/startup/VantorApp.h"
 #include "engine/bitmapio/ApplicationServices.h"
+#include "engine/bitmapio/quicktime/QuickTimeLibrary.h"
 #include "engine/documents/DocumentFileServices.h"
 #include "engine/foundation/LanguageResources.h"
 #include "engine/project/Application.h"
@@ -99,6 +103,8 @@ int main(int argc, char** argv)
         // The project window's pages, the dialogs they open and their help.
         InstallProjectPages();
         InstallStandardPageDialogs();
+        // A movie asks for its options while its parameters are prepared.
+        Vantor::SetQuickTimeSaveParametersEditor(EditQuickTimeSaveParameters);
         SetProjectHelp([&](uint32_t helpId) {
             if (desktop) desktop->WinHelp(helpId, true);
         });
@@ -115,6 +121,7 @@ int main(int argc, char** argv)
         // The date-and-time dialog of the frame's Schedule command.
         schedule = std::make_unique<CScheduleDialog>(desktop->GetMainFrame());
         desktop->GetMainFrame()->SetScheduleDialog(schedule.get());
+        desktop->GetMainFrame()->SetPreferences([] { ShowPreferences(Vantor::CApplication::GetInstance()); });
         return int(kExitSuccess);
     };
     hooks.showSplash = [&] {
@@ -189,6 +196,7 @@ int main(int argc, char** argv)
     automation.reset();
     splash.reset();
     desktop.reset();
+    Vantor::SetQuickTimeSaveParametersEditor(nullptr);
     Vantor::SetLanguageFailureDisplay(nullptr);
     return status;
 }
