@@ -1,6 +1,8 @@
 #include "app/pages/ProjectPages.h"
 
 #include "app/pages/PropImages.h"
+#include "app/pages/PropMosaic.h"
+#include "app/pages/PropMosaicLens.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/PropRunAndFinalize.h"
@@ -30,8 +32,8 @@ ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
     case Vantor::kFamilyMosaic:
         add(Page(project, frame, kTemplateOverviewMosaic));
         add(std::make_unique<CPropImages>(project, frame));
-        add(Page(project, frame, kTemplateMosaic));
-        add(Page(project, frame, kTemplateMosaicLens));
+        add(std::make_unique<CPropMosaic>(project, frame));
+        add(std::make_unique<CPropMosaicLens>(project, frame));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyPanorama:
