@@ -30,12 +30,20 @@ public:
 
 enum class ELensDialogMode { New, Edit };
 
-// The lens add and edit dialog, run modally on a copy of lens (in Edit mode the name cannot be
-// changed). On OK the dialog has saved the stock lens and given the project a new lens made from
-// it; edited then receives the dialog's lens (its name and description as the user left them) and
-// the function returns true. Cancel: false, nothing changed.
-using EditLensDialog = std::function<bool(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& project,
-                                          QWidget* parent, Vantor::CLens& edited)>;
+// How the lens dialog shows: in Edit mode the name cannot be changed; reduced hides tilt and roll;
+// with checkBoxGatesValues the fisheye box enables the field of view (the mosaic's correction lens).
+struct SLensDialogOptions {
+    ELensDialogMode mode = ELensDialogMode::New;
+    bool reduced = false;
+    bool checkBoxGatesValues = false;
+};
+
+// The lens add and edit dialog, run modally on a copy of lens. On OK the dialog has saved the
+// stock lens and given the project a new lens made from it; edited then receives the dialog's
+// lens (its name and description as the user left them) and the function returns true. Cancel:
+// false, nothing changed.
+using EditLensDialog = std::function<bool(const Vantor::CLens& lens, const SLensDialogOptions& options,
+                                          Vantor::CProject& project, QWidget* parent, Vantor::CLens& edited)>;
 
 // The lens creator (the mosaic lens page's new lens, 1068), run modally on lens: true on OK, with
 // lens measured from the markers the user set; Cancel: false, lens unchanged.

@@ -1,22 +1,14 @@
 #include "app/pages/ProjectPages.h"
 
 #include "app/pages/PropImages.h"
+#include "app/pages/PropMosaic.h"
+#include "app/pages/PropMosaicLens.h"
 #include "app/pages/PropOptCrop.h"
 #include "app/pages/PropOvervw.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "engine/project/ProjectType.h"
-
-namespace {
-
-// A page whose controls come with a later part of the desktop: its caption only.
-std::unique_ptr<IProjectPage> Page(Vantor::CProject& project, CMainFrame* frame, int templateId)
-{
-    return std::make_unique<CPropPM>(project, frame, templateId);
-}
-
-} // namespace
 
 ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
 {
@@ -35,8 +27,8 @@ ProjectPages MakeProjectPages(Vantor::CProject& project, CMainFrame* frame)
     case Vantor::kFamilyMosaic:
         overview(kTemplateOverviewMosaic, kPictureOverviewMosaic);
         add(std::make_unique<CPropImages>(project, frame));
-        add(Page(project, frame, kTemplateMosaic));
-        add(Page(project, frame, kTemplateMosaicLens));
+        add(std::make_unique<CPropMosaic>(project, frame));
+        add(std::make_unique<CPropMosaicLens>(project, frame));
         run(kCaptionRunStitching);
         break;
     case Vantor::kFamilyPanorama:

@@ -3,6 +3,7 @@
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropPanorama.h"
+#include "app/pages/StockLensList.h"
 #include "app/services/ShowError.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
@@ -84,13 +85,6 @@ QString RowLetters(uint32_t row)
     QString letters = QString::fromLatin1(text.data());
     letters.chop(1); // the column "1"
     return letters;
-}
-
-// The list's order: by name, upper and lower case alike.
-bool ComesBefore(const QString& a, const QString& b)
-{
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
 }
 
 bool IsAsciiLetter(QChar c)
@@ -203,29 +197,17 @@ CPropPanoramaLens::CPropPanoramaLens(Vantor::CProject& project, CMainFrame* fram
 
 void CPropPanoramaLens::FillLensList()
 {
-    const QSignalBlocker quiet(m_list);
-    m_list->clear();
-    QStringList names;
-    for (const std::string& name : GetProject().GetApplication().GetStockLensNames(&GetProject()))
-        names << QString::fromStdString(name);
-    std::sort(names.begin(), names.end(), ComesBefore);
-    m_list->addItems(names);
+    FillStockLensList(*m_list, GetProject());
 }
 
 QString CPropPanoramaLens::SelectedName() const
 {
-    const QListWidgetItem* item = m_list->currentItem();
-    return item ? item->text() : QString();
+    return SelectedStockLensName(*m_list);
 }
 
 void CPropPanoramaLens::SelectName(const QString& name)
 {
-    const QSignalBlocker quiet(m_list);
-    for (QListWidgetItem* item : m_list->findItems(name, Qt::MatchExactly)) delete item;
-    int row = 0;
-    while (row < m_list->count() && ComesBefore(m_list->item(row)->text(), name)) ++row;
-    m_list->insertItem(row, name);
-    m_list->setCurrentRow(row);
+    PutStockLensName(*m_list, name);
 }
 
 void CPropPanoramaLens::LoadSelectedLens()
@@ -391,7 +373,7 @@ void CPropPanoramaLens::OpenLensDialog(bool edit)
         start.SetDescription(m_description->text().toStdString());
     }
     Vantor::CLens edited;
-    if (!run(start, edit ? ELensDialogMode::Edit : ELensDialogMode::New, project, this, edited)) return;
+    if (!run(start, {edit ? ELensDialogMode::Edit : ELensDialogMode::New}, project, this, edited)) return;
     const QString name = QString::fromStdString(edited.GetName());
     SelectName(name);
     m_description->setText(QString::fromStdString(edited.GetDescription()));

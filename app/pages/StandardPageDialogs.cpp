@@ -10,11 +10,13 @@
 
 namespace {
 
-bool RunLensAddDialog(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& project, QWidget* parent,
-                      Vantor::CLens& edited)
+bool RunLensAddDialog(const Vantor::CLens& lens, const SLensDialogOptions& options, Vantor::CProject& project,
+                      QWidget* parent, Vantor::CLens& edited)
 {
     CDlgLensAdd dialog(lens, project.GetApplication(), &project, parent);
-    if (mode == ELensDialogMode::Edit) dialog.SetEditMode();
+    if (options.mode == ELensDialogMode::Edit) dialog.SetEditMode();
+    if (options.reduced) dialog.SetReducedMode();
+    if (options.checkBoxGatesValues) dialog.SetCheckBoxGatesValues();
     if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
     edited = dialog.GetLens();
     return true;

@@ -388,9 +388,10 @@ protected:
     LensDialogTest()
     {
         SPageDialogs dialogs;
-        dialogs.editLens = [this](const Vantor::CLens& lens, ELensDialogMode mode, Vantor::CProject& target,
-                                  QWidget*, Vantor::CLens& edited) {
-            calls.push_back({lens.GetName(), lens.GetDescription(), mode});
+        dialogs.editLens = [this](const Vantor::CLens& lens, const SLensDialogOptions& options,
+                                  Vantor::CProject& target, QWidget*, Vantor::CLens& edited) {
+            EXPECT_FALSE(options.reduced || options.checkBoxGatesValues); // the panorama's full dialog
+            calls.push_back({lens.GetName(), lens.GetDescription(), options.mode});
             if (answer.empty()) return false;
             // As the dialog's OK: the stock lens saved, the project given a new lens.
             edited = lens;
