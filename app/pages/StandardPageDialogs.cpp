@@ -1,5 +1,6 @@
 #include "app/pages/StandardPageDialogs.h"
 
+#include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/UserInterface.h"
@@ -19,11 +20,21 @@ bool RunLensAddDialog(const Vantor::CLens& lens, ELensDialogMode mode, Vantor::C
     return true;
 }
 
+bool RunFindCameraPositionDialog(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)
+{
+    CDlgFindCameraPosition dialog(project, parent);
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
+    roll = dialog.GetRoll();
+    tilt = dialog.GetTilt();
+    return true;
+}
+
 } // namespace
 
 void InstallStandardPageDialogs()
 {
     SPageDialogs dialogs = GetPageDialogs();
     dialogs.editLens = RunLensAddDialog;
+    dialogs.findCameraPosition = RunFindCameraPositionDialog;
     SetPageDialogs(std::move(dialogs));
 }
