@@ -4,12 +4,13 @@
 //
 // The views were made with a small roll each, which a pair cannot tell from a tilt error: the
 // first pair of the grid comes into line at about 15.2 degrees, that of the row at about -4.9.
-// Figures (8 hardware threads shared with other builds): path-grid tilt 15.3 (error 3.3), roll
-// 0.77, 31.5 s; path-row tilt -4.5 (error 4.5), roll -0.18, 16.1 s. The correlation peaks are
-// narrow (about 2 degrees) and low elsewhere, so the coarse scan rarely closes a direction and
-// both scans go over the whole range.
+// Figures (8 hardware threads shared with other builds, load average 12 to 16): path-grid tilt
+// 15.3 (error 3.3), roll 0.77, 31 to 42 s; path-row tilt -4.5 (error 4.5), roll -0.18, 16 to
+// 24 s. The correlation peaks are narrow (about 2 degrees) and low elsewhere, so the coarse scan
+// rarely closes a direction and both scans go over the whole range.
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/foundation/Error.h"
+#include "engine/project/Application.h"
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"
@@ -48,7 +49,8 @@ const SRow kRows[] = {
 
 void FindCameraPositionOfAnExample(benchmark::State& state)
 {
-    static const bool installed = (Vantor::BitmapIO::InstallImageFileServices(), true);
+    static const bool installed = (Vantor::BitmapIO::InstallImageFileServices(),
+                                   Vantor::CApplication::GetInstance().CreateTileMemoryManager(1024), true);
     (void)installed;
     const SRow& row = kRows[state.range(0)];
     const fs::path folder = Testing::SamplesFolder(SourceRoot()) / row.set;
@@ -80,8 +82,9 @@ void FindCameraPositionOfAnExample(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const bool found = Vantor::FindCameraPosition(*project, report, nullptr, roll, tilt);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!found) {
-            state.SkipWithError("the search found nothing");
+        // Every candidate failed (the pictures could not be read): the search answers level.
+        if (!found || report.HasErrors()) {
+            state.SkipWithError(found ? report.GetErrorText() : "the search did not end");
             return;
         }
         state.SetIterationTime(seconds);
