@@ -1,6 +1,6 @@
 // The pages of each project type, in sheet order: the overview page, the images page, the type's
-// own option pages and the run page last. Pages that later parts of the desktop fill are plain
-// captioned pages for now. InstallProjectPages makes this the project view's page factory.
+// own option pages and the run page last. InstallProjectPages makes this the project view's page
+// factory.
 #pragma once
 
 #include "app/desktop/ProjectViewPage.h"

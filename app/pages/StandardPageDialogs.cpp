@@ -1,5 +1,6 @@
 #include "app/pages/StandardPageDialogs.h"
 
+#include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/pages/NewLensDialog.h"
 #include "app/pages/PageDialogs.h"
@@ -22,6 +23,15 @@ bool RunLensAddDialog(const Vantor::CLens& lens, const SLensDialogOptions& optio
     return true;
 }
 
+bool RunFindCameraPositionDialog(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)
+{
+    CDlgFindCameraPosition dialog(project, parent);
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
+    roll = dialog.GetRoll();
+    tilt = dialog.GetTilt();
+    return true;
+}
+
 } // namespace
 
 void InstallStandardPageDialogs()
@@ -29,5 +39,6 @@ void InstallStandardPageDialogs()
     SPageDialogs dialogs = GetPageDialogs();
     dialogs.editLens = RunLensAddDialog;
     dialogs.newLens = MakeNewLensDialog;
+    dialogs.findCameraPosition = RunFindCameraPositionDialog;
     SetPageDialogs(std::move(dialogs));
 }

@@ -7,6 +7,7 @@
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/StandardPageDialogs.h"
+#include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/DlgValidation.h"
@@ -640,6 +641,29 @@ TEST_F(PanoramaPages, TheProgramsLensDialogAddsTheLensItWasGiven)
     EXPECT_EQ(Names(list), (QStringList{"Normal", "Real"}));
     EXPECT_EQ(panorama.GetLens()->GetName(), "Real");
     EXPECT_TRUE(document->IsModified());
+    SetPageDialogs({});
+}
+
+TEST_F(PanoramaPages, TheProgramsCameraPositionSearchRunsFromTheLensPage)
+{
+    OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2);
+    SaveStockLens("Normal");
+    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3, 1);
+    panorama.SetProjectTilt(4);
+    SetPageDialogs({});
+    InstallStandardPageDialogs();
+    CPropPanoramaLens& page = Lens();
+    FindControlAs<QCheckBox>(&page, kControlTiltRollOverride)->click();
+    document->SetModifiedFlag(false);
+    bool asked = false;
+    ui.dialogAnswers.push_back([&](QDialog& dialog) {
+        asked = dynamic_cast<CDlgFindCameraPosition*>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(panorama.GetProjectTilt(), 4); // cancelled: nothing changed
+    EXPECT_FALSE(document->IsModified());
     SetPageDialogs({});
 }
 
