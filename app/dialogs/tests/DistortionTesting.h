@@ -6,6 +6,9 @@
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/Application.h"
+#include "engine/project/ImageListEntry.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
 #include "engine/project/lens/LensDistortion.h"
 #include "engine/project/warps/RawDistortionProj.h"
 
@@ -14,6 +17,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace DistortionTesting {
 
@@ -82,6 +88,35 @@ inline QColor Colour(Vantor::CMultiResolutionBitmap& bitmap, int32_t x, int32_t 
     auto view = bitmap.CreateView(0, 4, 0);
     const uint8_t* pixel = view->GetPixelAddress(Vantor::CIntPoint(x, bitmap.GetHeight() - 1 - y));
     return pixel ? QColor(pixel[2], pixel[1], pixel[0]) : QColor();
+}
+
+// A one-row panorama project of the pictures, saved as PNG files into the folder (numbered 1, 2..).
+inline Vantor::CSmartPtr<Vantor::CProject> MakeProject(const std::filesystem::path& folder,
+                                                     const std::vector<QImage>& pictures)
+{
+    Vantor::CError report;
+    Vantor::CSmartPtr<Vantor::IProject> made =
+        Vantor::CApplication::GetInstance().CreateProject(Vantor::PT_PANORAMA_STITCHING_1_ROW, false, report);
+    Vantor::CSmartPtr<Vantor::CProject> project(dynamic_cast<Vantor::CProject*>(made.Get()));
+    if (!project) return project;
+    std::vector<Vantor::CImageListEntry> entries;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::filesystem::path path = folder / ("picture" + std::to_string(i + 1) + ".png");
+        pictures[i].save(QString::fromStdString(path.string()), "PNG");
+        entries.emplace_back(path.string(), Vantor::CImageNumber(Vantor::EImageNumberKind::Number, 0, uint32_t(i)),
+                             Vantor::kNoImageSerial);
+        entries.back().originalWidth = pictures[i].width();
+        entries.back().originalHeight = pictures[i].height();
+    }
+    project->SetImages(entries, report);
+    return project;
+}
+
+inline QImage Plain(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(90, 140, 190));
+    return image;
 }
 
 } // namespace DistortionTesting
