@@ -44,7 +44,7 @@ void CDlgLensCreator::ResetRemembered()
 
 CDlgLensCreator::CDlgLensCreator(Vantor::CLens& lens, Vantor::CProject& project, QWidget* parent,
                                  ProgressHandlerSource progress)
-    : QDialog(parent), m_lens(&lens), m_project(&project)
+    : QDialog(parent), m_lens(lens), m_project(&project)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateLensCreator));
     setWindowTitle(Text(0));
@@ -125,7 +125,7 @@ void CDlgLensCreator::accept()
     }
     Vantor::CControlPointMatrix points(uint32_t(m_view->GetLineCount()), uint32_t(m_view->GetPointsPerLine()));
     if (!m_view->CopyMarkerPositions(points)) {
-        m_lens->Reset();
+        m_lens.Reset();
         QDialog::accept();
         return;
     }
@@ -139,14 +139,14 @@ void CDlgLensCreator::accept()
         MessageBoxById(kMessageLensCreatorFitFailed, 0, EBoxIcon::Warning);
         return;
     }
-    m_lens->Reset();
-    m_lens->SetType(Vantor::ELensType::Rectilinear);
-    m_lens->SetUnchanged(false);
+    m_lens.Reset();
+    m_lens.SetType(Vantor::ELensType::Rectilinear);
+    m_lens.SetUnchanged(false);
     const Vantor::CLensDistortion& distortion = optimizer.GetLensDistortion();
-    m_lens->GetDistortion().SetK1(distortion.GetK1());
-    m_lens->GetDistortion().SetK2(distortion.GetK2());
-    m_lens->GetDistortion().SetK3(distortion.GetK3());
-    m_lens->GetMisalignment().SetHorizontal(optimizer.GetLensMisalignment().GetHorizontal());
-    m_lens->GetMisalignment().SetVertical(optimizer.GetLensMisalignment().GetVertical());
+    m_lens.GetDistortion().SetK1(distortion.GetK1());
+    m_lens.GetDistortion().SetK2(distortion.GetK2());
+    m_lens.GetDistortion().SetK3(distortion.GetK3());
+    m_lens.GetMisalignment().SetHorizontal(optimizer.GetLensMisalignment().GetHorizontal());
+    m_lens.GetMisalignment().SetVertical(optimizer.GetLensMisalignment().GetVertical());
     QDialog::accept();
 }

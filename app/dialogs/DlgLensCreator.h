@@ -47,7 +47,7 @@ inline constexpr int32_t kMessageLensCreatorFitFailed = 11261;
 
 class CDlgLensCreator : public QDialog {
 public:
-    // The lens is changed in place on OK; both are held for the dialog's life.
+    // The lens is changed in place on OK and must outlive the dialog; the project is held.
     CDlgLensCreator(Vantor::CLens& lens, Vantor::CProject& project, QWidget* parent = nullptr,
                     ProgressHandlerSource progress = {});
     ~CDlgLensCreator() override;
@@ -64,7 +64,7 @@ private:
     void BuildLayout();
     void ShowCurrentImage();
 
-    Vantor::CSmartPtr<Vantor::CLens> m_lens;
+    Vantor::CLens& m_lens;
     Vantor::CSmartPtr<Vantor::CProject> m_project;
     CDistortionFinderView* m_view = nullptr;
     QCheckBox* m_fisheye = nullptr;
