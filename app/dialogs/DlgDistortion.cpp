@@ -139,7 +139,6 @@ void CDlgDistortion::BuildLayout()
     side->addWidget(hint);
     side->addLayout(MakeImageNavigationControls(this, kTemplateDistortion, 7, m_navigation));
     side->addStretch(1);
-    side->addWidget(CreateHintPanel(this));
     side->addWidget(CreateOkCancelButtons(this));
     layout->addLayout(side);
 }
