@@ -191,6 +191,8 @@ TEST_F(DlgLensCreator, ImageChoiceByButtonsAndByNumberIsKeptForTheNextUse)
         auto* go = FindControlAs<QPushButton>(&dialog, ImageNavigationControl::kGo);
         EXPECT_EQ(number->text(), "1");
         EXPECT_FALSE(go->isEnabled());
+        // The caption tells the zoom of the picture.
+        EXPECT_EQ(dialog.windowTitle(), "Create Lens (" + dialog.GetView().GetZoomText() + "%)");
         FindControlAs<QAbstractButton>(&dialog, ImageNavigationControl::kRight)->click();
         EXPECT_EQ(number->text(), "2");
         EXPECT_EQ(dialog.GetView().GetImageSize(), QSize(640, 480));
