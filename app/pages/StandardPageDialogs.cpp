@@ -1,8 +1,8 @@
 #include "app/pages/StandardPageDialogs.h"
 
+#include "app/desktop/MainFrame.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/dialogs/DlgLensCreator.h"
-#include "app/desktop/MainFrame.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/UserInterface.h"
 #include "engine/project/ProjectBase.h"
