@@ -1,7 +1,7 @@
 // Shows the lens creator and the distortion dialog on a picture of a grid bent by a lens and saves
 // a screenshot of each: distortion_dialogs_shot FOLDER (lens-creator.png with the markers dragged
-// onto four bent lines, lens-creator-zoomed.png, distortion-uncorrected.png and distortion.png,
-// the grid straightened). Run under a display server (the tests use Xvfb). Exit status 0 when all
+// onto four bent lines, lens-creator-zoomed.png, distortion-uncorrected.png, distortion-fisheye.png
+// and distortion.png, the grid straightened). Run under a display server (the tests use Xvfb). Exit status 0 when all
 // are saved.
 #include "app/dialogs/DistortionFinderView.h"
 #include "app/dialogs/DlgDistortion.h"
@@ -85,6 +85,14 @@ int main(int argc, char** argv)
     {
         CDlgDistortion uncorrected(lens, Vantor::CApplication::GetInstance(), *project);
         saved = Shoot(uncorrected, folder / "distortion-uncorrected.png") && saved;
+    }
+    {
+        // The same picture taken as a full-frame fisheye of 150 degrees: laid flat.
+        Vantor::CLens fisheye;
+        fisheye.SetType(Vantor::ELensType::FullFrameFisheye);
+        fisheye.SetFieldOfView(150);
+        CDlgDistortion flat(fisheye, Vantor::CApplication::GetInstance(), *project);
+        saved = Shoot(flat, folder / "distortion-fisheye.png") && saved;
     }
     lens.GetDistortion().SetK2(-20);
     CDlgDistortion corrected(lens, Vantor::CApplication::GetInstance(), *project);
