@@ -1,5 +1,6 @@
 #include "app/dialogs/DlgLensAdd.h"
 
+#include "app/dialogs/DlgDistortion.h"
 #include "app/dialogs/DlgFocalLength.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
@@ -190,10 +191,9 @@ void CDlgLensAdd::BuildLayout()
     m_distortionLine = new QLabel(lensBox);
     SetControlId(m_distortionLine, kDistortionLine);
     lensGrid->addWidget(m_distortionLine, 2, 0, 1, 2);
-    // Enabled once the distortion dialog is built in.
     auto* distortion = new QPushButton(Text(7), lensBox);
     SetControlId(distortion, kDistortion);
-    distortion->setEnabled(false);
+    distortion->setEnabled(m_project != nullptr); // the preview needs the project's images
     connect(distortion, &QPushButton::clicked, this, [this] { OnDistortion(); });
     lensGrid->addWidget(distortion, 2, 2);
     lensGrid->setColumnStretch(1, 1);
@@ -302,8 +302,13 @@ void CDlgLensAdd::OnFisheyeClicked()
 void CDlgLensAdd::OnDistortion()
 {
     SaveToLens();
-    // The distortion dialog opens here on the lens copy once it is built in; its coefficients then
-    // go into the copy and UpdateControls shows them.
+    if (!m_project) return;
+    CDlgDistortion dialog(m_lens, m_application, *m_project, this);
+    if (GetUserInterface().ExecDialog(dialog) == QDialog::Rejected) return;
+    m_lens.GetDistortion().SetK1(dialog.GetDistortion().GetK1());
+    m_lens.GetDistortion().SetK2(dialog.GetDistortion().GetK2());
+    m_lens.GetDistortion().SetK3(dialog.GetDistortion().GetK3());
+    UpdateControls();
 }
 
 void CDlgLensAdd::ReadEdits()

@@ -95,8 +95,8 @@ public:
     // choice and the field of view from there.
     void OnFieldOfViewFromFocalLength();
     void OnFisheyeClicked();
-    // Stores the edits into the lens copy, then (once the distortion dialog is built in) takes the
-    // coefficients it finds. Its button stays disabled until then.
+    // Stores the edits into the lens copy, then opens the distortion dialog on it (needs the
+    // project; the button is disabled without one) and takes the coefficients it ends with.
     void OnDistortion();
     // OK.
     void accept() override;

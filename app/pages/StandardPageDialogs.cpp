@@ -1,7 +1,9 @@
 #include "app/pages/StandardPageDialogs.h"
 
+#include "app/desktop/MainFrame.h"
 #include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
+#include "app/dialogs/DlgLensCreator.h"
 #include "app/pages/NewLensDialog.h"
 #include "app/pages/PageDialogs.h"
 #include "app/services/UserInterface.h"
@@ -32,6 +34,16 @@ bool RunFindCameraPositionDialog(Vantor::CProject& project, QWidget* parent, dou
     return true;
 }
 
+bool RunLensCreator(Vantor::CLens& lens, Vantor::CProject& project, QWidget* parent)
+{
+    // Loads show their progress in the main frame's panes.
+    CDlgLensCreator dialog(lens, project, parent, [] {
+        auto* frame = dynamic_cast<CMainFrame*>(GetUserInterface().GetMainWindow());
+        return frame ? frame->CreateProgressHandler() : Vantor::CSmartPtr<Vantor::IProgressHandler>();
+    });
+    return GetUserInterface().ExecDialog(dialog) == QDialog::Accepted;
+}
+
 } // namespace
 
 void InstallStandardPageDialogs()
@@ -40,5 +52,6 @@ void InstallStandardPageDialogs()
     dialogs.editLens = RunLensAddDialog;
     dialogs.newLens = MakeNewLensDialog;
     dialogs.findCameraPosition = RunFindCameraPositionDialog;
+    dialogs.createLens = RunLensCreator;
     SetPageDialogs(std::move(dialogs));
 }

@@ -355,7 +355,7 @@ TEST_F(DlgLensAddTest, ACircularFisheyeOpensTickedAndIsSavedAsAFullFrameFisheye)
 TEST_F(DlgLensAddTest, TheDistortionButtonStoresWhatWasTypedIntoTheLensCopy)
 {
     CDlgLensAdd dialog(lens, app, project.Get());
-    EXPECT_FALSE(FindControl(&dialog, kDistortion)->isEnabled());
+    EXPECT_TRUE(FindControl(&dialog, kDistortion)->isEnabled()); // the distortion dialog: cancelled here
     Type(dialog, kFieldOfView, "33");
     Type(dialog, kHorizontalMisalignment, "-2");
     dialog.OnDistortion();

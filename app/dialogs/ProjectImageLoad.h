@@ -1,0 +1,45 @@
+// Loading one image of a project for a dialog's picture (the lens creator's finder view and the
+// distortion preview): under the wait cursor, with a progress notifier whose handler comes from
+// the caller's source (the main frame's progress panes in the program; none in tests), and the
+// screen colour transform of the image's embedded profile.
+#pragma once
+
+#include "engine/foundation/RefCount.h"
+#include "engine/render/ColorTransform.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace Vantor {
+class CError;
+class CMultiResolutionBitmap;
+class CProject;
+class IProgressHandler;
+} // namespace Vantor
+
+// The text a dialog's picture shows when there is none to show.
+inline constexpr int32_t kMessageNoPicture = 10285;
+
+using ProgressHandlerSource = std::function<Vantor::CSmartPtr<Vantor::IProgressHandler>()>;
+
+struct SLoadedImage {
+    Vantor::CSmartPtr<Vantor::CMultiResolutionBitmap> bitmap;
+    Vantor::CSmartPtr<Vantor::CColorTransform> transform; // null without a profile or when none is needed
+};
+
+// The project's image at the index, loaded; false (bitmap null) when there is no such image, the
+// load failed (its messages in error) or threw.
+bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,
+                      Vantor::CError& error, SLoadedImage& loaded);
+
+// The wait cursor for the life of the object, only where windows are shown.
+class CDialogWaitCursor {
+public:
+    CDialogWaitCursor();
+    ~CDialogWaitCursor();
+    CDialogWaitCursor(const CDialogWaitCursor&) = delete;
+    CDialogWaitCursor& operator=(const CDialogWaitCursor&) = delete;
+
+private:
+    bool m_set;
+};
