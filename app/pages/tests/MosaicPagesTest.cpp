@@ -450,7 +450,7 @@ TEST_F(MosaicPages, TheProgramsLensDialogOpensWithoutTiltAndRollAndGatesTheField
     });
     Click(Lens(), kControlEditCorrectionLens);
     EXPECT_TRUE(answered);
-    EXPECT_FALSE(Enabled(Lens(), kControlNewCorrectionLens)); // no lens creator installed
+    EXPECT_TRUE(Enabled(Lens(), kControlNewCorrectionLens)); // the lens creator is installed too
     EXPECT_FALSE(document->IsModified());
 }
 
