@@ -29,7 +29,8 @@ std::unique_ptr<QDialog> MakeAutoStitchSettings(Vantor::CProject& project, QWidg
 {
     const auto* page = dynamic_cast<const CPropPM*>(parent);
     const QPointer<CMainFrame> frame = page ? page->GetFrame() : nullptr;
-    return std::make_unique<CDlgAutoStitchSetting>(project, parent, [frame] { MarkActiveProjectModified(frame.data()); });
+    return std::make_unique<CDlgAutoStitchSetting>(project, parent,
+                                                   [frame] { MarkActiveProjectModified(frame.data()); });
 }
 
 } // namespace

@@ -127,9 +127,9 @@ private:
 TEST_F(DlgAutoStitchSettingTest, TheFieldsShowTheProjectsOptions)
 {
     CDlgAutoStitchSetting& shown = Open(*panorama);
-    const std::pair<int, QString> fields[] = {{kHorizontalFrom, "20"}, {kHorizontalTo, "80"},  {kHorizontalAcross, "10"},
-                                              {kVerticalFrom, "25"},   {kVerticalTo, "75"},    {kVerticalAcross, "12"},
-                                              {kResolution, "2"},      {kRotation, "4.5"}};
+    const std::pair<int, QString> fields[] = {
+        {kHorizontalFrom, "20"}, {kHorizontalTo, "80"}, {kHorizontalAcross, "10"}, {kVerticalFrom, "25"},
+        {kVerticalTo, "75"},     {kVerticalAcross, "12"}, {kResolution, "2"},      {kRotation, "4.5"}};
     for (const auto& [id, text] : fields) {
         EXPECT_EQ(Edit(shown, id)->text(), text) << id;
         EXPECT_FALSE(CDlgValidation::IsShownInvalid(Edit(shown, id))) << id;
@@ -268,9 +268,9 @@ TEST_F(DlgAutoStitchSettingTest, DefaultsAreThoseOfTheProjectsKindAndAreStoredFo
         Type(shown, kHorizontalTo, "5"); // red until the defaults replace it
         Click(shown, kDefaults);
         EXPECT_TRUE(ui.records.empty());
-        const std::pair<int, QString> fields[] = {{kHorizontalFrom, "12"}, {kHorizontalTo, "70"}, {kHorizontalAcross, c.across},
-                                                  {kVerticalFrom, "12"},   {kVerticalTo, "70"},   {kVerticalAcross, c.across},
-                                                  {kResolution, "1"},      {kRotation, c.rotation}};
+        const std::pair<int, QString> fields[] = {
+            {kHorizontalFrom, "12"}, {kHorizontalTo, "70"}, {kHorizontalAcross, c.across}, {kVerticalFrom, "12"},
+            {kVerticalTo, "70"},     {kVerticalAcross, c.across}, {kResolution, "1"},    {kRotation, c.rotation}};
         for (const auto& [id, text] : fields) {
             EXPECT_EQ(Edit(shown, id)->text(), text) << c.type << " " << id;
             EXPECT_FALSE(CDlgValidation::IsShownInvalid(Edit(shown, id))) << c.type << " " << id;
