@@ -141,8 +141,6 @@ CPropPanorama::CPropPanorama(Vantor::CProject& project, CMainFrame* frame)
     }
 
     InitPage(); // the shared controls, the hint panel and the checks
-    FindControl(this, kControlAutoStitchSettings)
-        ->setEnabled(m_flagModeIndex == 0 && GetPageDialogs().autoStitchSettings != nullptr);
 
     for (int id : {kControlAlignRows, kControlWork16Bits, kControlWrapping360, kControlSharpen,
                    kControlOverwriteFirstPosition, kControlAntiAliasing})
@@ -222,6 +220,9 @@ void CPropPanorama::ReloadFromProject()
 
 void CPropPanorama::WriteFlagMode()
 {
+    // The positioning settings go with the automatic search only.
+    FindControl(this, kControlAutoStitchSettings)
+        ->setEnabled(m_flagModeIndex == 0 && GetPageDialogs().autoStitchSettings != nullptr);
     if (m_flagModeIndex < 0) return;
     FindControlAs<QRadioButton>(this, kFlagModes[m_flagModeIndex].button)->setChecked(true);
 }
@@ -246,8 +247,6 @@ void CPropPanorama::SetFlagMode(uint32_t value, int buttonId)
     UpdateControls();
     UpdateImageViewOverlays();
     WriteFlagMode();
-    FindControl(this, kControlAutoStitchSettings)
-        ->setEnabled(value == 0 && GetPageDialogs().autoStitchSettings != nullptr);
     if (!m_opening) RememberRadioFocus(FindControl(this, buttonId));
 }
 

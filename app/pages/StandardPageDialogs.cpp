@@ -1,15 +1,19 @@
 #include "app/pages/StandardPageDialogs.h"
 
 #include "app/desktop/MainFrame.h"
+#include "app/desktop/ProjectDoc.h"
+#include "app/dialogs/DlgAutoStitchSetting.h"
 #include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/dialogs/DlgLensCreator.h"
 #include "app/pages/NewLensDialog.h"
 #include "app/pages/PageDialogs.h"
+#include "app/pages/PropPM.h"
 #include "app/services/UserInterface.h"
 #include "engine/project/ProjectBase.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace {
 
@@ -44,6 +48,15 @@ bool RunLensCreator(Vantor::CLens& lens, Vantor::CProject& project, QWidget* par
     return GetUserInterface().ExecDialog(dialog) == QDialog::Accepted;
 }
 
+// OK marks the active project document of the page's frame modified.
+std::unique_ptr<QDialog> MakeAutoStitchSettings(Vantor::CProject& project, QWidget* parent)
+{
+    const auto* page = dynamic_cast<const CPropPM*>(parent);
+    const QPointer<CMainFrame> frame = page ? page->GetFrame() : nullptr;
+    return std::make_unique<CDlgAutoStitchSetting>(project, parent,
+                                                   [frame] { MarkActiveProjectModified(frame.data()); });
+}
+
 } // namespace
 
 void InstallStandardPageDialogs()
@@ -53,5 +66,6 @@ void InstallStandardPageDialogs()
     dialogs.newLens = MakeNewLensDialog;
     dialogs.findCameraPosition = RunFindCameraPositionDialog;
     dialogs.createLens = RunLensCreator;
+    dialogs.autoStitchSettings = MakeAutoStitchSettings;
     SetPageDialogs(std::move(dialogs));
 }

@@ -1,5 +1,6 @@
-// The dialogs the project pages open in the program: the stock lens dialog of the lens pages.
-// Dialogs that later parts of the desktop add stay empty (their buttons stay disabled).
+// The dialogs the project pages open in the program: the stock lens dialog and the lens creator of
+// the lens pages, the new-lens dialog of the run page, the automatic positioning settings and the
+// camera position search.
 #pragma once
 
 void InstallStandardPageDialogs();

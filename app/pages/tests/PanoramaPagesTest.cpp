@@ -1,12 +1,13 @@
 // The panorama options and lens pages on real widgets: the flag modes by image count, the several-
 // row layout, the 16-bit rule, the first image's position, the tilt and roll edits and arrows, the
 // stock lens list and its dialog, the hidden lens controls while the stitch estimates the lens,
-// and the main row.
+// the main row, and the positioning settings that go with the automatic search.
 #include "PagesTesting.h"
 
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropPanoramaLens.h"
 #include "app/pages/StandardPageDialogs.h"
+#include "app/dialogs/DlgAutoStitchSetting.h"
 #include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/dialogs/DlgLensAdd.h"
 #include "app/services/DlgOptOutMessage.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Messages.h"
+#include "engine/project/AutoStitchOptions.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
@@ -591,6 +593,15 @@ TEST_F(PanoramaDialogs, PositioningSettingsGoWithTheAutomaticSearchOnly)
     FindControlAs<QRadioButton>(&page, kControlFlagsAutomatic)->click();
     EXPECT_TRUE(Enabled(page, kControlAutoStitchSettings));
 
+    // Opened in another mode, then the defaults restored: the automatic search again.
+    Vantor::CProject& flagged = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3, 1);
+    CPropPanorama& flaggedPage = Options();
+    EXPECT_FALSE(Enabled(flaggedPage, kControlAutoStitchSettings));
+    FindControlAs<QPushButton>(&flaggedPage, kControlRestoreDefaults)->click();
+    ASSERT_EQ(flagged.GetEffectiveNumberOfFlagsToUse(), 0u);
+    EXPECT_TRUE(FindControlAs<QRadioButton>(&flaggedPage, kControlFlagsAutomatic)->isChecked());
+    EXPECT_TRUE(Enabled(flaggedPage, kControlAutoStitchSettings));
+
     SetPageDialogs({}); // not there yet: never enabled
     OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3);
     EXPECT_FALSE(Enabled(Options(), kControlAutoStitchSettings));
@@ -620,6 +631,28 @@ TEST_F(PanoramaDialogs, TheCameraPositionFoundBecomesTheProjectsTiltAndRoll)
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensTilt)->text(), QStringLiteral("33.33"));
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensRoll)->text(), QStringLiteral("-15.00"));
     EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(PanoramaPages, TheProgramsPositioningSettingsWriteTheProjectOnOkOnly)
+{
+    SetPageDialogs({});
+    InstallStandardPageDialogs();
+    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3);
+    const int32_t before = panorama.GetAutoStitchingOptions()->GetHorizontalOverlapFrom();
+    ASSERT_NE(before, 30);
+    for (const bool ok : {false, true}) {
+        ui.dialogAnswers.push_back([ok](QDialog& dialog) {
+            EXPECT_NE(dynamic_cast<CDlgAutoStitchSetting*>(&dialog), nullptr);
+            FindControlAs<QLineEdit>(&dialog, AutoStitchSettingControl::kHorizontalFrom)->setText(QStringLiteral("30"));
+            const int button = ok ? AutoStitchSettingControl::kOk : AutoStitchSettingControl::kCancel;
+            FindControlAs<QPushButton>(&dialog, button)->click();
+            return dialog.result();
+        });
+        FindControlAs<QPushButton>(&Options(), kControlAutoStitchSettings)->click();
+        EXPECT_EQ(panorama.GetAutoStitchingOptions()->GetHorizontalOverlapFrom(), ok ? 30 : before) << ok;
+        EXPECT_EQ(document->IsModified(), ok);
+    }
+    SetPageDialogs({});
 }
 
 TEST_F(PanoramaPages, TheProgramsLensDialogAddsTheLensItWasGiven)
