@@ -22,10 +22,10 @@ QString Text(int item)
     return DialogText(kTemplateImageComments, item);
 }
 
-constexpr int kTextFile = 1;
-constexpr int kTextId = 2;
-constexpr int kTextName = 3;
-constexpr int kTextValue = 4;
+constexpr int kItemFile = 1;
+constexpr int kItemId = 2;
+constexpr int kItemName = 3;
+constexpr int kItemValue = 4;
 
 } // namespace
 
@@ -44,7 +44,7 @@ CDlgImageComments::CDlgImageComments(const Vantor::CBitmapFileInformation& infor
     setWindowTitle(Text(0));
     auto* layout = new QVBoxLayout(this);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(Text(kTextFile), this));
+    fileRow->addWidget(new QLabel(Text(kItemFile), this));
     auto* file = new QLabel(QString::fromStdString(m_information.GetFileName()), this);
     SetControlId(file, kFileName);
     file->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -54,7 +54,7 @@ CDlgImageComments::CDlgImageComments(const Vantor::CBitmapFileInformation& infor
     m_tags = new QTreeWidget(this);
     SetControlId(m_tags, kTags);
     m_tags->setColumnCount(3);
-    m_tags->setHeaderLabels({Text(kTextId), Text(kTextName), Text(kTextValue)});
+    m_tags->setHeaderLabels({Text(kItemId), Text(kItemName), Text(kItemValue)});
     m_tags->setRootIsDecorated(false);
     m_tags->setItemsExpandable(false);
     m_tags->setUniformRowHeights(true);

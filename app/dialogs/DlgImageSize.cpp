@@ -26,13 +26,13 @@ QString Text(int item)
     return DialogText(kTemplateImageSize, item);
 }
 
-constexpr int kTextWidth = 1;
-constexpr int kTextHeight = 2;
-constexpr int kTextPixelFormat = 3;
-constexpr int kTextMemory = 4;
-constexpr int kTextPixels = 5;
-constexpr int kTextPercent = 6;
-constexpr int kTextProportions = 7;
+constexpr int kItemWidth = 1;
+constexpr int kItemHeight = 2;
+constexpr int kItemPixelFormat = 3;
+constexpr int kItemMemory = 4;
+constexpr int kItemPixels = 5;
+constexpr int kItemPercent = 6;
+constexpr int kItemProportions = 7;
 
 // Height first, as the checks run.
 constexpr int kValidated[] = {kHeight, kWidth};
@@ -65,8 +65,8 @@ QComboBox* CDlgImageSize::AddUnitCombo(int id)
 {
     auto* combo = new QComboBox(this);
     SetControlId(combo, id);
-    combo->addItem(Text(kTextPixels));
-    combo->addItem(Text(kTextPercent));
+    combo->addItem(Text(kItemPixels));
+    combo->addItem(Text(kItemPercent));
     return combo;
 }
 
@@ -87,22 +87,22 @@ void CDlgImageSize::BuildLayout(int32_t pixelKind)
         grid->addWidget(edit, row, 1);
         grid->addWidget(combo, row, 2);
     };
-    addSide(0, kTextWidth, kWidth, kWidthUnit, m_widthEdit, m_widthUnit);
-    addSide(1, kTextHeight, kHeight, kHeightUnit, m_heightEdit, m_heightUnit);
+    addSide(0, kItemWidth, kWidth, kWidthUnit, m_widthEdit, m_widthUnit);
+    addSide(1, kItemHeight, kHeight, kHeightUnit, m_heightEdit, m_heightUnit);
 
     auto* format = new QLabel(QString::fromStdString(Vantor::CMessageText(ImageSize::PixelFormatMessage(pixelKind)).GetString()),
                               this);
     SetControlId(format, kPixelFormat);
-    grid->addWidget(new QLabel(Text(kTextPixelFormat), this), 2, 0);
+    grid->addWidget(new QLabel(Text(kItemPixelFormat), this), 2, 0);
     grid->addWidget(format, 2, 1, 1, 2);
     m_memory = new QLabel(this);
     SetControlId(m_memory, kMemory);
-    grid->addWidget(new QLabel(Text(kTextMemory), this), 3, 0);
+    grid->addWidget(new QLabel(Text(kItemMemory), this), 3, 0);
     grid->addWidget(m_memory, 3, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
 
-    auto* note = new QLabel(Text(kTextProportions), this);
+    auto* note = new QLabel(Text(kItemProportions), this);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addStretch(1);

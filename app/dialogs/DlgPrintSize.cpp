@@ -31,24 +31,24 @@ QString Text(int item)
     return DialogText(kTemplatePrintSize, item);
 }
 
-constexpr int kTextImage = 1;
-constexpr int kTextBy = 2;
-constexpr int kTextPixels = 3;
-constexpr int kTextPrinterResolution = 4;
-constexpr int kTextDpi = 5;
-constexpr int kTextPage = 6;
-constexpr int kTextUnits = 7;
-constexpr int kTextCentimetres = 8;
-constexpr int kTextInches = 9;
-constexpr int kTextDots = 10;
-constexpr int kTextPrintSize = 11;
-constexpr int kTextWidth = 12;
-constexpr int kTextHeight = 13;
-constexpr int kTextResolution = 14;
-constexpr int kTextScale = 15;
-constexpr int kTextPages = 16;
-constexpr int kTextOneJob = 17;
-constexpr int kTextJobPerPage = 18;
+constexpr int kItemImage = 1;
+constexpr int kItemBy = 2;
+constexpr int kItemPixels = 3;
+constexpr int kItemPrinterResolution = 4;
+constexpr int kItemDpi = 5;
+constexpr int kItemPage = 6;
+constexpr int kItemUnits = 7;
+constexpr int kItemCentimetres = 8;
+constexpr int kItemInches = 9;
+constexpr int kItemDots = 10;
+constexpr int kItemPrintSize = 11;
+constexpr int kItemWidth = 12;
+constexpr int kItemHeight = 13;
+constexpr int kItemResolution = 14;
+constexpr int kItemScale = 15;
+constexpr int kItemPages = 16;
+constexpr int kItemOneJob = 17;
+constexpr int kItemJobPerPage = 18;
 
 constexpr int kValidated[] = {kScale};
 
@@ -114,29 +114,29 @@ void CDlgPrintSize::BuildLayout(int radioChoice)
     auto addPair = [&](int row, int textItem, QWidget* first, QWidget* second, int unitItem) {
         facts->addWidget(label(Text(textItem)), row, 0);
         facts->addWidget(first, row, 1, Qt::AlignRight);
-        facts->addWidget(label(Text(kTextBy)), row, 2);
+        facts->addWidget(label(Text(kItemBy)), row, 2);
         facts->addWidget(second, row, 3, Qt::AlignRight);
         if (unitItem != 0) facts->addWidget(label(Text(unitItem)), row, 4);
     };
-    addPair(0, kTextImage, label(texts.imageWidth, kImageWidth), label(texts.imageHeight, kImageHeight), kTextPixels);
-    addPair(1, kTextPrinterResolution, label(texts.printerDpiX, kPrinterDpiX), label(texts.printerDpiY, kPrinterDpiY),
-            kTextDpi);
+    addPair(0, kItemImage, label(texts.imageWidth, kImageWidth), label(texts.imageHeight, kImageHeight), kItemPixels);
+    addPair(1, kItemPrinterResolution, label(texts.printerDpiX, kPrinterDpiX), label(texts.printerDpiY, kPrinterDpiY),
+            kItemDpi);
     m_pageWidth = label({}, kPageWidth);
     m_pageHeight = label({}, kPageHeight);
-    addPair(2, kTextPage, m_pageWidth, m_pageHeight, 0);
+    addPair(2, kItemPage, m_pageWidth, m_pageHeight, 0);
     m_unitLabels[0] = label({}, kPageUnit);
     facts->addWidget(m_unitLabels[0], 2, 4);
     m_unit = new QComboBox(this);
     SetControlId(m_unit, kUnit);
-    m_unit->addItems({Text(kTextCentimetres), Text(kTextInches), Text(kTextDots)});
-    auto* unitLabel = label(Text(kTextUnits));
+    m_unit->addItems({Text(kItemCentimetres), Text(kItemInches), Text(kItemDots)});
+    auto* unitLabel = label(Text(kItemUnits));
     unitLabel->setBuddy(m_unit);
     facts->addWidget(unitLabel, 3, 0);
     facts->addWidget(m_unit, 3, 1, 1, 4, Qt::AlignLeft);
     facts->setColumnStretch(5, 1);
     layout->addLayout(facts);
 
-    auto* sizeBox = new QGroupBox(Text(kTextPrintSize), this);
+    auto* sizeBox = new QGroupBox(Text(kItemPrintSize), this);
     auto* sizes = new QGridLayout(sizeBox);
     auto addRow = [&](int row, int textItem, QLineEdit* edit, QLabel* unit) {
         auto* name = label(Text(textItem));
@@ -147,19 +147,19 @@ void CDlgPrintSize::BuildLayout(int radioChoice)
     };
     m_unitLabels[1] = label({}, kPrintedWidthUnit);
     m_unitLabels[2] = label({}, kPrintedHeightUnit);
-    addRow(0, kTextWidth, AddEdit(kPrintedWidth, PrintSize::kPrintedWidth), m_unitLabels[1]);
-    addRow(1, kTextHeight, AddEdit(kPrintedHeight, PrintSize::kPrintedHeight), m_unitLabels[2]);
-    addRow(2, kTextResolution, AddEdit(kResolution, PrintSize::kResolution), label(Text(kTextDpi)));
-    addRow(3, kTextScale, AddEdit(kScale, PrintSize::kScale), label(Text(kTextPages)));
+    addRow(0, kItemWidth, AddEdit(kPrintedWidth, PrintSize::kPrintedWidth), m_unitLabels[1]);
+    addRow(1, kItemHeight, AddEdit(kPrintedHeight, PrintSize::kPrintedHeight), m_unitLabels[2]);
+    addRow(2, kItemResolution, AddEdit(kResolution, PrintSize::kResolution), label(Text(kItemDpi)));
+    addRow(3, kItemScale, AddEdit(kScale, PrintSize::kScale), label(Text(kItemPages)));
     auto* limiting = label(texts.limitingSide, kLimitingSide);
     limiting->setWordWrap(true);
     sizes->addWidget(limiting, 4, 0, 1, 4);
     sizes->setColumnStretch(3, 1);
     layout->addWidget(sizeBox);
 
-    auto* oneJob = new QRadioButton(Text(kTextOneJob), this);
+    auto* oneJob = new QRadioButton(Text(kItemOneJob), this);
     SetControlId(oneJob, kOneJob);
-    m_jobPerPage = new QRadioButton(Text(kTextJobPerPage), this);
+    m_jobPerPage = new QRadioButton(Text(kItemJobPerPage), this);
     SetControlId(m_jobPerPage, kJobPerPage);
     (radioChoice == 1 ? m_jobPerPage : oneJob)->setChecked(true);
     layout->addWidget(oneJob);
