@@ -169,7 +169,7 @@ void CImageView::OnFilePrint(bool direct, bool sized)
     QPrinter printer(QPrinter::HighResolution);
     if (!direct) {
         QPrintDialog dialog(&printer, this);
-        // A sized print chooses its pages in the print size dialog.
+        // A sized print prints all its pages: no page range to choose.
         if (sized) dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         else dialog.setMinMax(1, PrintGeometry::PageCount(m_print.scale));
         if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return;

@@ -90,8 +90,8 @@ void CDlgImageSize::BuildLayout(int32_t pixelKind)
     addSide(0, kItemWidth, kWidth, kWidthUnit, m_widthEdit, m_widthUnit);
     addSide(1, kItemHeight, kHeight, kHeightUnit, m_heightEdit, m_heightUnit);
 
-    auto* format = new QLabel(QString::fromStdString(Vantor::CMessageText(ImageSize::PixelFormatMessage(pixelKind)).GetString()),
-                              this);
+    const Vantor::CMessageText formatName(ImageSize::PixelFormatMessage(pixelKind));
+    auto* format = new QLabel(QString::fromStdString(formatName.GetString()), this);
     SetControlId(format, kPixelFormat);
     grid->addWidget(new QLabel(Text(kItemPixelFormat), this), 2, 0);
     grid->addWidget(format, 2, 1, 1, 2);

@@ -11,7 +11,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -239,6 +238,6 @@ int CDlgPrintSize::GetRadioChoice() const
 
 bool CDlgPrintSize::ValidateControl(int id, QWidget* control, QString* message)
 {
-    if (id == kScale) return CheckDoubleRange(control, nullptr, PrintSize::kMinimumScale, m_model.GetMaximumScale(), message);
-    return true;
+    if (id != kScale) return true;
+    return CheckDoubleRange(control, nullptr, PrintSize::kMinimumScale, m_model.GetMaximumScale(), message);
 }
