@@ -8,7 +8,10 @@
 #include "app/desktop/MenuResources.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ZebStatusBar.h"
+#include "app/dialogs/DlgImageComments.h"
+#include "app/dialogs/DlgImageSize.h"
 #include "app/services/ShowError.h"
+#include "app/services/UserInterface.h"
 #include "engine/alignment/FindPosition.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
@@ -75,14 +78,15 @@ void CImageView::MapCommands()
     OnCommand(kCommandSoften, [this] {
         if (m_document) SharpenImage(-m_document->GetApplication().GetConfiguration().GetSharpeningStrength());
     });
-    OnCommand(kCommandFilePrint, [this] { OnFilePrint(false); });
-    OnCommand(kCommandFilePrintDirect, [this] { OnFilePrint(true); });
+    OnCommand(kCommandImageSize, [this] { OnImageSize(); });
+    OnCommand(kCommandImageComments, [this] { OnImageComments(); });
+    OnCommand(kCommandFilePrint, [this] { OnFilePrint(false, false); });
+    OnCommand(kCommandFilePrintDirect, [this] { OnFilePrint(true, false); });
+    OnCommand(kCommandPrintSized, [this] { OnFilePrint(false, true); });
     OnCommand(kCommandFilePrintPreview, [this] { OnFilePrintPreview(); });
     OnCommand(kCommandImageNothing, [] {});
     CCommandTarget::OnUpdate(kCommandImageUnused, [](CCmdUI& ui) { ui.Enable(false); });
     CCommandTarget::OnUpdate(kCommandCropResult, [this](CCmdUI& ui) { ui.Enable(IsPreviewImage()); });
-    // The image size, print size and comments dialogs are not there yet: 32810, 32831 and 32844
-    // have no handler and stay disabled.
 }
 
 bool CImageView::IsPreviewImage() const
@@ -400,6 +404,15 @@ void CImageView::SharpenImage(int32_t strength)
     m_document->Sharpen(strength, &notifier);
 }
 
+void CImageView::OnImageSize()
+{
+    if (!m_document || !m_document->GetBitmap() || !m_document->GetImage()) return;
+    const Vantor::CMultiResolutionBitmap& bitmap = *m_document->GetBitmap();
+    CDlgImageSize dialog(bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetPixelKind(), this);
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return;
+    ApplyImageSize(ImageSize::RoundHalfUp(dialog.GetCurrentWidth()));
+}
+
 bool CImageView::ApplyImageSize(int32_t newWidth)
 {
     if (!m_document || !m_document->GetBitmap() || !m_document->GetImage()) return false;
@@ -419,6 +432,14 @@ bool CImageView::ApplyImageSize(int32_t newWidth)
     if (IProjectDocument* owner = frame ? frame->GetActiveProjectDocument() : nullptr)
         if (IProjectView* pages = owner->GetView()) pages->RefreshPages(kHintImageWindows);
     return true;
+}
+
+void CImageView::OnImageComments()
+{
+    Vantor::CImage* image = m_document ? m_document->GetImage() : nullptr;
+    if (!image) return;
+    CDlgImageComments dialog(image->GetFileInformation(), this);
+    GetUserInterface().ExecDialog(dialog);
 }
 
 void CImageView::contextMenuEvent(QContextMenuEvent* event)

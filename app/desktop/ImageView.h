@@ -3,11 +3,12 @@
 // drag them (with an optional refinement of the dropped position by correlation with the same
 // flag in another open image: CApplication's marker drop mode, Ctrl toggles it for one drop),
 // shows the dragged marker's coordinates and, for batch cropping, the crop frame and its size in
-// status panes; it sharpens, softens and resizes the image and prints it.
+// status panes; it sharpens, softens and resizes the image, shows its file's tags and prints it.
 //
 // The crop frame (markers 0, 1 and 3 span a parallelogram) is painted with the overlay, inverting
-// what lies under it. Commands: 32807 zoom out, 32808 zoom in, 32798 sharpen, 32799 soften, print
-// (57607), print direct (57608), print preview (57609, printing plainly); 32847 does nothing.
+// what lies under it. Commands: 32807 zoom out, 32808 zoom in, 32798 sharpen, 32799 soften, 32810
+// image size, 32844 the file's tags, print (57607) and print direct (57608) printing plainly, sized
+// print (32831) and print preview (57609) asking for the print size first; 32847 does nothing.
 // Main thread only.
 #pragma once
 
@@ -102,16 +103,23 @@ public:
 
     // 32798 and 32799 (strength positive or negative).
     void SharpenImage(int32_t strength);
+    // 32810: the image size dialog on the level-0 size, then ApplyImageSize with its width.
+    void OnImageSize();
     // The image-size step after its dialog: resizes to the new width (rounded) when it differs;
     // the flags are scaled once (by the document). False when nothing changed.
     bool ApplyImageSize(int32_t newWidth);
+    // 32844: the tags of the image's file.
+    void OnImageComments();
 
     // Prints the visible part of the image over ceil(scale) pages: one job, or with separate jobs
-    // a job per page, each under its own name. Returns the names of the jobs started; none when
-    // the page could not be laid out (10100 shown).
+    // a job per page, each under its own name. A sized print asks for the scale and the jobs first
+    // (the print size dialog). Returns the names of the jobs started; none when the page could
+    // not be laid out (10100 shown) or the print size dialog was cancelled.
     std::vector<QString> PrintImage(QPrinter& printer);
     SPrintState& PrintState() { return m_print; }
-    void OnFilePrint(bool direct);
+    // Print (plainly) and sized print: the print dialog first unless direct.
+    void OnFilePrint(bool direct, bool sized);
+    // The print size dialog, then the preview; cancelling the dialog shows no preview.
     void OnFilePrintPreview();
 
 protected:
@@ -133,7 +141,11 @@ private:
     bool IsPreviewImage() const;
     void DrawCropFrame(QPainter& painter);
     void ReleaseCoordinatesPane();
-    bool BeginPrinting(QPrinter& printer);
+    // The page and the visible part for the printer; the scale (asked for when askSize).
+    bool BeginPrinting(QPrinter& printer, bool askSize);
+    // The print size dialog; false when it was not closed with OK.
+    bool AskPrintSize(double previousScale);
+    std::vector<QString> PrintPages(QPrinter& printer, bool askSize);
     QString PrintJobName(int page, int pageCount) const;
     void PrintPage(QPainter& painter, int page);
 

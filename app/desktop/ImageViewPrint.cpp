@@ -1,9 +1,11 @@
 // Printing an image window: the visible part of the image over ceil(scale) pages, as one print
-// job or a job per page. Printers publish no colour profile here, so pages print untransformed.
+// job or a job per page; a sized print and the preview take the scale and the jobs from the print
+// size dialog. Printers publish no colour profile here, so pages print untransformed.
 #include "app/desktop/ImageView.h"
 #include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
+#include "app/dialogs/DlgPrintSize.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/PainterSurface.h"
@@ -35,7 +37,7 @@ void ShowCannotPrint()
 
 } // namespace
 
-bool CImageView::BeginPrinting(QPrinter& printer)
+bool CImageView::BeginPrinting(QPrinter& printer, bool askSize)
 {
     m_print.printingAllowed = true;
     const double previousScale = m_print.scale;
@@ -57,8 +59,37 @@ bool CImageView::BeginPrinting(QPrinter& printer)
         return false;
     }
     m_print.imageRect = *image;
+    if (askSize) return AskPrintSize(previousScale);
     // The plain print keeps the last scale the page allows (the first prints one page).
     m_print.scale = std::min(previousScale, PrintGeometry::LargestScale(m_print.imageRect, m_print.page));
+    return true;
+}
+
+bool CImageView::AskPrintSize(double previousScale)
+{
+    // At the largest scale one band fills the page both ways.
+    const double largest = PrintGeometry::LargestScale(m_print.imageRect, m_print.page);
+    PrintSize::SSetup setup;
+    setup.printerDpiX = m_print.page.dpiX;
+    setup.printerDpiY = m_print.page.dpiY;
+    setup.fitToWidth = PrintGeometry::IsWide(m_print.imageRect, m_print.page);
+    setup.maximumScale = largest;
+    setup.scale = previousScale <= largest ? previousScale : 1;
+    setup.pageWidthInches = m_print.page.WidthInches();
+    setup.pageHeightInches = m_print.page.HeightInches();
+    setup.pageWidthDots = m_print.page.widthPixels;
+    setup.pageHeightDots = m_print.page.heightPixels;
+    setup.left = m_print.imageRect.left;
+    setup.top = m_print.imageRect.top;
+    setup.right = m_print.imageRect.right;
+    setup.bottom = m_print.imageRect.bottom;
+    CDlgPrintSize dialog(setup, m_print.separateJobs ? 1 : 0, this);
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) {
+        m_print.printingAllowed = false;
+        return false;
+    }
+    m_print.scale = dialog.GetScale();
+    m_print.separateJobs = dialog.GetRadioChoice() == 1;
     return true;
 }
 
@@ -95,8 +126,13 @@ void CImageView::PrintPage(QPainter& painter, int page)
 
 std::vector<QString> CImageView::PrintImage(QPrinter& printer)
 {
+    return PrintPages(printer, m_print.sizedPrint);
+}
+
+std::vector<QString> CImageView::PrintPages(QPrinter& printer, bool askSize)
+{
     std::vector<QString> jobs;
-    if (!BeginPrinting(printer)) return jobs;
+    if (!BeginPrinting(printer, askSize)) return jobs;
     const int pageCount = PrintGeometry::PageCount(m_print.scale);
     int first = 1, last = pageCount;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -126,14 +162,16 @@ std::vector<QString> CImageView::PrintImage(QPrinter& printer)
     return jobs;
 }
 
-void CImageView::OnFilePrint(bool direct)
+void CImageView::OnFilePrint(bool direct, bool sized)
 {
     if (!m_document || !m_document->GetBitmap()) return;
-    m_print.sizedPrint = false;
+    m_print.sizedPrint = sized;
     QPrinter printer(QPrinter::HighResolution);
     if (!direct) {
         QPrintDialog dialog(&printer, this);
-        dialog.setMinMax(1, PrintGeometry::PageCount(m_print.scale));
+        // A sized print prints all its pages: no page range to choose.
+        if (sized) dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        else dialog.setMinMax(1, PrintGeometry::PageCount(m_print.scale));
         if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return;
     }
     PrintImage(printer);
@@ -142,13 +180,15 @@ void CImageView::OnFilePrint(bool direct)
 void CImageView::OnFilePrintPreview()
 {
     if (!m_document || !m_document->GetBitmap()) return;
-    // Until the print size dialog comes, the preview shows the plain print in one job.
-    m_print.sizedPrint = false;
-    const bool separateJobs = std::exchange(m_print.separateJobs, false);
+    m_print.sizedPrint = true;
     QPrinter printer(QPrinter::HighResolution);
+    // The print size first: cancelled, no preview opens.
+    if (!BeginPrinting(printer, true)) return;
+    // The preview shows the chosen scale in one job; its pages follow a page set up anew in it.
+    const bool separateJobs = std::exchange(m_print.separateJobs, false);
     QPrintPreviewDialog dialog(&printer, this);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        PrintImage(*target);
+        PrintPages(*target, false);
     });
     // The zoom stays as it is while the preview shows.
     SetZoomLocked(true);

@@ -81,7 +81,6 @@ TEST_F(ImageWindowTest, AWindowShowsItsImageWithTheFlagsAsMarkersCountedFromTheT
     EXPECT_EQ(child->GetCommandChain().size(), 3u);
     windows.imageWindowActive = true;
     EXPECT_TRUE(frame->Router().Update(kCommandZoomIn).enabled);
-    EXPECT_FALSE(frame->Router().Update(kCommandImageSize).enabled); // its dialog comes later
     EXPECT_FALSE(frame->Router().Update(kCommandCropResult).enabled);
 }
 
@@ -421,6 +420,7 @@ TEST_F(ImageWindowTest, PrintingSpreadsTheVisiblePartOverPagesInOneJobOrAJobEach
         Vantor::FormatMessageText(name, id, number.toStdString(), "image1.png", page, 3);
         return QString::fromStdString(name);
     };
+    view->PrintState().sizedPrint = false; // as the plain print commands leave it
     const auto print = [&](const char* file) {
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

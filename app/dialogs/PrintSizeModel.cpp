@@ -1,0 +1,185 @@
+#include "app/dialogs/PrintSizeModel.h"
+
+#include "app/dialogs/ImageSizeModel.h"
+#include "app/widgets/FieldChecks.h"
+#include "engine/foundation/Messages.h"
+
+#include <algorithm>
+#include <string>
+
+namespace PrintSize {
+
+namespace {
+
+using ImageSize::RoundHalfUp;
+
+QString MessageString(int32_t id)
+{
+    std::string text;
+    Vantor::LoadMessage(text, id);
+    return QString::fromStdString(text);
+}
+
+QString IntText(double value)
+{
+    return QString::number(RoundHalfUp(value));
+}
+
+// asprintf is not locale-aware: always a decimal point.
+QString TwoDecimals(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+QString PageText(double inches, double dots, int unit)
+{
+    switch (unit) {
+    case kCentimetres: return TwoDecimals(inches * kCentimetresPerInch);
+    case kInches: return TwoDecimals(inches);
+    case kDots: return IntText(dots);
+    default: return QStringLiteral("invalid");
+    }
+}
+
+} // namespace
+
+int ClampUnit(int32_t stored)
+{
+    return std::clamp<int32_t>(stored, kCentimetres, kDots);
+}
+
+QString LengthText(double inches, double dotsPerInch, int unit)
+{
+    switch (unit) {
+    case kCentimetres: return TwoDecimals(inches * kCentimetresPerInch);
+    case kInches: return TwoDecimals(inches);
+    default: return IntText(inches * dotsPerInch);
+    }
+}
+
+CModel::CModel(const SSetup& setup, int unit) : m_setup(setup), m_scale(setup.scale), m_unit(ClampUnit(unit))
+{
+    m_texts.imageWidth = IntText(ImageWidth());
+    m_texts.imageHeight = IntText(ImageHeight());
+    m_texts.printerDpiX = QString::number(setup.printerDpiX);
+    m_texts.printerDpiY = QString::number(setup.printerDpiY);
+    ShowPageTexts();
+    ShowUnitLabel();
+    ShowPrintedWidth();
+    ShowPrintedHeight();
+    ShowScale();
+    m_texts.limitingSide = MessageString(setup.fitToWidth ? kMessageWidthLimits : kMessageHeightLimits);
+}
+
+void CModel::ShowResolution()
+{
+    m_resolution = m_setup.fitToWidth ? ImageWidth() / (m_scale * m_setup.pageWidthInches)
+                                      : ImageHeight() / (m_scale * m_setup.pageHeightInches);
+    m_texts.fields[kResolution] = IntText(m_resolution);
+}
+
+void CModel::ShowPrintedWidth()
+{
+    ShowResolution();
+    const double inches = ImageWidth() / m_resolution;
+    m_previous[kPrintedWidth] = inches;
+    m_texts.fields[kPrintedWidth] = LengthText(inches, m_setup.pageWidthDots / m_setup.pageWidthInches, m_unit);
+}
+
+void CModel::ShowPrintedHeight()
+{
+    ShowResolution();
+    const double inches = ImageHeight() / m_resolution;
+    m_previous[kPrintedHeight] = inches;
+    m_texts.fields[kPrintedHeight] = LengthText(inches, m_setup.pageHeightDots / m_setup.pageHeightInches, m_unit);
+}
+
+void CModel::ShowPageTexts()
+{
+    m_texts.pageWidth = PageText(m_setup.pageWidthInches, m_setup.pageWidthDots, m_unit);
+    m_texts.pageHeight = PageText(m_setup.pageHeightInches, m_setup.pageHeightDots, m_unit);
+}
+
+void CModel::ShowScale()
+{
+    m_texts.fields[kScale] = TwoDecimals(m_scale);
+}
+
+void CModel::ShowUnitLabel()
+{
+    m_texts.unitLabel = MessageString(m_unit == kCentimetres ? kMessageCentimetres
+                                      : m_unit == kInches    ? kMessageInches
+                                                             : kMessageDots);
+}
+
+void CModel::SetUnit(int unit)
+{
+    m_unit = ClampUnit(unit);
+    ShowUnitLabel();
+    ShowPrintedWidth();
+    ShowPrintedHeight();
+    ShowPageTexts();
+}
+
+void CModel::TextEdited(EField field, const QString& text)
+{
+    const double old = LeadingDouble(m_texts.fields[field]);
+    if (old != 0) m_previous[field] = old;
+    m_texts.fields[field] = text;
+    const double value = LeadingDouble(text);
+    const double previous = m_previous[field];
+    if (value == 0 || previous == 0) return;
+    switch (field) {
+    case kPrintedHeight:
+        m_scale = value * m_scale / previous;
+        ShowPrintedWidth();
+        ShowScale();
+        break;
+    case kPrintedWidth:
+        m_scale = value * m_scale / previous;
+        ShowPrintedHeight();
+        ShowScale();
+        break;
+    case kScale:
+        m_scale = value * m_scale / previous;
+        ShowPrintedWidth();
+        ShowPrintedHeight();
+        break;
+    case kResolution:
+        m_scale = previous * m_scale / value;
+        ShowPrintedWidth();
+        ShowPrintedHeight();
+        ShowScale();
+        break;
+    }
+}
+
+ELeave CModel::Left(EField field)
+{
+    const double maximum = m_setup.maximumScale;
+    if (field == kScale) {
+        const double typed = LeadingDouble(m_texts.fields[kScale]);
+        if (typed >= kMinimumScale && m_scale <= maximum) return ELeave::Kept;
+        m_scale = typed < kMinimumScale ? kMinimumScale : maximum;
+        ShowScale();
+        ShowPrintedWidth();
+        ShowPrintedHeight();
+        return ELeave::Clamped;
+    }
+    const double minimum = field == kPrintedHeight ? kMinimumScaleFromHeight : kMinimumScale;
+    if (m_scale < minimum || m_scale > maximum) {
+        m_scale = m_scale < minimum ? minimum : maximum;
+        ShowScale();
+        ShowPrintedWidth();
+        ShowPrintedHeight();
+        return ELeave::Clamped;
+    }
+    if (LeadingDouble(m_texts.fields[field]) != 0) return ELeave::Kept;
+    m_scale = 1;
+    ShowPrintedHeight();
+    ShowPrintedWidth();
+    ShowScale();
+    return ELeave::Reset;
+}
+
+} // namespace PrintSize
