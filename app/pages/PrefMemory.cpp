@@ -3,6 +3,7 @@
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/MessageString.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/ApplicationConfiguration.h"
@@ -43,11 +44,6 @@ QString Text(int item)
     return DialogText(kTemplatePrefMemory, item);
 }
 
-QString ToText(const Vantor::CMessageText& message)
-{
-    return QString::fromStdString(message.GetString());
-}
-
 QLabel* Figure(QWidget* parent, int id)
 {
     auto* label = Numbered(new QLabel(parent), id);
@@ -83,14 +79,13 @@ SMemoryFigures CollectMemoryFigures(const Vantor::CApplicationConfiguration& con
 CPrefMemory::CPrefMemory(Vantor::CApplicationConfiguration& configuration, const SMemoryFigures& figures,
                          QWidget* parent)
     : CPreferencePage(parent), m_configuration(configuration), m_figures(figures),
-      m_percentage(configuration.GetImageBufferPercentage()),
-      m_pageFileShort(figures.freePageFileMB < figures.wantedPageFileMB)
+      m_percentage(configuration.GetImageBufferPercentage())
 {
     setObjectName(QStringLiteral("page%1").arg(kTemplatePrefMemory));
     setWindowTitle(Text(0));
     BuildLayout();
     using Vantor::CMessageText;
-    const auto show = [this](int id, const CMessageText& text) { SetControlText(FindControl(this, id), ToText(text)); };
+    const auto show = [this](int id, const CMessageText& text) { SetControlText(FindControl(this, id), ToQString(text)); };
     show(kPhysical, CMessageText(kMessageMegabytes, m_figures.physicalMB));
     show(kUsable, CMessageText(kMessageMegabytes, m_figures.usableMB));
     show(kPageFile, CMessageText(kMessageMegabytes, m_figures.pageFileMB));
@@ -98,8 +93,9 @@ CPrefMemory::CPrefMemory(Vantor::CApplicationConfiguration& configuration, const
     show(kDefaultNote, CMessageText(kMessageDefaultShare, m_figures.defaultPercentage));
     show(kMinimumNote, CMessageText(kMessageLeastImageMemory, m_figures.minimumBufferMB));
     show(kPageFileNote, CMessageText(kMessageWantedPageFile, m_figures.wantedPageFileMB));
-    SetRedText(FindControl(this, kFreePageFile), m_pageFileShort);
-    SetRedText(FindControl(this, kPageFileNote), m_pageFileShort);
+    const bool pageFileShort = m_figures.freePageFileMB < m_figures.wantedPageFileMB;
+    SetRedText(FindControl(this, kFreePageFile), pageFileShort);
+    SetRedText(FindControl(this, kPageFileNote), pageFileShort);
     SetPercentage(m_percentage);
 }
 
@@ -176,13 +172,13 @@ void CPrefMemory::SetPercentage(int64_t percentage)
 void CPrefMemory::UpdateFigures()
 {
     m_bufferMB = (m_figures.usableMB * m_percentage + 50) / 100;
-    m_buffer->setText(ToText(Vantor::CMessageText(kMessageMegabytes, m_bufferMB)));
-    m_bufferTooSmall = m_bufferMB < m_figures.minimumBufferMB;
-    m_aboveDefault = m_figures.defaultPercentage < m_percentage;
-    SetRedText(m_buffer, m_bufferTooSmall || m_aboveDefault);
-    SetRedText(m_percentageEdit, m_aboveDefault);
-    SetRedText(FindControl(this, kDefaultNote), m_aboveDefault);
-    SetRedText(FindControl(this, kMinimumNote), m_bufferTooSmall);
+    m_buffer->setText(ToQString(Vantor::CMessageText(kMessageMegabytes, m_bufferMB)));
+    const bool bufferTooSmall = m_bufferMB < m_figures.minimumBufferMB;
+    const bool aboveDefault = m_figures.defaultPercentage < m_percentage;
+    SetRedText(m_buffer, bufferTooSmall || aboveDefault);
+    SetRedText(m_percentageEdit, aboveDefault);
+    SetRedText(FindControl(this, kDefaultNote), aboveDefault);
+    SetRedText(FindControl(this, kMinimumNote), bufferTooSmall);
 }
 
 void CPrefMemory::OnApply()

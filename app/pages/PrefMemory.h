@@ -75,9 +75,6 @@ private:
     SMemoryFigures m_figures;
     uint32_t m_percentage = 0;
     uint64_t m_bufferMB = 0;
-    bool m_pageFileShort = false;
-    bool m_bufferTooSmall = false;
-    bool m_aboveDefault = false;
 
     QLineEdit* m_percentageEdit = nullptr;
     QLabel* m_buffer = nullptr;

@@ -1,6 +1,9 @@
 #include "app/pages/PrefOptOut.h"
 
+#include "app/desktop/ImageDocSave.h"
+#include "app/services/BugReport.h"
 #include "app/services/OptOutMessageBox.h"
+#include "app/services/StartupCheckNames.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
 #include "engine/foundation/Configuration.h"
@@ -22,14 +25,13 @@ struct SOptOut {
 
 // In the page's order.
 constexpr SOptOut kOptOuts[] = {
-    {kCheckHardware, "CheckHardwareAtStartup", 0, true},
+    {kCheckHardware, kHardwareCheckName, 0, true},
     {kCheckPhysicalMemory, "CheckPhysicalMemoryAtStartup", 0, true},
-    {kSendBugReport, "SendBugReport", 0, true},
-    {kCheckDisplay, "CheckDisplayAtStartup", 0, false},
-    {kCheckLargeNonTiff, "CheckSaveLargesImagesAsNonTiff", 1, false},
-    {kWarnUnreadable, "WarnIfResultingImageCouldNotBeRead", 0, false},
+    {kSendBugReport, kSendBugReportName, 0, true},
+    {kCheckDisplay, kDisplayCheckName, 0, false},
+    {kCheckLargeNonTiff, kOptOutLargeNonTiff, 1, false},
+    {kWarnUnreadable, kOptOutUnreadable, 0, false},
 };
-constexpr char kSaveUnsentBugReport[] = "SaveUnsentBugReport";
 constexpr int kTextIntroduction = 1;
 
 bool IsShown(Vantor::IConfiguration& store, const char* name, int32_t defaultValue)
@@ -60,11 +62,11 @@ CPrefOptOut::CPrefOptOut(Vantor::IConfiguration& store, QWidget* parent) : CPref
         layout->addWidget(box);
     }
     layout->addStretch(1);
-    m_keepUnsentBugReport = IsShown(m_store, kSaveUnsentBugReport, 0);
+    m_keepUnsentBugReport = IsShown(m_store, kSaveUnsentBugReportName, 0);
 }
 
 void CPrefOptOut::OnApply()
 {
     for (const SOptOut& o : kOptOuts) StoreShown(m_store, o.name, FindControlAs<QCheckBox>(this, o.id)->isChecked());
-    StoreShown(m_store, kSaveUnsentBugReport, m_keepUnsentBugReport);
+    StoreShown(m_store, kSaveUnsentBugReportName, m_keepUnsentBugReport);
 }

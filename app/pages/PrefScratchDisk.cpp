@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
+#include "app/widgets/MessageString.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/project/ApplicationConfiguration.h"
@@ -36,11 +37,6 @@ constexpr size_t kCombos = 3;
 QString Text(int item)
 {
     return DialogText(kTemplatePrefScratchDisk, item);
-}
-
-QString ToText(const Vantor::CMessageText& message)
-{
-    return QString::fromStdString(message.GetString());
 }
 
 std::vector<std::string> FolderPaths(const std::vector<Vantor::CScratchDisk>& disks)
@@ -142,14 +138,14 @@ void CPrefScratchDisk::UpdateEstimate()
     m_totalMB = 0;
     for (size_t k = 0; k < kCombos; ++k) {
         const uint32_t space = m_chosen[k].empty() ? 0 : m_freeSpaceMB(m_chosen[k]);
-        m_free[k]->setText(space == 0 ? QString() : ToText(Vantor::CMessageText(kMessageMegabytes, space)));
+        m_free[k]->setText(space == 0 ? QString() : ToQString(Vantor::CMessageText(kMessageMegabytes, space)));
         m_totalMB += space;
     }
     const uint64_t limit = uint64_t(std::max(m_configuration.GetMaximumImageWidth(), 0)) *
                            uint64_t(std::max(m_configuration.GetMaximumImageHeight(), 0)) >> 20;
     const uint64_t largest = std::min(m_totalMB / 17, limit);
-    SetControlText(FindControl(this, kEstimate), ToText(Vantor::CMessageText(kMessageLargestPanorama, largest)));
-    SetControlText(FindControl(this, kTotalFree), ToText(Vantor::CMessageText(kMessageMegabytes, m_totalMB)));
+    SetControlText(FindControl(this, kEstimate), ToQString(Vantor::CMessageText(kMessageLargestPanorama, largest)));
+    SetControlText(FindControl(this, kTotalFree), ToQString(Vantor::CMessageText(kMessageMegabytes, m_totalMB)));
     m_lowSpace = m_totalMB < kLowScratchSpaceMB;
     SetRedText(FindControl(this, kWarning), m_lowSpace);
 }

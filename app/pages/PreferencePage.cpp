@@ -1,27 +1,13 @@
 #include "app/pages/PreferencePage.h"
 
-#include <QPalette>
-
-namespace {
-
-const QColor kRed(255, 0, 0);
-
-} // namespace
+#include "app/widgets/RedText.h"
 
 void SetRedText(QWidget* control, bool red)
 {
-    if (!control || HasRedText(control) == red) return;
-    if (red) {
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::WindowText, kRed);
-        palette.setColor(QPalette::Text, kRed);
-        control->setPalette(palette);
-    } else {
-        control->setPalette(QPalette()); // the page's colours again
-    }
+    ShowRedText(control, red, {QPalette::WindowText, QPalette::Text});
 }
 
 bool HasRedText(const QWidget* control)
 {
-    return control && control->palette().resolveMask() != 0 && control->palette().color(QPalette::WindowText) == kRed;
+    return ShowsRedText(control, QPalette::WindowText);
 }

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SPreferenceFacts CollectPreferenceFacts(const Vantor::CApplicationConfiguration& configuration)
 {
     return {CollectMemoryFigures(configuration),
@@ -47,7 +49,7 @@ CPreferencesSheet::CPreferencesSheet(Vantor::CApplication& application, const SP
 
 bool CPreferencesSheet::HasChangedStartSettings() const
 {
-    return m_pages[0]->HasChangedStartSettings() || m_pages[1]->HasChangedStartSettings();
+    return std::ranges::any_of(m_pages, &CPreferencePage::HasChangedStartSettings);
 }
 
 void CPreferencesSheet::Apply()

@@ -7,6 +7,7 @@
 #include "app/services/UserInterface.h"
 #include "app/widgets/BitmapResources.h"
 #include "app/widgets/ControlId.h"
+#include "app/widgets/MessageString.h"
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/Messages.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
@@ -25,12 +26,6 @@
 #include <exception>
 
 namespace {
-
-// A formatted message as a Qt string.
-QString ToQString(const Vantor::CMessageText& text)
-{
-    return QString::fromStdString(text.GetString());
-}
 
 // Items of the page's texts.
 enum EItem { kItemListLabel = 1, kItemOpen, kItemClose, kItemAdd, kItemRemove };

@@ -84,13 +84,7 @@ CPropMosaic::CPropMosaic(Vantor::CProject& project, CMainFrame* frame)
     top->addWidget(CreatePositioningGroup(), 1);
     top->addWidget(CreateRenderingGroup(), 1);
     layout->addLayout(top);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CreateButton(kControlKeepDefaults, kItemKeepDefaults));
-    buttons->addWidget(CreateButton(kControlRestoreDefaults, kItemRestoreDefaults));
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    layout->addWidget(CreateHintPanel(this));
+    AddDefaultsAndHintPanel(layout, kItemKeepDefaults, kItemRestoreDefaults);
 
     InitPage(); // the shared controls, the hint panel and the checks
     connect(FindControlAs<QCheckBox>(this, kControlAlignImages), &QCheckBox::clicked, this,

@@ -3,11 +3,8 @@
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/pages/StockLensList.h"
-#include "app/services/ShowError.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
-#include "engine/foundation/Error.h"
-#include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/lens/Lens.h"
 
@@ -19,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -124,12 +121,8 @@ void CPropMosaicLens::ShowDescription(const QString& text)
 
 void CPropMosaicLens::LoadSelectedLens()
 {
-    Vantor::CProject& project = GetProject();
-    Vantor::CLens* lens = project.GetLens();
-    if (!lens) return;
-    Vantor::CError ignored; // a lens that cannot be read keeps its data
-    project.GetApplication().LoadStockLens(SelectedStockLensName(*m_list).toStdString(), *lens, &project, ignored);
-    ShowDescription(QString::fromStdString(lens->GetDescription()));
+    if (const std::optional<QString> description = LoadSelectedStockLens(*m_list, GetProject()))
+        ShowDescription(*description);
 }
 
 void CPropMosaicLens::UpdateLensControls()
@@ -159,8 +152,8 @@ void CPropMosaicLens::OnLensChosen()
 {
     if (!m_list->currentItem()) return;
     Vantor::CProject& project = GetProject();
-    if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedStockLensName(*m_list).toStdString());
-    LoadSelectedLens();
+    if (const std::optional<QString> description = ChooseSelectedStockLens(*m_list, project))
+        ShowDescription(*description);
     project.SaveActiveStockLens();
     MarkModified(); // the project file holds the lens
 }
@@ -176,13 +169,9 @@ void CPropMosaicLens::OnCorrectionLensClicked(bool on)
 
 void CPropMosaicLens::TakeDialogLens(const Vantor::CLens& lens)
 {
-    Vantor::CProject& project = GetProject();
     m_list->setEnabled(true);
-    PutStockLensName(*m_list, QString::fromStdString(lens.GetName()));
     ShowDescription(QString::fromStdString(lens.GetDescription()));
-    Vantor::CError report;
-    project.LoadLensByName(lens.GetName(), report);
-    ShowError(&report, false);
+    TakeDialogStockLens(*m_list, lens, GetProject());
 }
 
 void CPropMosaicLens::OnNewLens()
@@ -227,26 +216,18 @@ void CPropMosaicLens::OnEditLens()
 void CPropMosaicLens::OnDeleteLens()
 {
     Vantor::CProject& project = GetProject();
-    const int row = m_list->currentRow();
-    if (row < 0) return;
-    Vantor::CError report;
-    project.GetApplication().DeleteStockLens(SelectedStockLensName(*m_list).toStdString(), &project, report);
-    if (report.HasErrors()) { // the file is still there: so are its entry and the project's lens
-        ShowError(&report, false);
+    switch (DeleteSelectedStockLens(*m_list, project)) {
+    case EStockLensDeletion::None:
         return;
-    }
-    {
-        const QSignalBlocker quiet(m_list);
-        delete m_list->takeItem(row);
-        if (m_list->count() > 0) m_list->setCurrentRow(std::max(row - 1, 0));
-    }
-    if (m_list->count() > 0) {
-        if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedStockLensName(*m_list).toStdString());
-        LoadSelectedLens();
-    } else {
+    case EStockLensDeletion::OthersLeft:
+        if (const std::optional<QString> description = ChooseSelectedStockLens(*m_list, project))
+            ShowDescription(*description);
+        break;
+    case EStockLensDeletion::ListEmpty:
         ShowDescription({});
         m_useLens->setChecked(false);
         project.SetUseCorrectionLens(false);
+        break;
     }
     MarkModified();
     project.SaveActiveStockLens();

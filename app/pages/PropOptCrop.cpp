@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,13 +83,7 @@ CPropOptCrop::CPropOptCrop(Vantor::CProject& project, CMainFrame* frame) : CProp
     column->addWidget(CreateButton(kControlCopyCropFlags, kItemCopyCropFlags), 0, Qt::AlignLeft);
     layout->addWidget(flags);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CreateButton(kControlKeepDefaults, kItemKeepDefaults));
-    buttons->addWidget(CreateButton(kControlRestoreDefaults, kItemRestoreDefaults));
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    layout->addWidget(CreateHintPanel(this));
+    AddDefaultsAndHintPanel(layout, kItemKeepDefaults, kItemRestoreDefaults);
 
     InitPage(); // the shared controls (which load this page's values too), the hint panel and checks
 

@@ -9,11 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <ctime>
-#include <utility>
 
 namespace {
 
@@ -23,27 +21,6 @@ constexpr int kScheduleTextLength = 256;
 
 // The place of the picture in the page; a bitmap of another size is stretched to it.
 constexpr QSize kPicturePlace(412, 188);
-
-// The bitmap drawn over the whole widget.
-class CPicture : public QWidget {
-public:
-    CPicture(QPixmap pixmap, QWidget* parent) : QWidget(parent), m_pixmap(std::move(pixmap))
-    {
-        setFixedSize(kPicturePlace);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_pixmap.isNull()) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), m_pixmap);
-    }
-
-private:
-    QPixmap m_pixmap;
-};
 
 } // namespace
 
@@ -58,8 +35,12 @@ CPropOvervw::CPropOvervw(Vantor::CProject& project, CMainFrame* frame, int templ
     heading->setFont(font);
     layout->addWidget(heading);
 
-    m_picture = new CPicture(LoadBitmapResource(pictureId), this);
-    m_picture->setObjectName(QStringLiteral("picture"));
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(kPicturePlace);
+    picture->setScaledContents(true);
+    picture->setPixmap(LoadBitmapResource(pictureId));
+    m_picture = picture;
     layout->addWidget(m_picture, 0, Qt::AlignHCenter);
 
     auto* description = new QLabel(Text(kItemDescription), this);

@@ -9,6 +9,7 @@
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DegreesText.h"
+#include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/project/lens/LensAngles.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -145,6 +147,17 @@ QPushButton* CPropPM::CreateButton(int id, int item)
     auto* button = new QPushButton(Text(item), this);
     SetControlId(button, id);
     return button;
+}
+
+void CPropPM::AddDefaultsAndHintPanel(QVBoxLayout* layout, int keepItem, int restoreItem)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CreateButton(kControlKeepDefaults, keepItem));
+    buttons->addWidget(CreateButton(kControlRestoreDefaults, restoreItem));
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    layout->addWidget(CreateHintPanel(this));
 }
 
 QCheckBox* CPropPM::CreateCheckBox(int id, int item)

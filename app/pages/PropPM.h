@@ -37,6 +37,7 @@
 class CMainFrame;
 class QCheckBox;
 class QPushButton;
+class QVBoxLayout;
 
 inline constexpr int kControlBlending = 1076;
 inline constexpr int kControlBlendingUpDown = 1077;
@@ -86,6 +87,9 @@ protected:
     QWidget* CreateBlendingControls(int labelItem);
     QPushButton* CreateButton(int id, int item);
     QCheckBox* CreateCheckBox(int id, int item);
+    // The foot of an options page: the keep and restore default options buttons in a row, the
+    // page's spare room, then the hint panel.
+    void AddDefaultsAndHintPanel(QVBoxLayout* layout, int keepItem, int restoreItem);
     QString Text(int item) const { return DialogText(m_templateId, item); }
 
     enum class EAngle { Tilt, Roll };

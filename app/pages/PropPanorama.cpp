@@ -120,13 +120,7 @@ CPropPanorama::CPropPanorama(Vantor::CProject& project, CMainFrame* frame)
     boxes->addWidget(CreateBlendingControls(kItemBlending), (cell + 1) / 2, 0, 1, 2);
     layout->addWidget(rendering);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CreateButton(kControlKeepDefaults, kItemKeepDefaults));
-    buttons->addWidget(CreateButton(kControlRestoreDefaults, kItemRestoreDefaults));
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-    layout->addWidget(CreateHintPanel(this));
+    AddDefaultsAndHintPanel(layout, kItemKeepDefaults, kItemRestoreDefaults);
 
     LoadFromProject();
 

@@ -4,13 +4,11 @@
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/StockLensList.h"
-#include "app/services/ShowError.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/Messages.h"
-#include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"
@@ -29,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -205,27 +204,23 @@ QString CPropPanoramaLens::SelectedName() const
     return SelectedStockLensName(*m_list);
 }
 
-void CPropPanoramaLens::SelectName(const QString& name)
-{
-    PutStockLensName(*m_list, name);
-}
-
 void CPropPanoramaLens::LoadSelectedLens()
 {
-    Vantor::CProject& project = GetProject();
-    Vantor::CLens* lens = project.GetLens();
-    if (!lens) return;
-    Vantor::CError ignored; // a lens that cannot be read keeps its data
-    project.GetApplication().LoadStockLens(SelectedName().toStdString(), *lens, &project, ignored);
-    m_description->setText(QString::fromStdString(lens->GetDescription()));
+    if (const std::optional<QString> description = LoadSelectedStockLens(*m_list, GetProject()))
+        ShowDescription(*description);
+}
+
+void CPropPanoramaLens::ShowDescription(const QString& text)
+{
+    m_description->setText(text);
     m_description->setCursorPosition(0);
 }
 
 void CPropPanoramaLens::OnLensChosen()
 {
     Vantor::CProject& project = GetProject();
-    if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedName().toStdString());
-    LoadSelectedLens();
+    if (const std::optional<QString> description = ChooseSelectedStockLens(*m_list, project))
+        ShowDescription(*description);
     project.SaveActiveStockLens();
     if (!m_opening) MarkModified(); // the project file holds the lens
 }
@@ -374,13 +369,8 @@ void CPropPanoramaLens::OpenLensDialog(bool edit)
     }
     Vantor::CLens edited;
     if (!run(start, {edit ? ELensDialogMode::Edit : ELensDialogMode::New}, project, this, edited)) return;
-    const QString name = QString::fromStdString(edited.GetName());
-    SelectName(name);
-    m_description->setText(QString::fromStdString(edited.GetDescription()));
-    m_description->setCursorPosition(0);
-    Vantor::CError report;
-    project.LoadLensByName(edited.GetName(), report);
-    ShowError(&report, false);
+    ShowDescription(QString::fromStdString(edited.GetDescription()));
+    TakeDialogStockLens(*m_list, edited, project);
     MarkModified();
     project.SaveActiveStockLens();
     UpdateLensControls();
@@ -389,24 +379,16 @@ void CPropPanoramaLens::OpenLensDialog(bool edit)
 void CPropPanoramaLens::OnDeleteLens()
 {
     Vantor::CProject& project = GetProject();
-    const int row = m_list->currentRow();
-    if (row < 0) return;
-    Vantor::CError report;
-    project.GetApplication().DeleteStockLens(SelectedName().toStdString(), &project, report);
-    if (report.HasErrors()) {
-        ShowError(&report, false);
+    switch (DeleteSelectedStockLens(*m_list, project)) {
+    case EStockLensDeletion::None:
         return;
-    }
-    {
-        const QSignalBlocker quiet(m_list);
-        delete m_list->takeItem(row);
-        if (m_list->count() > 0) m_list->setCurrentRow(std::max(row - 1, 0));
-    }
-    if (m_list->count() > 0) {
-        if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedName().toStdString());
-        LoadSelectedLens();
-    } else {
+    case EStockLensDeletion::OthersLeft:
+        if (const std::optional<QString> description = ChooseSelectedStockLens(*m_list, project))
+            ShowDescription(*description);
+        break;
+    case EStockLensDeletion::ListEmpty:
         m_description->clear();
+        break;
     }
     MarkModified();
     project.SaveActiveStockLens();

@@ -69,9 +69,9 @@ protected:
 private:
     void FillLensList();
     void LoadSelectedLens();
+    void ShowDescription(const QString& text);
     void OnLensChosen();
     void OpenLensDialog(bool edit);
-    void SelectName(const QString& name);
     QString SelectedName() const;
     void OnOverrideClicked(bool on);
     void OnMainRowLeft();

@@ -1,7 +1,10 @@
 #include "app/pages/StockLensList.h"
 
+#include "app/services/ShowError.h"
+#include "engine/foundation/Error.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
+#include "engine/project/lens/Lens.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -44,4 +47,44 @@ QString SelectedStockLensName(const QListWidget& list)
 {
     const QListWidgetItem* item = list.currentItem();
     return item ? item->text() : QString();
+}
+
+std::optional<QString> LoadSelectedStockLens(const QListWidget& list, Vantor::CProject& project)
+{
+    Vantor::CLens* lens = project.GetLens();
+    if (!lens) return std::nullopt;
+    Vantor::CError ignored; // a lens that cannot be read keeps its data
+    project.GetApplication().LoadStockLens(SelectedStockLensName(list).toStdString(), *lens, &project, ignored);
+    return QString::fromStdString(lens->GetDescription());
+}
+
+std::optional<QString> ChooseSelectedStockLens(const QListWidget& list, Vantor::CProject& project)
+{
+    if (Vantor::CLens* lens = project.GetLens()) lens->SetName(SelectedStockLensName(list).toStdString());
+    return LoadSelectedStockLens(list, project);
+}
+
+void TakeDialogStockLens(QListWidget& list, const Vantor::CLens& lens, Vantor::CProject& project)
+{
+    PutStockLensName(list, QString::fromStdString(lens.GetName()));
+    Vantor::CError report;
+    project.LoadLensByName(lens.GetName(), report);
+    ShowError(&report, false);
+}
+
+EStockLensDeletion DeleteSelectedStockLens(QListWidget& list, Vantor::CProject& project)
+{
+    const int row = list.currentRow();
+    if (row < 0) return EStockLensDeletion::None;
+    Vantor::CError report;
+    project.GetApplication().DeleteStockLens(SelectedStockLensName(list).toStdString(), &project, report);
+    if (report.HasErrors()) { // the file is still there: so are its entry and the project's lens
+        ShowError(&report, false);
+        return EStockLensDeletion::None;
+    }
+    const QSignalBlocker quiet(&list);
+    delete list.takeItem(row);
+    if (list.count() == 0) return EStockLensDeletion::ListEmpty;
+    list.setCurrentRow(std::max(row - 1, 0));
+    return EStockLensDeletion::OthersLeft;
 }

@@ -3,6 +3,8 @@
 // (all in MiB) as values; CollectHardwareFigures reads them from the system.
 #pragma once
 
+#include "app/services/StartupCheckNames.h"
+
 #include <cstdint>
 
 namespace Vantor {
@@ -14,8 +16,6 @@ inline constexpr int32_t kMessageHardwareCheckCaption = 10332;
 inline constexpr int32_t kMessageHardwareCheckOk = 10342;
 inline constexpr int32_t kMessageDisplayCheckCaption = 10340;
 inline constexpr int32_t kMessageDisplayCheck = 10341;
-inline constexpr char kDisplayCheckName[] = "CheckDisplayAtStartup";
-inline constexpr char kHardwareCheckName[] = "CheckHardwareAtStartup";
 // The command that opens the preferences.
 inline constexpr int32_t kCommandPreferences = 32825;
 inline constexpr uint32_t kMinimumFreeScratchMB = 500;

@@ -2,6 +2,7 @@
 
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
+#include "app/widgets/MessageString.h"
 #include "engine/foundation/Messages.h"
 
 #include <QComboBox>
@@ -13,12 +14,6 @@
 #include <filesystem>
 
 namespace {
-
-// A formatted message as a Qt string.
-QString ToQString(const Vantor::CMessageText& text)
-{
-    return QString::fromStdString(text.GetString());
-}
 
 // Items of the template's texts.
 constexpr int kTextCaption = 0;

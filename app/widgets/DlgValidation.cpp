@@ -3,13 +3,13 @@
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/FieldChecks.h"
+#include "app/widgets/RedText.h"
 #include "engine/foundation/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPalette>
 
 namespace {
 
@@ -17,8 +17,6 @@ void SetMessage(QString* message, const std::string& text)
 {
     if (message) *message = QString::fromStdString(text);
 }
-
-const QColor kInvalidText(255, 0, 0);
 
 } // namespace
 
@@ -64,19 +62,12 @@ void CDlgValidation::HighlightInvalidControl(QWidget* control)
     if (!control) return;
     const int id = GetControlId(control);
     const bool invalid = IsValidatedControl(id) && !ValidateControl(id, control, nullptr);
-    if (invalid == IsShownInvalid(control)) return;
-    if (invalid) {
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::Text, kInvalidText);
-        control->setPalette(palette);
-    } else {
-        control->setPalette(QPalette()); // inherits the dialog's again
-    }
+    ShowRedText(control, invalid, {QPalette::Text});
 }
 
 bool CDlgValidation::IsShownInvalid(const QWidget* control)
 {
-    return control && control->palette().resolveMask() != 0 && control->palette().color(QPalette::Text) == kInvalidText;
+    return ShowsRedText(control, QPalette::Text);
 }
 
 void CDlgValidation::EnableControls(bool enable, std::span<const int> ids)

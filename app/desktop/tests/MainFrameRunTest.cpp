@@ -1,4 +1,5 @@
 #include "FrameTesting.h"
+#include "LocalTimeTesting.h"
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/dialogs/DlgNewLens.h"
@@ -9,7 +10,6 @@
 #include "engine/project/Application.h"
 #include "testing/TempFolder.h"
 
-#include <ctime>
 #include <filesystem>
 
 using namespace FrameTesting;
@@ -34,18 +34,6 @@ protected:
 
     std::vector<QString> Texts() const { return ui.Texts(); }
 };
-
-int64_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 } // namespace
 

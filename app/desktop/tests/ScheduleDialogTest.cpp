@@ -1,6 +1,7 @@
 // The frame's Schedule command with the program's date-and-time dialog: the dialog shows the start
 // values, and what the user types there becomes the project's scheduled time.
 #include "FrameTesting.h"
+#include "LocalTimeTesting.h"
 
 #include "app/desktop/MainFrameCommandIds.h"
 #include "app/desktop/ScheduleDialog.h"
@@ -10,24 +11,10 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include <ctime>
-
 namespace {
 
 using namespace FrameTesting;
 using namespace MinuteControl;
-
-int64_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 class ScheduleDialogTest : public CFrameFixture {
 protected:

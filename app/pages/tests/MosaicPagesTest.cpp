@@ -33,17 +33,11 @@ namespace fs = std::filesystem;
 constexpr int kOptionsPage = 2;
 constexpr int kLensPage = 3;
 
-class MosaicPages : public CPagesFixture {
+class MosaicPages : public CStockLensPagesFixture {
 protected:
     MosaicPages()
     {
-        // Every test starts without stock lenses.
-        Vantor::CError report;
-        const Vantor::CSmartPtr<Vantor::IProject> probe =
-            Vantor::CApplication::GetInstance().CreateProject(Vantor::PT_MOSAIC_STITCHING, false, report);
-        lensFolder = Vantor::CApplication::GetInstance().GetStockLensFolder(probe.Get());
-        std::error_code error;
-        fs::remove_all(lensFolder, error);
+        ClearStockLenses(Vantor::PT_MOSAIC_STITCHING); // every test starts without stock lenses
     }
     ~MosaicPages() override
     {
@@ -54,35 +48,21 @@ protected:
     // A new mosaic with the settings, then its window.
     Vantor::CProject& OpenWith(uint32_t flagMode = 0, bool alignImages = true, bool useLens = false)
     {
-        document = &Open(Vantor::PT_MOSAIC_STITCHING);
-        Vantor::CError report;
-        project = Vantor::CApplication::GetInstance().CreateProject(Vantor::PT_MOSAIC_STITCHING, false, report);
-        auto* made = dynamic_cast<Vantor::CProject*>(project.Get());
-        made->SetAlignImages(alignImages);
-        made->SetNumberOfFlagsToUse(flagMode);
-        made->SetUseCorrectionLens(useLens);
-        Replace(*document, made);
-        document->SetModifiedFlag(false);
-        return *made;
+        return OpenMade(Vantor::PT_MOSAIC_STITCHING, [&](Vantor::CProject& made) {
+            made.SetAlignImages(alignImages);
+            made.SetNumberOfFlagsToUse(flagMode);
+            made.SetUseCorrectionLens(useLens);
+        });
     }
     CPropMosaic& Options() { return *Page<CPropMosaic>(*document, kOptionsPage); }
     CPropMosaicLens& Lens() { return *Page<CPropMosaicLens>(*document, kLensPage); }
     QListWidget* List() { return FindControlAs<QListWidget>(&Lens(), kControlCorrectionLensList); }
     void Click(QWidget& page, int id) { FindControlAs<QAbstractButton>(&page, id)->click(); }
-    static bool Enabled(QWidget& page, int id) { return FindControl(&page, id)->isEnabled(); }
     static std::map<int, bool> EnabledOf(QWidget& page, std::initializer_list<int> ids)
     {
         std::map<int, bool> enabled;
         for (int id : ids) enabled[id] = Enabled(page, id);
         return enabled;
-    }
-    void SaveStockLens(const std::string& name)
-    {
-        Vantor::CLens lens;
-        lens.SetName(name);
-        lens.SetDescription(name + " description");
-        Vantor::CError report;
-        ASSERT_TRUE(Vantor::CApplication::GetInstance().SaveStockLens(lens, project.Get(), report));
     }
     // Stock lenses saved through a first project, then a fresh project window.
     Vantor::CProject& OpenWithLenses(std::initializer_list<const char*> names, bool useLens = true)
@@ -91,17 +71,7 @@ protected:
         for (const char* name : names) SaveStockLens(name);
         return OpenWith(0, true, useLens);
     }
-    static QStringList Names(QListWidget* list)
-    {
-        QStringList names;
-        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
-        return names;
-    }
     static QString Selected(QListWidget* list) { return list->currentItem() ? list->currentItem()->text() : QString(); }
-
-    std::string lensFolder;
-    CProjectDoc* document = nullptr;
-    Vantor::CSmartPtr<Vantor::IProject> project;
 };
 
 const std::initializer_list<int> kRenderingControls = {kControlAdjustColors, kControlBlending, kControlBlendingUpDown,

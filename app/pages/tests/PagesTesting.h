@@ -1,5 +1,6 @@
 // A frame with the documents of the program and the project pages installed, in which tests open
-// project windows of any type and reach their view and pages.
+// project windows of any type and reach their view and pages; and, on top of it, project windows
+// on projects the test makes, with the stock lenses of their type.
 #pragma once
 
 #include "FrameTesting.h"
@@ -11,11 +12,18 @@
 #include "app/pages/PageDialogs.h"
 #include "app/pages/ProjectPages.h"
 #include "app/widgets/ControlId.h"
+#include "engine/project/ProjectBase.h"
+#include "engine/project/lens/Lens.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QTabWidget>
 #include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <string>
 
 namespace PagesTesting {
 
@@ -81,8 +89,54 @@ protected:
     {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
+    static bool Enabled(QWidget& page, int id) { return FindControl(&page, id)->isEnabled(); }
+    static QStringList Names(QListWidget* list)
+    {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+        return names;
+    }
 
     std::unique_ptr<CDesktopDocuments> docs;
+};
+
+class CStockLensPagesFixture : public CPagesFixture {
+protected:
+    // No stock lenses of the type: their folder (lensFolder) is removed.
+    void ClearStockLenses(uint32_t type)
+    {
+        Vantor::CError report;
+        const Vantor::CSmartPtr<Vantor::IProject> probe =
+            Vantor::CApplication::GetInstance().CreateProject(type, false, report);
+        lensFolder = Vantor::CApplication::GetInstance().GetStockLensFolder(probe.Get());
+        std::error_code error;
+        std::filesystem::remove_all(lensFolder, error);
+    }
+    // A new project of the type made ready by setUp, then its window (document, not modified).
+    Vantor::CProject& OpenMade(uint32_t type, const std::function<void(Vantor::CProject&)>& setUp)
+    {
+        document = &Open(type);
+        Vantor::CError report;
+        project = Vantor::CApplication::GetInstance().CreateProject(type, false, report);
+        auto* made = dynamic_cast<Vantor::CProject*>(project.Get());
+        setUp(*made);
+        Replace(*document, made);
+        document->SetModifiedFlag(false);
+        return *made;
+    }
+    // A stock lens of the project's type; without a description, "<name> description".
+    void SaveStockLens(const std::string& name, const std::string& description = {})
+    {
+        Vantor::CLens lens;
+        lens.SetName(name);
+        lens.SetDescription(description.empty() ? name + " description" : description);
+        Vantor::CError report;
+        ASSERT_TRUE(Vantor::CApplication::GetInstance().SaveStockLens(lens, project.Get(), report));
+    }
+
+    std::string lensFolder;
+    CProjectDoc* document = nullptr;
+    Vantor::CSmartPtr<Vantor::IProject> project;
 };
 
 } // namespace PagesTesting

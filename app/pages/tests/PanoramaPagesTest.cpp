@@ -43,17 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kPanoramaPage = 2;
 constexpr int kLensPage = 3;
 
-class PanoramaPages : public CPagesFixture {
+class PanoramaPages : public CStockLensPagesFixture {
 protected:
     PanoramaPages()
     {
-        // Every test starts without stock lenses.
-        Vantor::CError report;
-        const Vantor::CSmartPtr<Vantor::IProject> probe =
-            Vantor::CApplication::GetInstance().CreateProject(Vantor::PT_PANORAMA_STITCHING_1_ROW, false, report);
-        lensFolder = Vantor::CApplication::GetInstance().GetStockLensFolder(probe.Get());
-        std::error_code error;
-        fs::remove_all(lensFolder, error);
+        ClearStockLenses(Vantor::PT_PANORAMA_STITCHING_1_ROW); // every test starts without stock lenses
     }
 
     // A new project of the type: its images (paths, several rows for type 8: rows x columns), the
@@ -61,15 +55,10 @@ protected:
     Vantor::CProject& OpenWith(uint32_t type, int images, uint32_t flagMode = 0, int rows = 1,
                                const std::vector<std::string>& paths = {})
     {
-        document = &Open(type);
-        Vantor::CError report;
-        project = Vantor::CApplication::GetInstance().CreateProject(type, false, report);
-        auto* made = dynamic_cast<Vantor::CProject*>(project.Get());
-        SetImages(*made, images, rows, paths);
-        made->SetNumberOfFlagsToUse(flagMode);
-        Replace(*document, made);
-        document->SetModifiedFlag(false);
-        return *made;
+        return OpenMade(type, [&](Vantor::CProject& made) {
+            SetImages(made, images, rows, paths);
+            made.SetNumberOfFlagsToUse(flagMode);
+        });
     }
     void SetImages(Vantor::CProject& target, int count, int rows = 1, const std::vector<std::string>& paths = {})
     {
@@ -93,7 +82,6 @@ protected:
         Settle();
     }
     static bool Shown(QWidget& page, int id) { return FindControl(&page, id)->isVisibleTo(&page); }
-    static bool Enabled(QWidget& page, int id) { return FindControl(&page, id)->isEnabled(); }
     static std::set<int> ShownOf(QWidget& page, std::initializer_list<int> ids)
     {
         std::set<int> shown;
@@ -108,24 +96,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-    void SaveStockLens(const std::string& name, const std::string& description = {})
-    {
-        Vantor::CLens lens;
-        lens.SetName(name);
-        lens.SetDescription(description.empty() ? name + " description" : description);
-        Vantor::CError report;
-        ASSERT_TRUE(Vantor::CApplication::GetInstance().SaveStockLens(lens, project.Get(), report));
-    }
-    static QStringList Names(QListWidget* list)
-    {
-        QStringList names;
-        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
-        return names;
-    }
-
-    std::string lensFolder;
-    CProjectDoc* document = nullptr;
-    Vantor::CSmartPtr<Vantor::IProject> project;
 };
 
 const std::initializer_list<int> kFlagButtons = {kControlFlagsAutomatic, kControlFlags1, kControlFlags3,
