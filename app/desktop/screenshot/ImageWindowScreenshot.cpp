@@ -31,13 +31,6 @@
 
 namespace {
 
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
 // Waits until the viewer has drawn every tile it queued.
 bool WaitForTiles(CBitmapViewer& viewer)
 {
@@ -101,23 +94,21 @@ int main(int argc, char** argv)
     std::printf("%d markers in the first window\n", markers);
     bool ok = markers > 0;
     for (CImageDoc* document : windows) ok = WaitForTiles(*document->GetFirstView()) && ok;
-    QTest::qWait(100);
-    ok = Save(frame, folder / "image-windows.png") && ok;
+    ok = Testing::SaveWindow(frame, folder / "image-windows.png", 100) && ok;
 
     // The second window at 2:1 around its first marker.
     CImageView* view = windows[1]->GetFirstView();
     view->SetZoom(2.0, false);
     view->CenterOnMarker(0);
     ok = WaitForTiles(*view) && ok;
-    QTest::qWait(100);
-    ok = Save(*windows[1]->GetFrameWindow(), folder / "image-window-2x.png") && ok;
+    ok = Testing::SaveWindow(*windows[1]->GetFrameWindow(), folder / "image-window-2x.png", 100) && ok;
 
     // Its context menu.
     bool menuShown = false;
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100), view->mapToGlobal(QPoint(100, 100)));
     QTimer::singleShot(300, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            menuShown = Save(*menu, folder / "image-window-menu.png");
+            menuShown = Testing::SaveWindow(*menu, folder / "image-window-menu.png");
             menu->close();
         }
     });

@@ -46,14 +46,6 @@ Vantor::CSmartPtr<Vantor::CMultiResolutionBitmap> Picture(const QString& text, Q
     return BitmapFromImage(image);
 }
 
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    QTest::qWait(200);
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,7 +102,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&frame)) return 1;
 
     frame.Router().Execute(kFirstGroup);
-    bool ok = frame.GetImageDocCount() == 4 && Save(frame, folder / "image-windows-group.png");
+    bool ok = frame.GetImageDocCount() == 4 && Testing::SaveWindow(frame, folder / "image-windows-group.png", 200);
     if (frame.GetImageDocCount() != 4) std::fprintf(stderr, "the group did not open four windows\n");
 
     // The result beside the sources, all arranged.
@@ -119,7 +111,7 @@ int main(int argc, char** argv)
     frame.OpenResultWindow(preview, nullptr);
     frame.Router().Execute(kShowAllImages);
     frame.Router().Execute(kArrangeImageWindows);
-    ok = frame.GetImageDocCount() == 5 && Save(frame, folder / "image-windows-arranged.png") && ok;
+    ok = frame.GetImageDocCount() == 5 && Testing::SaveWindow(frame, folder / "image-windows-arranged.png", 200) && ok;
     if (frame.GetImageDocCount() != 5) std::fprintf(stderr, "the result and the sources are not all open\n");
 
     for (auto& window : windows)

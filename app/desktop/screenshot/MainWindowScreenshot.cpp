@@ -29,13 +29,6 @@
 
 namespace {
 
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
 // A progress pane shows a step of the stitching itself (the pictures' loading came before).
 bool StitchingShown(CZebStatusBar& bar)
 {
@@ -80,10 +73,10 @@ int main(int argc, char** argv)
 
     frame.Commands().Action(32806)->trigger();
     const bool running = QTest::qWaitFor([&] { return StitchingShown(*frame.StatusBar()); }, 60000);
-    bool saved = running && Save(frame, folder / "main-window-run.png");
+    bool saved = running && Testing::SaveWindow(frame, folder / "main-window-run.png");
     const bool ended = QTest::qWaitFor([&] { return !frame.IsStopAvailable(); }, 120000);
     QTest::qWait(100);
-    saved = ended && Save(frame, folder / "main-window-after-run.png") && saved;
+    saved = ended && Testing::SaveWindow(frame, folder / "main-window-after-run.png") && saved;
     const bool reported = !ui.records.empty() && ui.records.back().box.text == LoadResourceString(kMessageRunDone);
     if (!reported) std::fprintf(stderr, "the run did not report success\n");
 
@@ -102,7 +95,7 @@ int main(int argc, char** argv)
     bool menuShot = false;
     if (fileMenu) {
         fileMenu->popup(frame.mapToGlobal(QPoint(0, frame.menuBar()->height())));
-        menuShot = QTest::qWaitForWindowExposed(fileMenu) && Save(*fileMenu, folder / "file-menu.png");
+        menuShot = QTest::qWaitForWindowExposed(fileMenu) && Testing::SaveWindow(*fileMenu, folder / "file-menu.png");
         fileMenu->hide();
     }
     if (!menuShot) std::fprintf(stderr, "the File menu was not shown\n");

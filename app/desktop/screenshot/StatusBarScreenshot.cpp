@@ -5,14 +5,12 @@
 
 #include "app/desktop/ZebStatusBar.h"
 #include "app/widgets/TextProgressCtrl.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -20,14 +18,9 @@
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: status_bar_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
 
     QMainWindow window;
     window.setWindowTitle("Status bar");
@@ -66,11 +59,8 @@ int main(int argc, char** argv)
     const bool second = shows(5, 0.75);
     const int coordinates = bar->AllocatePane(CZebStatusBar::kTextPane);
     bar->SetPaneText(coordinates, "x 1280, y 1150", true);
-    QTest::qWait(200);
 
-    const std::filesystem::path file = folder / "status-bar.png";
-    const bool saved = first && second && window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    const bool saved = first && second && Testing::SaveWindow(window, folder / "status-bar.png", 200);
     shot.set_value();
     blending.join();
     loading.join();

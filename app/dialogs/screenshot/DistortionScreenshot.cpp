@@ -10,42 +10,29 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/project/FlagSet.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
 #include "DistortionTesting.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QTest>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace {
 
+// Each dialog given 400 ms to draw its picture.
 bool Shoot(QWidget& window, const std::filesystem::path& file)
 {
-    window.move(20, 20);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    QApplication::setActiveWindow(&window);
-    QTest::qWait(400);
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
+    return Testing::ShootWindow(window, file, {.settleMs = 400});
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: distortion_dialogs_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
     const std::filesystem::path pictures = folder / "distortion-pictures";
     std::filesystem::create_directories(pictures);
     Vantor::BitmapIO::InstallImageFileServices();

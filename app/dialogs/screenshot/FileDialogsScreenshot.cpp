@@ -12,10 +12,9 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectType.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QFileSystemModel>
 #include <QTableWidget>
 #include <QTest>
@@ -31,15 +30,11 @@ namespace fs = std::filesystem;
 // Shows the dialog with its folder listed and saves it as the file.
 bool Shoot(CZebFileDialog& dialog, const fs::path& file)
 {
-    dialog.move(40, 30);
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return false;
+    if (!Testing::ShowWindow(dialog, {.place = {40, 30}, .activate = false})) return false;
     const QModelIndex root = dialog.GetFileView()->rootIndex();
     if (!QTest::qWaitFor([&] { return dialog.IsFolderLoaded() && dialog.GetFileModel()->rowCount(root) > 0; }, 5000))
         std::fprintf(stderr, "the folder was not listed in time\n");
-    QTest::qWait(300);
-    const bool saved = dialog.grab().save(QString::fromStdString(file.string()));
-    if (!saved) std::fprintf(stderr, "could not save %s\n", file.c_str());
+    const bool saved = Testing::SaveWindow(dialog, file, 300);
     dialog.hide();
     return saved;
 }
@@ -48,14 +43,10 @@ bool Shoot(CZebFileDialog& dialog, const fs::path& file)
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: file_dialogs_shot SOURCE FOLDER\n");
-        return 2;
-    }
-    const fs::path examples = fs::path(argv[1]) / "examples" / "path-row";
-    const fs::path folder = argv[2];
+    const Testing::CScreenshotStart start(argc, argv, 2, "SOURCE FOLDER");
+    if (!start.IsReady()) return 2;
+    const fs::path examples = start.Argument(0) / "examples" / "path-row";
+    const fs::path& folder = start.Shots();
     const fs::path photos = folder / "home" / "Trip to the coast";
     fs::create_directories(photos / "Raw files");
     fs::create_directories(photos / "Évora");

@@ -6,27 +6,20 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: find_camera_position_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
 
     auto project = Vantor::MakeCounted<Vantor::CProjectPanoramaStitching>(Vantor::PT_PANORAMA_STITCHING_1_ROW);
     // Reports a third of the way, then waits until the dialog stops it.
@@ -39,15 +32,7 @@ int main(int argc, char** argv)
     bool saved = false;
     {
         CDlgFindCameraPosition dialog(*project, nullptr, search);
-        dialog.move(20, 20);
-        dialog.show();
-        if (QTest::qWaitForWindowExposed(&dialog)) {
-            QApplication::setActiveWindow(&dialog);
-            QTest::qWait(300);
-            const std::filesystem::path file = folder / "find-camera-position.png";
-            saved = dialog.grab().save(QString::fromStdString(file.string()), "PNG");
-            std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-        }
+        saved = Testing::ShootWindow(dialog, folder / "find-camera-position.png", {.settleMs = 300});
         dialog.reject();
         if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) saved = false;
     }

@@ -7,33 +7,15 @@
 #include "app/widgets/ControlId.h"
 #include "engine/bitmapio/Tag.h"
 #include "engine/imagestore/PixelKind.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace {
-
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
-bool Show(QWidget& window)
-{
-    window.move(20, 20);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    QApplication::setActiveWindow(&window);
-    return true;
-}
 
 // Types into the edit of the id as a user would.
 void Type(QWidget& window, int id, const QString& text)
@@ -43,13 +25,6 @@ void Type(QWidget& window, int id, const QString& text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-}
-
-bool Shoot(QWidget& window, const std::filesystem::path& file)
-{
-    QTest::qWait(200);
-    const bool saved = Save(window, file);
-    return saved;
 }
 
 Vantor::CBitmapFileInformation TaggedFile()
@@ -71,22 +46,17 @@ Vantor::CBitmapFileInformation TaggedFile()
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: image_dialogs_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
     bool saved = true;
 
     {
         CDlgImageSize size(1000, 500, Vantor::kPixelRGBA8);
-        saved = Show(size) && Shoot(size, folder / "image-size.png") && saved;
+        saved = Testing::ShootWindow(size, folder / "image-size.png") && saved;
         FindControlAs<QComboBox>(&size, ImageSizeControl::kWidthUnit)->setCurrentIndex(ImageSize::kPercent);
         Type(size, ImageSizeControl::kWidth, QStringLiteral("50"));
-        saved = Shoot(size, folder / "image-size-percent.png") && saved;
+        saved = Testing::SaveWindow(size, folder / "image-size-percent.png", 200) && saved;
     }
     {
         PrintSize::SSetup setup;
@@ -101,14 +71,14 @@ int main(int argc, char** argv)
         setup.bottom = 2000;
         CDlgPrintSize print(setup, 0);
         FindControlAs<QComboBox>(&print, PrintSizeControl::kUnit)->setCurrentIndex(PrintSize::kCentimetres);
-        saved = Show(print) && Shoot(print, folder / "print-size.png") && saved;
+        saved = Testing::ShootWindow(print, folder / "print-size.png") && saved;
         FindControlAs<QComboBox>(&print, PrintSizeControl::kUnit)->setCurrentIndex(PrintSize::kDots);
         Type(print, PrintSizeControl::kScale, QStringLiteral("1.5"));
-        saved = Shoot(print, folder / "print-size-dots.png") && saved;
+        saved = Testing::SaveWindow(print, folder / "print-size-dots.png", 200) && saved;
     }
     {
         CDlgImageComments tags(TaggedFile());
-        saved = Show(tags) && Shoot(tags, folder / "image-tags.png") && saved;
+        saved = Testing::ShootWindow(tags, folder / "image-tags.png") && saved;
     }
     return saved ? 0 : 1;
 }

@@ -11,51 +11,28 @@
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/FilmTypeSettings.h"
 #include "engine/stitching/lenswizard/LensWizardProject.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTest>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace {
 
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
 // The window with the focus in the control of the id (none for 0), so its hint shows.
 bool Shoot(QWidget& window, const std::filesystem::path& file, int focus = 0)
 {
-    window.move(20, 20);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    QApplication::setActiveWindow(&window);
-    if (QWidget* control = FindControl(&window, focus)) control->setFocus();
-    QTest::qWait(200);
-    const bool saved = Save(window, file);
-    window.hide();
-    return saved;
+    return Testing::ShootWindow(window, file, {.focus = FindControl(&window, focus), .hide = true});
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lens_definition_dialogs_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
     Vantor::RegisterLensWizardProjectTypes();
     Vantor::FilmTypeSettings().SetFilmType(0);
     bool saved = true;

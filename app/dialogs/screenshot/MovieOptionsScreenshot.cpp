@@ -7,42 +7,17 @@
 #include "engine/bitmapio/AuxiliaryImageInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 
-#include <cstdio>
 #include <filesystem>
-
-namespace {
-
-bool Shoot(QWidget& window, const std::filesystem::path& file, int focus)
-{
-    window.move(20, 20);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    QApplication::setActiveWindow(&window);
-    if (QWidget* control = FindControl(&window, focus)) control->setFocus();
-    QTest::qWait(200);
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: movie_options_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
 
     const Vantor::CSmartPtr<Vantor::CAuxiliaryImageInformation> reference =
         Vantor::MakeCounted<Vantor::CAuxiliaryImageInformation>(Vantor::CQuadrilateral::FromRect(-90, -20, 90, 40), 0);
@@ -56,13 +31,17 @@ int main(int argc, char** argv)
     bool saved = true;
     {
         CDlgQuickTime dialog(arguments);
-        saved = Shoot(dialog, folder / "movie-options.png", QuickTimeControl::kQuality) && saved;
+        saved = Testing::ShootWindow(dialog, folder / "movie-options.png",
+                                     {.focus = FindControl(&dialog, QuickTimeControl::kQuality)}) &&
+                saved;
     }
     {
         CDlgQuickTime dialog(arguments);
         FindControlAs<QLineEdit>(&dialog, QuickTimeControl::kInitialAngle)->setText("120");
         FindControlAs<QLineEdit>(&dialog, QuickTimeControl::kPanAngle)->setText("90");
-        saved = Shoot(dialog, folder / "movie-options-refused.png", QuickTimeControl::kPanAngle) && saved;
+        saved = Testing::ShootWindow(dialog, folder / "movie-options-refused.png",
+                                     {.focus = FindControl(&dialog, QuickTimeControl::kPanAngle)}) &&
+                saved;
     }
     arguments.SetFormatParameters(nullptr);
     return saved ? 0 : 1;

@@ -3,10 +3,7 @@
 // scan-progress.png). SANE_CONFIG_DIR must name a configuration with the test backend. Run under a
 // display server (the tests use Xvfb). Exit status 0 when all are saved.
 #include "app/dialogs/ScannerDialogs.h"
-#include "testing/RuntimeFolder.h"
-
-#include <QApplication>
-#include <QTest>
+#include "testing/Screenshots.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,28 +12,16 @@ namespace {
 
 bool Save(QWidget& window, const std::filesystem::path& file)
 {
-    window.move(20, 20);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    QTest::qWait(200);
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    window.hide();
-    return saved;
+    return Testing::ShootWindow(window, file, {.activate = false, .hide = true});
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scan_dialog_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
 
     std::unique_ptr<Platform::CScanner> scanner;
     if (Platform::CScanner::Open("test:0", scanner) != Platform::kScanGood) {

@@ -77,11 +77,8 @@ int main(int argc, char** argv)
     page->GetList().clearSelection();
     page->GetList().SelectRow(0);
     page->GetList().SelectRow(1);
-    QTest::qWait(300);
 
-    const std::filesystem::path file = folder / "images-page.png";
-    const bool saved = frame.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    const bool saved = Testing::SaveWindow(frame, folder / "images-page.png", 300);
     document->SetModifiedFlag(false);
     frame.DestroyWindow();
     application.StopBackgroundThreads();

@@ -33,13 +33,6 @@
 
 namespace {
 
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
 CProjectView* ActiveView(CMainFrame& frame)
 {
     auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
@@ -85,8 +78,7 @@ int main(int argc, char** argv)
     CProjectView* view = ActiveView(frame);
     if (!view || !view->GetSheet()) return 1;
     view->GetSheet()->setCurrentIndex(0);
-    QTest::qWait(150);
-    bool saved = Save(frame, folder / "overview-page.png");
+    bool saved = Testing::SaveWindow(frame, folder / "overview-page.png", 150);
 
     // Schedule the run: the dialog as it opens (a minute typed), then OK.
     ui.dialogAnswers.push_back([&](QDialog& dialog) {
@@ -97,15 +89,13 @@ int main(int argc, char** argv)
             minute->setText(QStringLiteral("45"));
             minute->selectAll();
         }
-        QTest::qWait(150);
-        saved = Save(dialog, folder / "schedule-dialog.png") && saved;
+        saved = Testing::SaveWindow(dialog, folder / "schedule-dialog.png", 150) && saved;
         FindControlAs<QAbstractButton>(&dialog, 1)->click();
         return dialog.result();
     });
     frame.Router().Execute(Command::kSchedule);
     if (!ui.Texts().empty()) std::fprintf(stderr, "%s\n", ui.Texts().back().toUtf8().constData());
-    QTest::qWait(150);
-    saved = Save(frame, folder / "overview-page-scheduled.png") && saved;
+    saved = Testing::SaveWindow(frame, folder / "overview-page-scheduled.png", 150) && saved;
 
     // A batch cropping project on its cropping page, the suffix focused (its hint shown).
     Forget(frame);
@@ -121,19 +111,17 @@ int main(int argc, char** argv)
     view->RebuildPages();
     if (auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument()))
         document->GetChildFrame()->GetWindow()->setGeometry(0, 0, 560, 540);
-    QTest::qWait(150);
-    saved = Save(frame, folder / "overview-page-batch-cropping.png") && saved;
+    saved = Testing::SaveWindow(frame, folder / "overview-page-batch-cropping.png", 150) && saved;
     view->GetSheet()->setCurrentIndex(2);
     QWidget* page = view->GetSheet()->currentWidget();
     auto* suffix = FindControlAs<QLineEdit>(page, kControlFileSuffix);
     if (!suffix) return 1;
     suffix->setFocus();
-    QTest::qWait(400); // the hint shows a moment after the focus
-    saved = Save(frame, folder / "cropping-page.png") && saved;
+    // The hint shows a moment after the focus.
+    saved = Testing::SaveWindow(frame, folder / "cropping-page.png", 400) && saved;
     suffix->selectAll();
     QTest::keyClicks(suffix, QStringLiteral("_small/"));
-    QTest::qWait(150);
-    saved = Save(frame, folder / "cropping-page-bad-suffix.png") && saved;
+    saved = Testing::SaveWindow(frame, folder / "cropping-page-bad-suffix.png", 150) && saved;
 
     Forget(frame);
     frame.DestroyWindow();

@@ -32,17 +32,6 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace {
-
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const CScreenshotProgram program(argc, argv, 1, "SHOT-FOLDER");
@@ -93,8 +82,7 @@ int main(int argc, char** argv)
                 emit combo->activated(Vantor::kPreviewFixedWidth);
             }
         if (QWidget* control = FindControl(sheet->currentWidget(), shot.focus)) control->setFocus();
-        QTest::qWait(150);
-        saved = Save(frame, folder / shot.name) && saved;
+        saved = Testing::SaveWindow(frame, folder / shot.name, 150) && saved;
     }
 
     // The panorama pages: two stock lenses, a one-row panorama of three images and a two-row one of
@@ -146,8 +134,7 @@ int main(int argc, char** argv)
         QTabWidget* sheet = view->GetSheet();
         sheet->setCurrentIndex(shot.page);
         if (QWidget* control = FindControl(sheet->currentWidget(), shot.focus)) control->setFocus();
-        QTest::qWait(150);
-        saved = Save(frame, folder / (std::string("project-window-") + shot.name)) && saved;
+        saved = Testing::SaveWindow(frame, folder / (std::string("project-window-") + shot.name), 150) && saved;
     }
     if (auto* open = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument())) open->SetModifiedFlag(false);
     frame.DestroyWindow();

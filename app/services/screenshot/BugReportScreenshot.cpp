@@ -6,39 +6,21 @@
 #include "app/services/DlgReport.h"
 #include "app/services/SystemInformationReport.h"
 #include "platform/crash/CrashHandler.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-bool Save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bug_report_shot FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const Testing::CScreenshotStart start(argc, argv, 1, "FOLDER");
+    if (!start.IsReady()) return 2;
+    const std::filesystem::path& folder = start.Shots();
     Platform::SetCrashRecordFolder(folder / "records");
     std::filesystem::create_directories(folder / "records");
     const std::filesystem::path record = folder / "records/DMP-1-1.txt";
@@ -56,16 +38,11 @@ int main(int argc, char** argv)
     qobject_cast<QLineEdit*>(dialog.Control(BugReportControl::kEmail))->setText("ann@example.org");
     qobject_cast<QPlainTextEdit*>(dialog.Control(BugReportControl::kDescription))
         ->setPlainText("The program stopped while the panorama was being saved as TIFF.");
-    dialog.move(20, 20);
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
-    QTest::qWait(200);
-    const bool first = Save(dialog, folder / "bug-report.png");
+    const bool first = Testing::ShootWindow(dialog, folder / "bug-report.png", {.activate = false});
 
     qobject_cast<QPushButton*>(dialog.Control(BugReportControl::kPreview))->click();
     CDlgReport* preview = dialog.findChild<CDlgReport*>();
     if (!preview || !QTest::qWaitForWindowExposed(preview)) return 1;
-    QTest::qWait(200);
-    const bool second = Save(*preview, folder / "bug-report-preview.png");
+    const bool second = Testing::SaveWindow(*preview, folder / "bug-report-preview.png", 200);
     return first && second ? 0 : 1;
 }

@@ -8,16 +8,14 @@
 #include "app/desktop/MainFrame.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/project/Application.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QTest>
 #include <QWebEngineView>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,15 +24,11 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
+    const Testing::CScreenshotStart start(argc, argv, 3, "SOURCE-FOLDER SHOT-FOLDER WEBVIEW-LIBRARY", 1);
     QApplication::setApplicationDisplayName(QStringLiteral("Quilvant 3 Trial"));
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: html_preview_shot SOURCE-FOLDER SHOT-FOLDER WEBVIEW-LIBRARY\n");
-        return 2;
-    }
-    const fs::path source = argv[1], folder = argv[2];
-    fs::create_directories(folder);
+    if (!start.IsReady()) return 2;
+    const fs::path& source = start.Argument(0);
+    const fs::path& folder = start.Shots();
     SetHtmlBrowserLibraryPath(argv[3]);
 
     // The page as the HTML output leaves it beside the picture.
@@ -72,9 +66,7 @@ int main(int argc, char** argv)
     timer.start();
     while ((view->title() != QStringLiteral("path-row") || view->page()->isLoading()) && timer.elapsed() < 20000)
         QTest::qWait(20);
-    QTest::qWait(500); // the page painted
-    const fs::path file = folder / "html-preview.png";
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
+    // The whole screen once the page painted.
+    const bool saved = Testing::SaveScreen(folder / "html-preview.png", {}, 500);
     return saved ? 0 : 1;
 }

@@ -8,12 +8,10 @@
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/TileMemoryManager.h"
-#include "testing/RuntimeFolder.h"
+#include "testing/Screenshots.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -50,33 +48,24 @@ bool WaitForTiles(CBitmapViewer& viewer)
                            20000);
 }
 
+// The part of the screen from the window's top left, as large as its frame.
 bool Shoot(QWidget& window, const std::filesystem::path& file)
 {
-    QTest::qWait(200);
-    const QPixmap shot = window.screen()->grabWindow(0, window.geometry().x(), window.geometry().y(),
-                                                      window.frameGeometry().width(), window.frameGeometry().height());
-    const bool saved = shot.save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
+    return Testing::SaveScreen(file, QRect(window.geometry().topLeft(), window.frameGeometry().size()), 200);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Testing::MakePrivateRuntimeFolder();
-    QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bitmap_viewer_shot IMAGE FOLDER\n");
-        return 2;
-    }
+    const Testing::CScreenshotStart start(argc, argv, 2, "IMAGE FOLDER");
+    if (!start.IsReady()) return 2;
     const QImage photo(QString::fromLocal8Bit(argv[1]));
     if (photo.isNull()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = start.Shots();
 
     auto manager = MakeCounted<CTileMemoryManager>(64);
     auto bitmap = BitmapFromImage(photo, manager);
@@ -106,9 +95,7 @@ int main(int argc, char** argv)
         positions.push_back(f.position);
     }
     viewer.SetMarkers(std::move(markers), std::move(positions));
-    viewer.move(20, 20);
-    viewer.show();
-    if (!QTest::qWaitForWindowExposed(&viewer)) return 1;
+    if (!Testing::ShowWindow(viewer, {.activate = false})) return 1;
     viewer.ZoomToFit();
 
     bool ok = WaitForTiles(viewer) && Shoot(viewer, folder / "viewer-fitted.png");

@@ -15,7 +15,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -40,12 +39,8 @@ bool SaveMenus(CMainFrame& frame, const std::filesystem::path& folder, const std
             saved = false;
             continue;
         }
-        QTest::qWait(150);
         const QRect area = frame.frameGeometry().united(menu->geometry());
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        const std::filesystem::path file = folder / (prefix + std::to_string(index) + ".png");
-        const bool ok = shot.save(QString::fromStdString(file.string()), "PNG");
-        std::printf("%s %s\n", ok ? "saved" : "could not save", file.c_str());
+        const bool ok = Testing::SaveScreen(folder / (prefix + std::to_string(index) + ".png"), area, 150);
         saved = saved && ok;
         menu->hide();
     }

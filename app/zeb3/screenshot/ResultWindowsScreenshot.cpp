@@ -39,10 +39,7 @@ bool Save(CMainFrame& frame, const std::filesystem::path& file)
         if (CBitmapViewer* viewer = window->GetViewer())
             if (!QTest::qWaitFor([&] { return viewer->GetPendingTiles().empty(); }, 10000))
                 std::fprintf(stderr, "tiles still pending\n");
-    QTest::qWait(150);
-    const bool saved = frame.grab().save(QString::fromStdString(file.string()), "PNG");
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    return saved;
+    return Testing::SaveWindow(frame, file, 150);
 }
 
 // The image windows' titles, geometry, zoom and markers on standard output.
