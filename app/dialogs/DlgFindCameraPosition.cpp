@@ -109,6 +109,8 @@ void CDlgFindCameraPosition::reject()
         QDialog::reject();
         return;
     }
+    // Without a copy there is nothing to stop: the end is already on its way.
+    if (!m_copy) return;
     m_copy->Terminate(Vantor::kTerminatedByUser);
     if (m_task && m_project->GetApplication().CancelTask(m_task.Get())) {
         // The worker had not taken it: no end will come.

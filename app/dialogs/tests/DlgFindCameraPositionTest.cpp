@@ -12,6 +12,7 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "platform/crash/CrashHandler.h"
 
 #include <QAbstractButton>
@@ -73,6 +74,13 @@ public:
 
 protected:
     void DoRun() override { ran = true; }
+};
+
+// A panorama that cannot be copied.
+class CUncopyablePanorama : public Vantor::CProjectPanoramaStitching {
+public:
+    CUncopyablePanorama() : CProjectPanoramaStitching(Vantor::PT_PANORAMA_STITCHING_1_ROW) {}
+    Vantor::CSmartPtr<Vantor::CProject> Clone() const override { return nullptr; }
 };
 
 enum class EEnd { Found, NotFound, EngineException, OtherException };
@@ -247,6 +255,20 @@ TEST_F(DlgFindCameraPositionTest, TheEnginesSearchRefusesAProjectItCannotSearch)
     dialog.open();
     ASSERT_TRUE(Ended(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DlgFindCameraPositionTest, AProjectThatCannotBeCopiedEndsAsCancelledEvenWhenCancelledFirst)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        auto uncopyable = Vantor::MakeCounted<CUncopyablePanorama>();
+        CDlgFindCameraPosition dialog(*uncopyable, nullptr, HeldSearch(search));
+        dialog.open();
+        if (cancel) dialog.reject(); // before the end, which is queued, arrives
+        ASSERT_TRUE(Ended(dialog));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(search->entered);
+    }
 }
 
 } // namespace
