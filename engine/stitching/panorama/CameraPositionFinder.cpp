@@ -3,7 +3,6 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImagePosition.h"
@@ -106,15 +105,9 @@ double CCameraPositionFinder::SearchPair(CImageInfo& image, CImageInfo& referenc
         Execution::CreateAutoStitchComposite(context, true, m_first->GetEffectiveScale(context.GetReducedScale()), 0);
     else
         composite.GetBitmap()->FillVoid();
-    if (!composite.GetBitmap() || Terminated()) return -1;
+    if (!composite.GetBitmap()) return -1;
     CFractionalProgressNotifier thumbnailProgress(progress, 0, 1.0 / 7);
-    const CPlacedBitmap thumbnail = reference.GetBWThumbnail(context, &thumbnailProgress);
-    if (Terminated() || !thumbnail.GetBitmap()) return -1;
-    CSmartPtr<CMultiResolutionBitmapView> view = thumbnail.GetBitmap()->CreateView(0, 4, 0);
-    if (!view || !m_project.TransferWarpedImage(context, composite, *view,
-                                                thumbnail.GetQuadrilateral().GetBoundingBox(), nullptr))
-        return -1;
-    view.Reset();
+    if (!m_project.AddThumbnailToComposite(context, reference, &thumbnailProgress)) return -1;
     CFractionalProgressNotifier searchProgress(progress, 1.0 / 7, 1);
     return m_project.SearchThumbnailPosition(context, image, direction, mask, &searchProgress);
 }

@@ -217,6 +217,9 @@ public:
                         int32_t direction, int32_t mask, IProgressNotifier* progress);
     double SearchThumbnailPosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
                                    int32_t mask, IProgressNotifier* progress);
+    // The image's thumbnail into the auto-stitch composite; false when terminated or when it fails.
+    bool AddThumbnailToComposite(Execution::CContext& context, Execution::CImageInfo& image,
+                                 IProgressNotifier* progress);
     // The correlation, or -1 when no position was found (the image then stays where it was).
     virtual double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
                                        int32_t mask, int32_t level, IProgressNotifier* progress);
