@@ -62,14 +62,7 @@ bool FindCameraPosition(IProject& project, CError& report, IProgressNotifier* pr
 CCameraPositionFinder::CCameraPositionFinder(CProjectPanoramaStitching& project, CError& report)
     : m_project(project), m_report(report)
 {
-    if (project.GetImageCount() > 0) {
-        if (CLens* lens = project.GetEffectiveLens()) {
-            const CIntPoint size = project.GetImage(0)->GetRotatedSize();
-            lens->SetImageWidth(uint32_t(std::max({size.x, size.y, 0})));
-            lens->SetUnchanged(false);
-            lens->Notify(ELensNotification::FieldOfView);
-        }
-    }
+    project.SetLensImageWidth();
     m_context = project.CreateExecutionContext(report, nullptr, false);
     if (!m_context) return;
     m_context->Initialize();

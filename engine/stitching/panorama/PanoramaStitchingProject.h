@@ -140,6 +140,8 @@ public:
     // positions, then crops, sharpens and builds the pyramid of the rendered result and records
     // the auxiliary image information of an equirectangular result.
     void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) override;
+    // The effective lens's image width: the longer side of the first image as the user sees it.
+    void SetLensImageWidth();
     // By the effective numberOfFlagsToUse: 0 AutoStitch, 1 PositionFromFlags, 3 or 6
     // OptimizeImagePositions, 5 or 8 OptimizeLensAndImagePositions, any other false silently.
     virtual bool FindImagePositions(Execution::CContext& context);
