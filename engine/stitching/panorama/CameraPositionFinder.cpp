@@ -55,7 +55,6 @@ bool FindCameraPosition(IProject& project, CError& report, IProgressNotifier* pr
     if (!panorama || !IsPanorama(project) || panorama->GetImageCount() < 2 || !panorama->GetEffectiveLens())
         return false;
     CCameraPositionFinder finder(*panorama, report);
-    if (!finder.IsReady()) return false;
     return finder.Run(progress, roll, tilt);
 }
 
