@@ -127,7 +127,6 @@ double CCameraPositionFinder::EvaluateCandidate(int32_t candidate, IProgressNoti
         m_bestScore = score;
         m_bestCandidate = candidate;
         Record(*m_first, m_bestFirst);
-        Record(*m_second, m_bestSecond);
         Record(withThird ? *m_third : *m_second, m_bestLast);
     }
     m_memo[candidate] = score;
@@ -203,7 +202,7 @@ bool CCameraPositionFinder::Run(IProgressNotifier* progress, double& roll, doubl
     ScanRange(kFinalStep, m_bestCandidate - kFinalReach, m_bestCandidate + kFinalReach, progress, 1);
     if (Terminated()) return false;
     roll = -std::atan2(m_bestLast[1] - m_bestFirst[1], m_bestLast[0] - m_bestFirst[0]) * kDegreesPerRadian;
-    tilt = m_bestSecond[1];
+    tilt = m_bestCandidate * 0.1; // where the second image was placed
     if (progress) progress->SetProgress(1);
     return true;
 }

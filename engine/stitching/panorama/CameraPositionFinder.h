@@ -88,7 +88,6 @@ private:
     Execution::CImageInfo* m_third = nullptr;
     double m_bestScore = -1;
     double m_bestFirst[2] = {0, 0}; // longitude, latitude at the best candidate
-    double m_bestSecond[2] = {0, 0};
     double m_bestLast[2] = {0, 0};
     int32_t m_bestCandidate = 0;
     double m_progressUsed = 0;
