@@ -14,6 +14,7 @@
 #include "engine/project/ProjectType.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "platform/crash/CrashHandler.h"
+#include "testing/Gate.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>
@@ -33,26 +34,7 @@ namespace {
 using namespace DialogTesting;
 using namespace FindCameraPositionControl;
 
-// Held until opened.
-class CGate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_condition.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_open = false;
-};
+using Testing::CGate;
 
 // Keeps the worker busy until its gate opens.
 class CBusyTask : public Vantor::CTask {
