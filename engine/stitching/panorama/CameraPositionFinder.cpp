@@ -83,15 +83,26 @@ double CCameraPositionFinder::SearchPair(CImageInfo& image, CImageInfo& referenc
                                          IProgressNotifier* progress)
 {
     CContext& context = *m_context;
-    // The composite holds the reference alone, at the candidate's place.
-    CPlacedBitmap& composite = context.GetAutoStitchComposite();
-    if (!composite.GetBitmap())
-        Execution::CreateAutoStitchComposite(context, true, m_first->GetEffectiveScale(context.GetReducedScale()), 0);
-    else
-        composite.GetBitmap()->FillVoid();
-    if (!composite.GetBitmap()) return -1;
-    CFractionalProgressNotifier thumbnailProgress(progress, 0, 1.0 / 7);
-    if (!m_project.AddThumbnailToComposite(context, reference, &thumbnailProgress)) return -1;
+    // The composite holds the reference alone, at the candidate's place. The third image's search
+    // finds it so already: the reference has not moved since, and its thumbnail, kept, would
+    // report no progress.
+    const CDoublePoint at = reference.GetImagePosition().GetCentre();
+    if (m_composed == &reference && at.x == m_composedAt.x && at.y == m_composedAt.y) {
+        if (Terminated()) return -1;
+    } else {
+        m_composed = nullptr;
+        CPlacedBitmap& composite = context.GetAutoStitchComposite();
+        if (!composite.GetBitmap())
+            Execution::CreateAutoStitchComposite(context, true, m_first->GetEffectiveScale(context.GetReducedScale()),
+                                                 0);
+        else
+            composite.GetBitmap()->FillVoid();
+        if (!composite.GetBitmap()) return -1;
+        CFractionalProgressNotifier thumbnailProgress(progress, 0, 1.0 / 7);
+        if (!m_project.AddThumbnailToComposite(context, reference, &thumbnailProgress)) return -1;
+        m_composed = &reference;
+        m_composedAt = at;
+    }
     CFractionalProgressNotifier searchProgress(progress, 1.0 / 7, 1);
     return m_project.SearchThumbnailPosition(context, image, direction, mask, &searchProgress);
 }
