@@ -16,6 +16,7 @@
 // each). Before, on a quieter machine (load 3.5): 20 views 6.95 s wall, 20.3 s CPU; 32 views 9.4 s
 // wall, 29.8 s CPU. What is left of the growth with the number of views is the result itself
 // (and its copy while the refining searches enlarge it) and the colour-measurement images.
+#include "bench/SourceRoot.h"
 #include "platform/rasterfiles/RasterFile.h"
 #include "testing/SamplesFolder.h"
 
@@ -45,8 +46,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kWidth = 1600, kHeight = 1200;
 constexpr double kViewFieldOfView = 10, kStep = 3.5, kSourceFieldOfView = 126;
 
-// The checkout: this program is build/bench/ in it.
-fs::path SourceRoot() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path(); }
+using Bench::SourceRoot;
 
 fs::path SamplesFolder() { return Testing::SamplesFolder(SourceRoot()); }
 

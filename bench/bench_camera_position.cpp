@@ -8,6 +8,7 @@
 // 15.3 (error 3.3), roll 0.77, 31 to 42 s; path-row tilt -4.5 (error 4.5), roll -0.18, 16 to
 // 24 s. The correlation peaks are narrow (about 2 degrees) and low elsewhere, so the coarse scan
 // rarely closes a direction and both scans go over the whole range.
+#include "bench/SourceRoot.h"
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/foundation/Error.h"
 #include "engine/project/Application.h"
@@ -30,8 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The checkout: this program is build/bench/ in it.
-fs::path SourceRoot() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path(); }
+using Bench::SourceRoot;
 
 struct SRow {
     const char* set;

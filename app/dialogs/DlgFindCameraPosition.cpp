@@ -22,17 +22,12 @@ QString Text(int item)
     return DialogText(kTemplateFindCameraPosition, item);
 }
 
-bool SearchCameraPosition(Vantor::CProject& project, Vantor::CError& report, Vantor::IProgressNotifier* progress,
-                          double& roll, double& tilt)
-{
-    return Vantor::FindCameraPosition(project, report, progress, roll, tilt);
-}
-
 } // namespace
 
 CDlgFindCameraPosition::CDlgFindCameraPosition(Vantor::CProject& project, QWidget* parent,
                                                CameraPositionSearch search)
-    : QDialog(parent), m_project(&project), m_search(search ? std::move(search) : SearchCameraPosition)
+    : QDialog(parent), m_project(&project),
+      m_search(search ? std::move(search) : CameraPositionSearch(&Vantor::FindCameraPosition))
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateFindCameraPosition));
     setWindowTitle(Text(0));
@@ -71,10 +66,6 @@ void CDlgFindCameraPosition::Start()
     m_copy = m_project->Clone();
     if (!m_copy) {
         // Nothing to search: ends once the dialog runs.
-        {
-            std::lock_guard lock(m_endMutex);
-            m_taskEnded = true;
-        }
         QMetaObject::invokeMethod(this, [this] { OnEnd(false, 0, 0); }, Qt::QueuedConnection);
         return;
     }
@@ -109,6 +100,8 @@ void CDlgFindCameraPosition::reject()
         QDialog::reject();
         return;
     }
+    // Without a copy there is nothing to stop: the end is already on its way.
+    if (!m_copy) return;
     m_copy->Terminate(Vantor::kTerminatedByUser);
     if (m_task && m_project->GetApplication().CancelTask(m_task.Get())) {
         // The worker had not taken it: no end will come.

@@ -37,7 +37,7 @@ inline constexpr int kCancel = 2;
 inline constexpr int kProgress = 1350;
 } // namespace FindCameraPositionControl
 
-class CDlgFindCameraPosition : public QDialog, public Vantor::IProgressNotifier2 {
+class CDlgFindCameraPosition : public QDialog, public Vantor::IProgressNotifier {
 public:
     // search: what runs on the copy; empty: the engine's camera position search.
     explicit CDlgFindCameraPosition(Vantor::CProject& project, QWidget* parent = nullptr,
@@ -50,8 +50,6 @@ public:
     // Worker thread: position = fraction x 1000, rounded; a new position is posted to the bar.
     // False once the search was asked to stop.
     bool SetProgress(double fraction) override;
-    void SetText(const char*) override {}
-    void Restart(const char*) override {}
 
     void reject() override;
 

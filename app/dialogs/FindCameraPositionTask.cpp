@@ -15,8 +15,8 @@ CFindCameraPositionTask::~CFindCameraPositionTask() = default;
 bool CFindCameraPositionTask::Run()
 {
     const bool ran = Vantor::CTask::Run();
-    const bool found = ran && !HasCrashed() && m_found;
-    if (m_end) m_end(found, found ? m_roll : 0, found ? m_tilt : 0);
+    // A search that threw never set m_found.
+    if (m_end) m_end(m_found, m_found ? m_roll : 0, m_found ? m_tilt : 0);
     return ran;
 }
 

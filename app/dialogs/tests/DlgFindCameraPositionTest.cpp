@@ -12,7 +12,9 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
+#include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "platform/crash/CrashHandler.h"
+#include "testing/Gate.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>
@@ -32,26 +34,7 @@ namespace {
 using namespace DialogTesting;
 using namespace FindCameraPositionControl;
 
-// Held until opened.
-class CGate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_condition.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_open = false;
-};
+using Testing::CGate;
 
 // Keeps the worker busy until its gate opens.
 class CBusyTask : public Vantor::CTask {
@@ -73,6 +56,13 @@ public:
 
 protected:
     void DoRun() override { ran = true; }
+};
+
+// A panorama that cannot be copied.
+class CUncopyablePanorama : public Vantor::CProjectPanoramaStitching {
+public:
+    CUncopyablePanorama() : CProjectPanoramaStitching(Vantor::PT_PANORAMA_STITCHING_1_ROW) {}
+    Vantor::CSmartPtr<Vantor::CProject> Clone() const override { return nullptr; }
 };
 
 enum class EEnd { Found, NotFound, EngineException, OtherException };
@@ -247,6 +237,20 @@ TEST_F(DlgFindCameraPositionTest, TheEnginesSearchRefusesAProjectItCannotSearch)
     dialog.open();
     ASSERT_TRUE(Ended(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DlgFindCameraPositionTest, AProjectThatCannotBeCopiedEndsAsCancelledEvenWhenCancelledFirst)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        auto uncopyable = Vantor::MakeCounted<CUncopyablePanorama>();
+        CDlgFindCameraPosition dialog(*uncopyable, nullptr, HeldSearch(search));
+        dialog.open();
+        if (cancel) dialog.reject(); // before the end, which is queued, arrives
+        ASSERT_TRUE(Ended(dialog));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(search->entered);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/WorkerThread.h"
 #include "platform/crash/CrashHandler.h"
+#include "testing/Gate.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,25 +38,7 @@ struct SJournal {
     }
 };
 
-// A one-shot gate a task can wait on.
-class CGate {
-public:
-    void Open()
-    {
-        { std::lock_guard<std::mutex> g(m_lock); m_open = true; }
-        m_cv.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> g(m_lock);
-        m_cv.wait(g, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using Testing::CGate;
 
 class CFnTask : public CTask {
 public:

@@ -9,6 +9,7 @@
 #include "engine/project/ExecutionLock.h"
 #include "engine/project/ProjectExecutionTask.h"
 #include "platform/crash/CrashHandler.h"
+#include "testing/Gate.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +31,7 @@ namespace {
 
 CImageNumber Column(uint32_t column) { return CImageNumber(EImageNumberKind::Number, 0, column); }
 
-// A one-shot gate.
-class CGate {
-public:
-    void Open()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait(guard, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using Testing::CGate;
 
 // Holds the worker thread until its gate opens, then does what it was given.
 class CBlockingTask : public CTask {

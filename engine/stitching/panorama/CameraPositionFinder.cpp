@@ -1,12 +1,13 @@
 #include "engine/stitching/panorama/CameraPositionFinder.h"
 
+#include "engine/alignment/HorizonRotation.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/FractionalProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/PlacedBitmap.h"
 #include "engine/project/Image.h"
 #include "engine/project/ImagePosition.h"
+#include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"
 #include "engine/stitching/ExecutionContext.h"
@@ -22,24 +23,13 @@ namespace {
 
 using Execution::CContext;
 using Execution::CImageInfo;
+using Execution::kHorizonRadiansToDegrees;
 
-constexpr double kDegreesPerRadian = 57.29577951289617;
 constexpr int32_t kFinalStep = 1;
 constexpr int32_t kMiddleReach = 20; // tenths around the coarse best
 constexpr int32_t kFinalReach = 12;  // tenths around the middle best
-// The search directions and neighbour masks of the automatic search: the first image lies in the
-// column before the second, the third in the column after it.
-constexpr int32_t kColumnBefore = 2;
-constexpr int32_t kColumnAfter = 3;
 // A best correlation from which the coarse scan sets its threshold.
 constexpr double kGoodScore = 0.6;
-
-bool IsPanorama(const IProject& project)
-{
-    const uint32_t type = project.GetProjectType();
-    return type == PT_PANORAMA_STITCHING_1_COL || type == PT_PANORAMA_STITCHING_1_ROW ||
-           type == PT_PANORAMA_STITCHING_N_ROWS;
-}
 
 void Record(CImageInfo& image, double (&centre)[2])
 {
@@ -53,24 +43,17 @@ void Record(CImageInfo& image, double (&centre)[2])
 bool FindCameraPosition(IProject& project, CError& report, IProgressNotifier* progress, double& roll, double& tilt)
 {
     auto* panorama = dynamic_cast<CProjectPanoramaStitching*>(&project);
-    if (!panorama || !IsPanorama(project) || panorama->GetImageCount() < 2 || !panorama->GetEffectiveLens())
+    if (!panorama || GetProjectFamily(project.GetProjectType()) != kFamilyPanorama || panorama->GetImageCount() < 2 ||
+        !panorama->GetEffectiveLens())
         return false;
     CCameraPositionFinder finder(*panorama, report);
-    if (!finder.IsReady()) return false;
     return finder.Run(progress, roll, tilt);
 }
 
 CCameraPositionFinder::CCameraPositionFinder(CProjectPanoramaStitching& project, CError& report)
     : m_project(project), m_report(report)
 {
-    if (project.GetImageCount() > 0) {
-        if (CLens* lens = project.GetEffectiveLens()) {
-            const CIntPoint size = project.GetImage(0)->GetRotatedSize();
-            lens->SetImageWidth(uint32_t(std::max({size.x, size.y, 0})));
-            lens->SetUnchanged(false);
-            lens->Notify(ELensNotification::FieldOfView);
-        }
-    }
+    project.SetLensImageWidth();
     m_context = project.CreateExecutionContext(report, nullptr, false);
     if (!m_context) return;
     m_context->Initialize();
@@ -100,21 +83,26 @@ double CCameraPositionFinder::SearchPair(CImageInfo& image, CImageInfo& referenc
                                          IProgressNotifier* progress)
 {
     CContext& context = *m_context;
-    // The composite holds the reference alone, at the candidate's place.
-    CPlacedBitmap& composite = context.GetAutoStitchComposite();
-    if (!composite.GetBitmap())
-        Execution::CreateAutoStitchComposite(context, true, m_first->GetEffectiveScale(context.GetReducedScale()), 0);
-    else
-        composite.GetBitmap()->FillVoid();
-    if (!composite.GetBitmap() || Terminated()) return -1;
-    CFractionalProgressNotifier thumbnailProgress(progress, 0, 1.0 / 7);
-    const CPlacedBitmap thumbnail = reference.GetBWThumbnail(context, &thumbnailProgress);
-    if (Terminated() || !thumbnail.GetBitmap()) return -1;
-    CSmartPtr<CMultiResolutionBitmapView> view = thumbnail.GetBitmap()->CreateView(0, 4, 0);
-    if (!view || !m_project.TransferWarpedImage(context, composite, *view,
-                                                thumbnail.GetQuadrilateral().GetBoundingBox(), nullptr))
-        return -1;
-    view.Reset();
+    // The composite holds the reference alone, at the candidate's place. The third image's search
+    // finds it so already: the reference has not moved since, and its thumbnail, kept, would
+    // report no progress.
+    const CDoublePoint at = reference.GetImagePosition().GetCentre();
+    if (m_composed == &reference && at.x == m_composedAt.x && at.y == m_composedAt.y) {
+        if (Terminated()) return -1;
+    } else {
+        m_composed = nullptr;
+        CPlacedBitmap& composite = context.GetAutoStitchComposite();
+        if (!composite.GetBitmap())
+            Execution::CreateAutoStitchComposite(context, true, m_first->GetEffectiveScale(context.GetReducedScale()),
+                                                 0);
+        else
+            composite.GetBitmap()->FillVoid();
+        if (!composite.GetBitmap()) return -1;
+        CFractionalProgressNotifier thumbnailProgress(progress, 0, 1.0 / 7);
+        if (!m_project.AddThumbnailToComposite(context, reference, &thumbnailProgress)) return -1;
+        m_composed = &reference;
+        m_composedAt = at;
+    }
     CFractionalProgressNotifier searchProgress(progress, 1.0 / 7, 1);
     return m_project.SearchThumbnailPosition(context, image, direction, mask, &searchProgress);
 }
@@ -128,13 +116,14 @@ double CCameraPositionFinder::EvaluateCandidate(int32_t candidate, IProgressNoti
     Place(*m_first, tilt);
     Place(*m_second, tilt);
     if (Terminated()) return -1;
+    // The first image lies in the column left of the second, the third in the column right of it.
     CFractionalProgressNotifier firstPair(progress, 0, split);
-    double score = SearchPair(*m_first, *m_second, kColumnBefore, kMaskColumnAfter, &firstPair);
+    double score = SearchPair(*m_first, *m_second, kGridLeft, kMaskColumnAfter, &firstPair);
     if (Terminated()) return -1; // a stopped search says nothing about the candidate
     if (score != -1 && withThird) {
         Place(*m_third, tilt);
         CFractionalProgressNotifier secondPair(progress, split, 1);
-        const double more = SearchPair(*m_third, *m_second, kColumnAfter, kMaskColumnBefore, &secondPair);
+        const double more = SearchPair(*m_third, *m_second, kGridRight, kMaskColumnBefore, &secondPair);
         if (Terminated()) return -1;
         score = more == -1 ? -1 : score + more;
     }
@@ -142,7 +131,6 @@ double CCameraPositionFinder::EvaluateCandidate(int32_t candidate, IProgressNoti
         m_bestScore = score;
         m_bestCandidate = candidate;
         Record(*m_first, m_bestFirst);
-        Record(*m_second, m_bestSecond);
         Record(withThird ? *m_third : *m_second, m_bestLast);
     }
     m_memo[candidate] = score;
@@ -217,8 +205,8 @@ bool CCameraPositionFinder::Run(IProgressNotifier* progress, double& roll, doubl
     }
     ScanRange(kFinalStep, m_bestCandidate - kFinalReach, m_bestCandidate + kFinalReach, progress, 1);
     if (Terminated()) return false;
-    roll = -std::atan2(m_bestLast[1] - m_bestFirst[1], m_bestLast[0] - m_bestFirst[0]) * kDegreesPerRadian;
-    tilt = m_bestSecond[1];
+    roll = -std::atan2(m_bestLast[1] - m_bestFirst[1], m_bestLast[0] - m_bestFirst[0]) * kHorizonRadiansToDegrees;
+    tilt = m_bestCandidate * 0.1; // where the second image was placed
     if (progress) progress->SetProgress(1);
     return true;
 }

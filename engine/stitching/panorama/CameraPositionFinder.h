@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/foundation/RefCount.h"
+#include "engine/foundation/geometry/GeometryPoint.h"
 
 #include <cstdint>
 #include <map>
@@ -26,7 +27,6 @@ class CError;
 class CProjectPanoramaStitching;
 class IProgressNotifier;
 class IProject;
-struct CDoublePoint;
 
 namespace Execution {
 class CContext;
@@ -88,12 +88,14 @@ private:
     Execution::CImageInfo* m_third = nullptr;
     double m_bestScore = -1;
     double m_bestFirst[2] = {0, 0}; // longitude, latitude at the best candidate
-    double m_bestSecond[2] = {0, 0};
     double m_bestLast[2] = {0, 0};
     int32_t m_bestCandidate = 0;
     double m_progressUsed = 0;
     std::map<int32_t, double> m_memo;
     bool m_thirdTakesPart = false;
+    // The reference the auto-stitch composite holds alone, and its centre then; null when none.
+    Execution::CImageInfo* m_composed = nullptr;
+    CDoublePoint m_composedAt;
 };
 
 } // namespace Vantor

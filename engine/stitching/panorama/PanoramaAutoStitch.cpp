@@ -86,23 +86,18 @@ bool CProjectPanoramaStitching::AutoStitch(CContext& context)
     return true;
 }
 
-namespace {
-
-// The image's thumbnail into the auto-stitch composite; false when terminated or when it fails.
-// (A warp asked for once the run is stopped would mark the stop as a failure.)
-bool AddThumbnailToComposite(CProjectPanoramaStitching& project, CContext& context, CImageInfo& image,
-                             IProgressNotifier* progress)
+bool CProjectPanoramaStitching::AddThumbnailToComposite(CContext& context, CImageInfo& image,
+                                                        IProgressNotifier* progress)
 {
+    // A warp asked for once the run is stopped would mark the stop as a failure.
     if (Terminated(context)) return false;
     const CPlacedBitmap thumbnail = image.GetBWThumbnail(context, progress);
     if (Terminated(context) || !thumbnail.GetBitmap()) return false;
     CSmartPtr<CMultiResolutionBitmapView> view = thumbnail.GetBitmap()->CreateView(0, 4, 0);
     if (!view) return false;
-    return project.TransferWarpedImage(context, context.GetAutoStitchComposite(), *view,
-                                       thumbnail.GetQuadrilateral().GetBoundingBox(), nullptr);
+    return TransferWarpedImage(context, context.GetAutoStitchComposite(), *view,
+                               thumbnail.GetQuadrilateral().GetBoundingBox(), nullptr);
 }
-
-} // namespace
 
 bool CProjectPanoramaStitching::AutoStitchMainRow(CContext& context, IProgressNotifier* progress)
 {
@@ -112,7 +107,7 @@ bool CProjectPanoramaStitching::AutoStitchMainRow(CContext& context, IProgressNo
     CImageInfo& start = *entries.front();
     ReportImagePosition(start, std::nullopt);
     CFractionalProgressNotifier startProgress(progress, 0, first);
-    if (!AddThumbnailToComposite(*this, context, start, &startProgress)) return false;
+    if (!AddThumbnailToComposite(context, start, &startProgress)) return false;
     const int32_t weakBefore = m_weakPlacements;
     for (size_t i = 1; i < entries.size(); ++i) {
         CFractionalProgressNotifier part(progress, first + each * double(i - 1), first + each * double(i));
@@ -134,7 +129,7 @@ bool CProjectPanoramaStitching::AutoStitchPair(CContext& context, CImageInfo& pl
     CFractionalProgressNotifier search(progress, 0, 6.0 / 7);
     if (SearchThumbnailPosition(context, image, direction, mask, &search) == -1) return false;
     CFractionalProgressNotifier thumbnail(progress, 6.0 / 7, 1);
-    if (!AddThumbnailToComposite(*this, context, image, &thumbnail)) return false;
+    if (!AddThumbnailToComposite(context, image, &thumbnail)) return false;
     PlaceFlagsBetween(context, image, &placed, mask);
     return true;
 }
@@ -155,7 +150,7 @@ bool CProjectPanoramaStitching::AutoStitchOtherRows(CContext& context, bool main
         const double share = e / h / double(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             CFractionalProgressNotifier part(progress, share * double(i), share * double(i + 1));
-            if (!AddThumbnailToComposite(*this, context, *entries[i], &part)) return false;
+            if (!AddThumbnailToComposite(context, *entries[i], &part)) return false;
         }
     }
     if (!HasSeveralRows()) return true;
@@ -197,7 +192,7 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
     first.GetImagePosition().SetTilt(first.GetImagePosition().GetCentre().y);
     ReportImagePosition(first, std::nullopt);
     CFractionalProgressNotifier firstThumbnail(progress, 6 * f / 7, f);
-    if (!AddThumbnailToComposite(*this, context, first, &firstThumbnail)) return false;
+    if (!AddThumbnailToComposite(context, first, &firstThumbnail)) return false;
     PlaceFlagsBetween(context, first, nullptr, v);
 
     // A 360-degree row closes with a copy of its first image, placed as far from the reference
@@ -211,7 +206,7 @@ bool CProjectPanoramaStitching::AutoStitchRow(CContext& context, bool after, CIm
         const CDoublePoint offset = first.GetImagePosition().GetCentre() - referenceFirst.GetImagePosition().GetCentre();
         position.SetCentreLinked(reference.entries.back()->GetImagePosition().GetCentre() + offset);
         CFractionalProgressNotifier part(progress, f, 2 * f);
-        if (!AddThumbnailToComposite(*this, context, closing, &part)) return false;
+        if (!AddThumbnailToComposite(context, closing, &part)) return false;
         --last;
         slot = 2;
     }

@@ -85,17 +85,21 @@ CSmartPtr<IProject> CProjectPanoramaStitching::GetOriginalProject()
     return CSmartPtr<IProject>(this);
 }
 
+void CProjectPanoramaStitching::SetLensImageWidth()
+{
+    if (GetImageCount() == 0) return;
+    if (CLens* lens = GetEffectiveLens()) {
+        const CIntPoint size = GetImage(0)->GetRotatedSize();
+        lens->SetImageWidth(uint32_t(std::max({size.x, size.y, 0})));
+        lens->SetUnchanged(false);
+        lens->Notify(ELensNotification::FieldOfView);
+    }
+}
+
 void CProjectPanoramaStitching::Execute(CProgressNotifier& notifier, CError& report, int32_t runKind)
 {
     if (!CheckImageFiles(*this, report)) return;
-    if (GetImageCount() > 0) {
-        if (CLens* lens = GetEffectiveLens()) {
-            const CIntPoint size = GetImage(0)->GetRotatedSize();
-            lens->SetImageWidth(uint32_t(std::max({size.x, size.y, 0})));
-            lens->SetUnchanged(false);
-            lens->Notify(ELensNotification::FieldOfView);
-        }
-    }
+    SetLensImageWidth();
 
     CSmartPtr<Execution::CContext> context = CreateExecutionContext(report, &notifier, runKind == kRunPreview);
     if (!context) return;

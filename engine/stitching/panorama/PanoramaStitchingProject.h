@@ -140,6 +140,8 @@ public:
     // positions, then crops, sharpens and builds the pyramid of the rendered result and records
     // the auxiliary image information of an equirectangular result.
     void Execute(CProgressNotifier& notifier, CError& report, int32_t runKind) override;
+    // The effective lens's image width: the longer side of the first image as the user sees it.
+    void SetLensImageWidth();
     // By the effective numberOfFlagsToUse: 0 AutoStitch, 1 PositionFromFlags, 3 or 6
     // OptimizeImagePositions, 5 or 8 OptimizeLensAndImagePositions, any other false silently.
     virtual bool FindImagePositions(Execution::CContext& context);
@@ -217,6 +219,9 @@ public:
                         int32_t direction, int32_t mask, IProgressNotifier* progress);
     double SearchThumbnailPosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
                                    int32_t mask, IProgressNotifier* progress);
+    // The image's thumbnail into the auto-stitch composite; false when terminated or when it fails.
+    bool AddThumbnailToComposite(Execution::CContext& context, Execution::CImageInfo& image,
+                                 IProgressNotifier* progress);
     // The correlation, or -1 when no position was found (the image then stays where it was).
     virtual double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
                                        int32_t mask, int32_t level, IProgressNotifier* progress);

@@ -2,13 +2,12 @@
 // judged by the correlation the automatic search reaches between its pictures.
 #include "engine/alignment/tests/PositionSearchTesting.h"
 #include "engine/foundation/Error.h"
-#include "engine/imagestore/MultiResolutionBitmap.h"
-#include "engine/imagestore/tests/BitmapTesting.h"
 #include "engine/project/ImageListEntry.h"
 #include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ProjectTestSupport.h"
 #include "engine/stitching/panorama/CameraPositionFinder.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
+#include "engine/stitching/tests/PictureRawFile.h"
 #include "testing/Samples.h"
 #include "testing/TempFolder.h"
 
@@ -46,17 +45,8 @@ protected:
             SPicture picture;
             EXPECT_TRUE(LoadPicture(folder / set / views[column], picture)) << views[column];
             width = picture.width;
-            CError errors;
-            auto bitmap =
-                CMultiResolutionBitmap::Create({picture.width, picture.height}, kPixelRGBA8, 0, nullptr, errors);
-            if (!bitmap) return nullptr;
-            // Bitmap rows count from the bottom of the picture.
-            BitmapTesting::Paint(*bitmap, [&](int32_t x, int32_t y, uint8_t* p) {
-                const uint8_t* rgb = &picture.rgb[(size_t(picture.height - 1 - y) * picture.width + x) * 3];
-                p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0], p[3] = 255;
-            });
             const std::string path = (temp.Path() / (views[column] + ".qvr")).string();
-            ProjectTesting::WriteRawFile(path, *bitmap);
+            if (!StitchingTesting::WritePictureAsRawFile(picture, path)) return nullptr;
             entries.emplace_back(path, CImageNumber(EImageNumberKind::RowColumn, 0, uint32_t(column)), kNoImageSerial);
             entries.back().originalWidth = picture.width;
             entries.back().originalHeight = picture.height;

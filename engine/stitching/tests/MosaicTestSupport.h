@@ -19,6 +19,7 @@
 #include "engine/render/tests/BlendTesting.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/mosaic/MosaicStitchingProject.h"
+#include "engine/stitching/tests/PictureRawFile.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,15 +101,8 @@ public:
             if (!PositionSearchTesting::LoadPicture(set / name, picture)) return false;
             width = picture.width;
             height = picture.height;
-            CError errors;
-            auto bitmap = CMultiResolutionBitmap::Create({width, height}, kPixelRGBA8, 0, nullptr, errors);
-            if (!bitmap) return false;
-            // Row 0 of a bitmap is the lowest row of the picture.
-            BitmapTesting::Paint(*bitmap, [&](int32_t x, int32_t y, uint8_t* out) {
-                const uint8_t* rgb = &picture.rgb[(size_t(height - 1 - y) * width + x) * 3];
-                out[0] = rgb[2], out[1] = rgb[1], out[2] = rgb[0], out[3] = 255;
-            });
-            tile.rawFile = ProjectTesting::WriteRawFile((folder / (std::string(name) + ".qvr")).string(), *bitmap);
+            tile.rawFile = (folder / (std::string(name) + ".qvr")).string();
+            if (!StitchingTesting::WritePictureAsRawFile(picture, tile.rawFile)) return false;
             tiles.push_back(tile);
         }
         ProjectTesting::RawLibrary();

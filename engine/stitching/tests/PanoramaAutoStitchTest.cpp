@@ -24,6 +24,7 @@
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/PanoramaTestContext.h"
+#include "engine/stitching/tests/PictureRawFile.h"
 
 #include <gtest/gtest.h>
 
@@ -146,17 +147,8 @@ protected:
                 SPicture picture;
                 ASSERT_TRUE(LoadPicture(folder / set / grid[row][column], picture)) << grid[row][column];
                 width = picture.width;
-                CError errors;
-                auto bitmap = CMultiResolutionBitmap::Create({picture.width, picture.height}, kPixelRGBA8, 0, nullptr,
-                                                             errors);
-                ASSERT_TRUE(bitmap);
-                // Bitmap rows count from the bottom of the picture.
-                BitmapTesting::Paint(*bitmap, [&](int32_t x, int32_t y, uint8_t* p) {
-                    const uint8_t* rgb = &picture.rgb[(size_t(picture.height - 1 - y) * picture.width + x) * 3];
-                    p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0], p[3] = 255;
-                });
                 const std::string path = (temp.Path() / (grid[row][column] + ".qvr")).string();
-                ProjectTesting::WriteRawFile(path, *bitmap);
+                ASSERT_TRUE(StitchingTesting::WritePictureAsRawFile(picture, path));
                 entries.emplace_back(path, CImageNumber(EImageNumberKind::RowColumn, uint32_t(row), uint32_t(column)),
                                      kNoImageSerial);
                 entries.back().originalWidth = picture.width;
