@@ -225,7 +225,9 @@ TEST_F(DlgFindCameraPositionTest, ASearchThatFailsOrThrowsEndsAsCancelled)
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(dialog.GetTilt(), 0);
         EXPECT_EQ(crashes.size(), c.crashes);
-        if (!crashes.empty()) EXPECT_EQ(crashes.front(), "FindCameraPosition");
+        if (!crashes.empty()) {
+            EXPECT_EQ(crashes.front(), "FindCameraPosition");
+        }
     }
 }
 

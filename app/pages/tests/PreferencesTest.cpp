@@ -347,7 +347,9 @@ TEST_F(PreferencesTest, TheNextStartIsToldOnlyAfterAMemoryOrScratchChange)
         ShowPreferences(app, Facts());
         ASSERT_EQ(ui.records.size(), c.told ? 2u : 1u);
         EXPECT_TRUE(ui.records[0].dialog);
-        if (c.told) EXPECT_EQ(ui.records[1].box.text, Message(kMessageTakesEffectAtNextStart));
+        if (c.told) {
+            EXPECT_EQ(ui.records[1].box.text, Message(kMessageTakesEffectAtNextStart));
+        }
     }
 }
 
