@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (!start.IsReady()) return 2;
     const std::filesystem::path file = start.Shots() / "splash.png";
     bool saved = false;
-    CSplash splash({[&](int ms) { saved = Testing::SaveScreen(file, {}, ms); }});
+    CSplash splash({.wait = [&](int ms) { saved = Testing::SaveScreen(file, {}, ms); }, .loadPicture = {}});
     splash.Show(600, 400);
     const bool closed = QTest::qWaitFor([&] { return !splash.isVisible(); }, 2000);
     return saved && splash.HasWindow() && closed ? 0 : 1;

@@ -64,6 +64,6 @@ int main(int argc, char** argv)
     shot.set_value();
     blending.join();
     loading.join();
-    QTest::qWaitFor([&] { return helper.finished == 2; });
-    return saved && helper.finished == 2 ? 0 : 1;
+    const bool finished = QTest::qWaitFor([&] { return helper.finished == 2; });
+    return saved && finished ? 0 : 1;
 }
