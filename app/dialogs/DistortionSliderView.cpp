@@ -31,18 +31,15 @@ CDistortionSliderView::CDistortionSliderView(const CLens& lens, CApplication& ap
 
 CDistortionSliderView::~CDistortionSliderView() = default;
 
-void CDistortionSliderView::SetDistortion(const ILensDistortion& distortion)
+void CDistortionSliderView::SetDistortion(const CLensDistortion& distortion)
 {
-    m_lens.GetDistortion().SetK1(distortion.GetK1());
-    m_lens.GetDistortion().SetK2(distortion.GetK2());
-    m_lens.GetDistortion().SetK3(distortion.GetK3());
+    m_lens.GetDistortion() = distortion;
     m_lens.SetUnchanged(false);
 }
 
-void CDistortionSliderView::SetMisalignment(const ILensMisalignment& misalignment)
+void CDistortionSliderView::SetMisalignment(const CLensMisalignment& misalignment)
 {
-    m_lens.GetMisalignment().SetHorizontal(misalignment.GetHorizontal());
-    m_lens.GetMisalignment().SetVertical(misalignment.GetVertical());
+    m_lens.GetMisalignment() = misalignment;
     m_lens.SetUnchanged(false);
 }
 
@@ -50,9 +47,7 @@ SPreviewLens CDistortionSliderView::GetPreviewLens() const
 {
     SPreviewLens lens;
     lens.type = m_lens.GetType();
-    lens.distortion.SetK1(m_lens.GetDistortion().GetK1());
-    lens.distortion.SetK2(m_lens.GetDistortion().GetK2());
-    lens.distortion.SetK3(m_lens.GetDistortion().GetK3());
+    lens.distortion = m_lens.GetDistortion();
     lens.horizontal = m_lens.GetMisalignment().GetHorizontal();
     lens.vertical = m_lens.GetMisalignment().GetVertical();
     lens.focalLength = m_lens.GetFocalLengthInPixels();

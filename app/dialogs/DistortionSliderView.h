@@ -44,8 +44,8 @@ public:
     ~CDistortionSliderView() override;
 
     void SetProgressSource(ProgressHandlerSource source) { m_progress = std::move(source); }
-    void SetDistortion(const Vantor::ILensDistortion& distortion);
-    void SetMisalignment(const Vantor::ILensMisalignment& misalignment);
+    void SetDistortion(const Vantor::CLensDistortion& distortion);
+    void SetMisalignment(const Vantor::CLensMisalignment& misalignment);
     void SetShowPreview(bool show) { m_showPreview = show; }
     bool IsShowingPreview() const { return m_showPreview; }
     // Loads and reduces the source, makes the preview bitmap and renders it finely; false (not

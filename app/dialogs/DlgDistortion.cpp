@@ -51,13 +51,10 @@ void CDlgDistortion::ResetRemembered()
 
 CDlgDistortion::CDlgDistortion(const Vantor::CLens& lens, Vantor::CApplication& application, Vantor::CProject& project,
                                QWidget* parent, ProgressHandlerSource progress)
-    : CDialogWithValidation(parent), m_project(&project)
+    : CDialogWithValidation(parent), m_distortion(lens.GetDistortion()), m_project(&project)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateDistortion));
     setWindowTitle(Text(0));
-    m_distortion.SetK1(lens.GetDistortion().GetK1());
-    m_distortion.SetK2(lens.GetDistortion().GetK2());
-    m_distortion.SetK3(lens.GetDistortion().GetK3());
     CheckCurrentImage(project, g_currentImage);
 
     m_preview = new CDistortionSliderView(lens, application, project, this);

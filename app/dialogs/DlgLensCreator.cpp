@@ -142,11 +142,7 @@ void CDlgLensCreator::accept()
     m_lens.Reset();
     m_lens.SetType(Vantor::ELensType::Rectilinear);
     m_lens.SetUnchanged(false);
-    const Vantor::CLensDistortion& distortion = optimizer.GetLensDistortion();
-    m_lens.GetDistortion().SetK1(distortion.GetK1());
-    m_lens.GetDistortion().SetK2(distortion.GetK2());
-    m_lens.GetDistortion().SetK3(distortion.GetK3());
-    m_lens.GetMisalignment().SetHorizontal(optimizer.GetLensMisalignment().GetHorizontal());
-    m_lens.GetMisalignment().SetVertical(optimizer.GetLensMisalignment().GetVertical());
+    m_lens.GetDistortion() = optimizer.GetLensDistortion();
+    m_lens.GetMisalignment() = optimizer.GetLensMisalignment();
     QDialog::accept();
 }
