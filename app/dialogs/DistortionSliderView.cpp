@@ -37,12 +37,6 @@ void CDistortionSliderView::SetDistortion(const CLensDistortion& distortion)
     m_lens.SetUnchanged(false);
 }
 
-void CDistortionSliderView::SetMisalignment(const CLensMisalignment& misalignment)
-{
-    m_lens.GetMisalignment() = misalignment;
-    m_lens.SetUnchanged(false);
-}
-
 SPreviewLens CDistortionSliderView::GetPreviewLens() const
 {
     SPreviewLens lens;

@@ -59,8 +59,6 @@ CDlgDistortion::CDlgDistortion(const Vantor::CLens& lens, Vantor::CApplication& 
 
     m_preview = new CDistortionSliderView(lens, application, project, this);
     m_preview->SetProgressSource(std::move(progress));
-    m_preview->SetDistortion(lens.GetDistortion());
-    m_preview->SetMisalignment(lens.GetMisalignment());
     m_preview->SetShowPreview(true);
     SetValidatedControls(kValidated);
     BuildLayout();
