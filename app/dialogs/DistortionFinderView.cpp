@@ -1,6 +1,7 @@
 #include "app/dialogs/DistortionFinderView.h"
 
 #include "app/services/DlgOptOutMessage.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ResourceModule.h"
@@ -104,7 +105,7 @@ int32_t CDistortionFinderView::ImageHeight() const
 
 bool CDistortionFinderView::LoadImage(int32_t index)
 {
-    CDialogWaitCursor wait;
+    CWaitCursor wait;
     SetBitmap(nullptr);
     SetColorTransform(nullptr);
     CError error;

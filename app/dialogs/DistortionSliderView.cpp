@@ -3,6 +3,7 @@
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/widgets/PainterSurface.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/BitmapDrawing.h"
@@ -50,7 +51,7 @@ SPreviewLens CDistortionSliderView::GetPreviewLens() const
 
 bool CDistortionSliderView::LoadPreviewImage(int32_t index)
 {
-    CDialogWaitCursor wait;
+    CWaitCursor wait;
     m_ready = false;
     m_source = nullptr;
     m_preview = nullptr;

@@ -4,6 +4,7 @@
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/alignment/DistortionOptimizer.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/lens/Lens.h"
@@ -132,7 +133,7 @@ void CDlgLensCreator::accept()
     Vantor::CDistortionOptimizer optimizer(size.width(), size.height());
     double cost;
     {
-        CDialogWaitCursor wait;
+        CWaitCursor wait;
         cost = optimizer.Optimize(points, nullptr);
     }
     if (!(cost < Vantor::kDistortionFitUnusable)) {

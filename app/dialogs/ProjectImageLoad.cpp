@@ -9,22 +9,7 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/render/DisplayColorTransforms.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <exception>
-
-CDialogWaitCursor::CDialogWaitCursor()
-    : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-{
-    if (m_set) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-CDialogWaitCursor::~CDialogWaitCursor()
-{
-    if (m_set) QGuiApplication::restoreOverrideCursor();
-}
 
 bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,
                       Vantor::CError& error, SLoadedImage& loaded)

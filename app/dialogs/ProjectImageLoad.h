@@ -1,7 +1,7 @@
 // Loading one image of a project for a dialog's picture (the lens creator's finder view and the
-// distortion preview): under the wait cursor, with a progress notifier whose handler comes from
-// the caller's source (the main frame's progress panes in the program; none in tests), and the
-// screen colour transform of the image's embedded profile.
+// distortion preview): with a progress notifier whose handler comes from the caller's source (the
+// main frame's progress panes in the program; none in tests), and the screen colour transform of
+// the image's embedded profile.
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -31,15 +31,3 @@ struct SLoadedImage {
 // load failed (its messages in error) or threw.
 bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,
                       Vantor::CError& error, SLoadedImage& loaded);
-
-// The wait cursor for the life of the object, only where windows are shown.
-class CDialogWaitCursor {
-public:
-    CDialogWaitCursor();
-    ~CDialogWaitCursor();
-    CDialogWaitCursor(const CDialogWaitCursor&) = delete;
-    CDialogWaitCursor& operator=(const CDialogWaitCursor&) = delete;
-
-private:
-    bool m_set;
-};
