@@ -1,10 +1,10 @@
 #include "app/dialogs/DistortionFinderView.h"
 
 #include "app/services/DlgOptOutMessage.h"
+#include "app/widgets/BitmapResources.h"
 #include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
-#include "engine/foundation/ResourceModule.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/ProjectBase.h"
@@ -33,14 +33,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     const int64_t divisor = c < 0 ? -int64_t(c) : c;
     const int64_t quotient = (product + divisor / 2) / divisor;
     return int32_t(negative ? -quotient : quotient);
-}
-
-QPixmap LoadIcon(int32_t id)
-{
-    const CResourceData data = FindResourceData(id, kResourceTypeIcon);
-    QPixmap pixmap;
-    if (data) pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG");
-    return pixmap;
 }
 
 } // namespace
@@ -235,7 +227,7 @@ QPixmap CDistortionFinderView::GetMarkerBitmap(int32_t markerNumber, bool) const
     static std::unordered_map<int32_t, QPixmap> cache;
     const auto found = cache.find(markerNumber);
     if (found != cache.end()) return found->second;
-    const QPixmap icon = LoadIcon(GetMarkerIconId(markerNumber));
+    const QPixmap icon = LoadIconResource(GetMarkerIconId(markerNumber));
     cache.emplace(markerNumber, icon);
     return icon;
 }
