@@ -62,9 +62,6 @@ CDlgDistortion::CDlgDistortion(const Vantor::CLens& lens, Vantor::CApplication& 
     m_preview->SetShowPreview(true);
     SetValidatedControls(kValidated);
     BuildLayout();
-    m_navigationObject = std::make_unique<CImageNavigation>(project, g_currentImage, this, [this] { ReloadPreview(); });
-    m_navigation = m_navigationObject.get();
-    FindControlAs<QLineEdit>(this, ImageNavigationControl::kNumber)->setText(GetImageNumberText(project, g_currentImage));
 
     for (int k = 0; k < 3; ++k) {
         const QSignalBlocker block(m_sliders[size_t(k)]);
@@ -132,7 +129,8 @@ void CDlgDistortion::BuildLayout()
     auto* hint = new QLabel(Text(6), this);
     hint->setWordWrap(true);
     side->addWidget(hint);
-    side->addLayout(MakeImageNavigationControls(this, kTemplateDistortion, 7, m_navigation));
+    side->addLayout(MakeImageNavigationControls(this, kTemplateDistortion, 7, *m_project, g_currentImage,
+                                                [this] { ReloadPreview(); }, m_navigation));
     side->addStretch(1);
     side->addWidget(CreateOkCancelButtons(this));
     layout->addLayout(side);

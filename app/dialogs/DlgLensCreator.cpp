@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,9 +52,6 @@ CDlgLensCreator::CDlgLensCreator(Vantor::CLens& lens, Vantor::CProject& project,
     m_view = new CDistortionFinderView(project, this);
     m_view->SetProgressSource(std::move(progress));
     BuildLayout();
-    m_navigationObject = std::make_unique<CImageNavigation>(project, g_currentImage, this, [this] { ShowCurrentImage(); });
-    m_navigation = m_navigationObject.get();
-    FindControlAs<QLineEdit>(this, ImageNavigationControl::kNumber)->setText(GetImageNumberText(project, g_currentImage));
     m_view->InitializeViewer();
     m_view->ShowImage(g_currentImage);
 }
@@ -79,7 +75,8 @@ void CDlgLensCreator::BuildLayout()
     body->addWidget(m_view, 1);
 
     auto* side = new QVBoxLayout;
-    side->addLayout(MakeImageNavigationControls(this, kTemplateLensCreator, 2, m_navigation));
+    side->addLayout(MakeImageNavigationControls(this, kTemplateLensCreator, 2, *m_project, g_currentImage,
+                                                [this] { ShowCurrentImage(); }, m_navigation));
     auto* tools = new QHBoxLayout;
     tools->addWidget(MakeBitmapButton(this, kZoomIn, DistortionBitmap::kZoomIn, Text(9), [this] { m_view->ZoomIn(); }));
     tools->addWidget(
