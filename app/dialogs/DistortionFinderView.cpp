@@ -1,6 +1,5 @@
 #include "app/dialogs/DistortionFinderView.h"
 
-#include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/BitmapResources.h"
 #include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
@@ -259,8 +258,5 @@ void CDistortionFinderView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QColor face = palette().color(QPalette::Button);
     painter.fillRect(viewport()->rect(), face);
-    const QRect client = viewport()->rect();
-    const QRect text(client.left(), client.height() / 4, client.width(), client.height() - client.height() / 4);
-    painter.setPen(Qt::black);
-    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, LoadResourceString(kMessageNoPicture));
+    DrawNoPicture(painter, viewport()->rect());
 }

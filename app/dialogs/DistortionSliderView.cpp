@@ -1,6 +1,5 @@
 #include "app/dialogs/DistortionSliderView.h"
 
-#include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/widgets/PainterSurface.h"
 #include "app/widgets/WaitCursor.h"
@@ -56,7 +55,6 @@ bool CDistortionSliderView::LoadPreviewImage(int32_t index)
     m_source = nullptr;
     m_preview = nullptr;
     m_transform = nullptr;
-    if (!m_project->GetImage(index)) return false;
     CError error;
     SLoadedImage loaded;
     if (!LoadProjectImage(*m_project, index, m_progress, error, loaded)) {
@@ -102,13 +100,7 @@ void CDistortionSliderView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
     if (!m_ready || !m_preview) return;
-    if (!m_showPreview) {
-        const QRect text(0, height() / 4, width(), height() - height() / 4);
-        painter.setPen(Qt::black);
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         LoadResourceString(kMessageNoPicture));
-        return;
-    }
+    if (!m_showPreview) return DrawNoPicture(painter, rect());
     const double pw = m_preview->GetWidth(), ph = m_preview->GetHeight();
     const double scale = std::min(height() / ph, width() / pw);
     const int w = int(std::lround(pw * scale)), h = int(std::lround(ph * scale));

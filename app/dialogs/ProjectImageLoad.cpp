@@ -1,5 +1,6 @@
 #include "app/dialogs/ProjectImageLoad.h"
 
+#include "app/services/DlgOptOutMessage.h"
 #include "engine/bitmapio/Tag.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressNotifier.h"
@@ -9,7 +10,16 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/render/DisplayColorTransforms.h"
 
+#include <QPainter>
+
 #include <exception>
+
+void DrawNoPicture(QPainter& painter, QRect area)
+{
+    const QRect text(area.left(), area.top() + area.height() / 4, area.width(), area.height() - area.height() / 4);
+    painter.setPen(Qt::black);
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, LoadResourceString(kMessageNoPicture));
+}
 
 bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,
                       Vantor::CError& error, SLoadedImage& loaded)

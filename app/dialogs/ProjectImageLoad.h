@@ -7,8 +7,12 @@
 #include "engine/foundation/RefCount.h"
 #include "engine/render/ColorTransform.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
+
+class QPainter;
 
 namespace Vantor {
 class CError;
@@ -19,6 +23,8 @@ class IProgressHandler;
 
 // The text a dialog's picture shows when there is none to show.
 inline constexpr int32_t kMessageNoPicture = 10285;
+// Writes that text in black, centred across the area, from a quarter of its height down.
+void DrawNoPicture(QPainter& painter, QRect area);
 
 using ProgressHandlerSource = std::function<Vantor::CSmartPtr<Vantor::IProgressHandler>()>;
 
