@@ -25,7 +25,6 @@ int32_t g_currentImage = 0;
 
 constexpr int kSliderIds[3] = {kK1Slider, kK2Slider, kK3Slider};
 constexpr int kEditIds[3] = {kK1, kK2, kK3};
-constexpr int kValidated[] = {kK1, kK2, kK3};
 
 QString Text(int item)
 {
@@ -60,7 +59,7 @@ CDlgDistortion::CDlgDistortion(const Vantor::CLens& lens, Vantor::CApplication& 
     m_preview = new CDistortionSliderView(lens, application, project, this);
     m_preview->SetProgressSource(std::move(progress));
     m_preview->SetShowPreview(true);
-    SetValidatedControls(kValidated);
+    SetValidatedControls(kEditIds);
     BuildLayout();
 
     for (int k = 0; k < 3; ++k) {
