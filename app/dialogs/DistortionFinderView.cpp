@@ -2,6 +2,7 @@
 
 #include "app/widgets/BitmapResources.h"
 #include "app/widgets/WaitCursor.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
@@ -19,8 +20,9 @@ using namespace Vantor;
 
 namespace {
 
-// The serial the marker locations belong to.
+// The serial the marker locations belong to, and the image number of their flags.
 constexpr CSerialNumber kMarkerSerial = kNoImageSerial;
+const CImageNumber kMarkerNumber(0, 0);
 
 // a x b / c rounded to nearest (halves away from zero) over a 64-bit product.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c)
@@ -116,7 +118,6 @@ bool CDistortionFinderView::ShowImage(int32_t index)
     const bool loaded = LoadImage(index);
     if (loaded) {
         m_minimumZoom = GetFitZoom();
-        m_markerNumber = CImageNumber(0, 0);
         CreateMarkers();
     } else {
         m_minimumZoom = 1.0;
@@ -136,7 +137,7 @@ void CDistortionFinderView::CreateMarkers()
     if (flags.GetFlagCount() == 0) {
         for (int i = 0; i < kFinderMarkerCount; ++i) {
             const CDoublePoint position = GetDefaultPosition(i, w, h);
-            CFlag* flag = flags.GetOrAddFlag(CFlagID(m_markerNumber, uint32_t(i)));
+            CFlag* flag = flags.GetOrAddFlag(CFlagID(kMarkerNumber, uint32_t(i)));
             flag->SetMarkerCode(i);
             CFlagLocation* location = flag->AddLocation(kMarkerSerial, {position.x, h - position.y});
             markers.push_back({CSmartPtr<CFlagLocation>(location), CSmartPtr<CFlag>(flag)});
