@@ -1,7 +1,6 @@
 // Saving an image window's image (CImageDoc::SaveImageAs, AskSaveImageAs, SaveImage) and the
 // steps around it.
 #include "app/desktop/ImageDocSave.h"
-#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/ImageView.h"
@@ -11,6 +10,7 @@
 #include "app/services/OptOutMessageBox.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/bitmapio/BitmapFileFormat.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIO.h"

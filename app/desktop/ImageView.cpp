@@ -1,6 +1,5 @@
 // The image window's view: bitmap, markers, drag and drop with refinement, crop frame, commands.
 #include "app/desktop/ImageView.h"
-#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/MainFrame.h"
@@ -12,6 +11,7 @@
 #include "app/dialogs/DlgImageSize.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/alignment/FindPosition.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"

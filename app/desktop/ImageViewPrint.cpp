@@ -2,13 +2,13 @@
 // job or a job per page; a sized print and the preview take the scale and the jobs from the print
 // size dialog. Printers publish no colour profile here, so pages print untransformed.
 #include "app/desktop/ImageView.h"
-#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/ImageDoc.h"
 #include "app/dialogs/DlgPrintSize.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/PainterSurface.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/imagestore/BitmapDrawing.h"

@@ -1,12 +1,12 @@
 // CMainFrame: the active project's image list: adding, moving, removing and turning images, the
 // crop flags of batch cropping and a batch cropping project on the saved result.
 #include "app/desktop/MainFrame.h"
-#include "app/desktop/WaitCursor.h"
 
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/DlgKodakDimension.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressNotifier.h"

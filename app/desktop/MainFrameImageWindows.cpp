@@ -1,7 +1,6 @@
 // CMainFrame: the image windows: making, finding, closing and refreshing them, the pending requests
 // of a busy frame and the window limit; the HTML preview window.
 #include "app/desktop/MainFrame.h"
-#include "app/desktop/WaitCursor.h"
 
 #include "app/desktop/DocTemplate.h"
 #include "app/desktop/HtmlPreview.h"
@@ -10,6 +9,7 @@
 #include "app/services/ShowError.h"
 #include "app/widgets/BitmapViewer.h"
 #include "app/widgets/LinkOpener.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/Exception.h"
 #include "engine/foundation/ProgressNotifier.h"

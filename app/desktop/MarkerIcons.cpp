@@ -1,6 +1,6 @@
 #include "app/desktop/MarkerIcons.h"
 
-#include "engine/foundation/ResourceModule.h"
+#include "app/widgets/BitmapResources.h"
 
 #include <array>
 #include <unordered_map>
@@ -33,14 +33,6 @@ int32_t GetMarkerIconId(int32_t markerNumber, bool highlighted)
         return highlighted ? kLargeHighlighted : kLargeNumbers[index];
     }
     return kMarkerIconFallback;
-}
-
-QPixmap LoadIconResource(int32_t id)
-{
-    const Vantor::CResourceData data = Vantor::FindResourceData(id, Vantor::kResourceTypeIcon);
-    QPixmap pixmap;
-    if (data) pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG");
-    return pixmap;
 }
 
 QPixmap LoadMarkerIcon(int32_t markerNumber, bool highlighted)

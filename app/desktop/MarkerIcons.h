@@ -16,5 +16,3 @@ int32_t GetMarkerIconId(int32_t markerNumber, bool highlighted);
 // The icon, loaded once per number and state and kept for the life of the process; a null pixmap
 // when the bundle lacks it.
 QPixmap LoadMarkerIcon(int32_t markerNumber, bool highlighted);
-// The bundle's icon of the id (the current language first); null when missing.
-QPixmap LoadIconResource(int32_t id);

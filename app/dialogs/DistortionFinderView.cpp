@@ -1,9 +1,10 @@
 #include "app/dialogs/DistortionFinderView.h"
 
-#include "app/services/DlgOptOutMessage.h"
+#include "app/widgets/BitmapResources.h"
+#include "app/widgets/WaitCursor.h"
+#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
-#include "engine/foundation/ResourceModule.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/project/FlagSet.h"
 #include "engine/project/ProjectBase.h"
@@ -19,8 +20,9 @@ using namespace Vantor;
 
 namespace {
 
-// The serial the marker locations belong to.
+// The serial the marker locations belong to, and the image number of their flags.
 constexpr CSerialNumber kMarkerSerial = kNoImageSerial;
+const CImageNumber kMarkerNumber(0, 0);
 
 // a x b / c rounded to nearest (halves away from zero) over a 64-bit product.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c)
@@ -32,14 +34,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     const int64_t divisor = c < 0 ? -int64_t(c) : c;
     const int64_t quotient = (product + divisor / 2) / divisor;
     return int32_t(negative ? -quotient : quotient);
-}
-
-QPixmap LoadIcon(int32_t id)
-{
-    const CResourceData data = FindResourceData(id, kResourceTypeIcon);
-    QPixmap pixmap;
-    if (data) pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG");
-    return pixmap;
 }
 
 } // namespace
@@ -104,7 +98,7 @@ int32_t CDistortionFinderView::ImageHeight() const
 
 bool CDistortionFinderView::LoadImage(int32_t index)
 {
-    CDialogWaitCursor wait;
+    CWaitCursor wait;
     SetBitmap(nullptr);
     SetColorTransform(nullptr);
     CError error;
@@ -124,7 +118,6 @@ bool CDistortionFinderView::ShowImage(int32_t index)
     const bool loaded = LoadImage(index);
     if (loaded) {
         m_minimumZoom = GetFitZoom();
-        m_markerNumber = CImageNumber(0, 0);
         CreateMarkers();
     } else {
         m_minimumZoom = 1.0;
@@ -144,7 +137,7 @@ void CDistortionFinderView::CreateMarkers()
     if (flags.GetFlagCount() == 0) {
         for (int i = 0; i < kFinderMarkerCount; ++i) {
             const CDoublePoint position = GetDefaultPosition(i, w, h);
-            CFlag* flag = flags.GetOrAddFlag(CFlagID(m_markerNumber, uint32_t(i)));
+            CFlag* flag = flags.GetOrAddFlag(CFlagID(kMarkerNumber, uint32_t(i)));
             flag->SetMarkerCode(i);
             CFlagLocation* location = flag->AddLocation(kMarkerSerial, {position.x, h - position.y});
             markers.push_back({CSmartPtr<CFlagLocation>(location), CSmartPtr<CFlag>(flag)});
@@ -234,7 +227,7 @@ QPixmap CDistortionFinderView::GetMarkerBitmap(int32_t markerNumber, bool) const
     static std::unordered_map<int32_t, QPixmap> cache;
     const auto found = cache.find(markerNumber);
     if (found != cache.end()) return found->second;
-    const QPixmap icon = LoadIcon(GetMarkerIconId(markerNumber));
+    const QPixmap icon = LoadIconResource(GetMarkerIconId(markerNumber));
     cache.emplace(markerNumber, icon);
     return icon;
 }
@@ -266,8 +259,5 @@ void CDistortionFinderView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QColor face = palette().color(QPalette::Button);
     painter.fillRect(viewport()->rect(), face);
-    const QRect client = viewport()->rect();
-    const QRect text(client.left(), client.height() / 4, client.width(), client.height() - client.height() / 4);
-    painter.setPen(Qt::black);
-    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, LoadResourceString(kMessageNoPicture));
+    DrawNoPicture(painter, viewport()->rect());
 }

@@ -17,7 +17,6 @@
 #include "app/dialogs/ProjectImageLoad.h"
 #include "app/widgets/BitmapViewer.h"
 #include "engine/alignment/DistortionOptimizerBase.h"
-#include "engine/bitmapio/ImageNumber.h"
 #include "engine/foundation/RefCount.h"
 
 #include <QSize>
@@ -83,7 +82,6 @@ private:
     int32_t ImageHeight() const;
 
     Vantor::CSmartPtr<Vantor::CProject> m_project;
-    Vantor::CImageNumber m_markerNumber;
     bool m_atDefaults = true;
     int m_selected = 0;
     double m_minimumZoom = 1.0;

@@ -1,8 +1,8 @@
 #include "app/dialogs/DistortionSliderView.h"
 
-#include "app/services/DlgOptOutMessage.h"
 #include "app/services/ShowError.h"
 #include "app/widgets/PainterSurface.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/BitmapDrawing.h"
@@ -31,18 +31,9 @@ CDistortionSliderView::CDistortionSliderView(const CLens& lens, CApplication& ap
 
 CDistortionSliderView::~CDistortionSliderView() = default;
 
-void CDistortionSliderView::SetDistortion(const ILensDistortion& distortion)
+void CDistortionSliderView::SetDistortion(const CLensDistortion& distortion)
 {
-    m_lens.GetDistortion().SetK1(distortion.GetK1());
-    m_lens.GetDistortion().SetK2(distortion.GetK2());
-    m_lens.GetDistortion().SetK3(distortion.GetK3());
-    m_lens.SetUnchanged(false);
-}
-
-void CDistortionSliderView::SetMisalignment(const ILensMisalignment& misalignment)
-{
-    m_lens.GetMisalignment().SetHorizontal(misalignment.GetHorizontal());
-    m_lens.GetMisalignment().SetVertical(misalignment.GetVertical());
+    m_lens.GetDistortion() = distortion;
     m_lens.SetUnchanged(false);
 }
 
@@ -50,9 +41,7 @@ SPreviewLens CDistortionSliderView::GetPreviewLens() const
 {
     SPreviewLens lens;
     lens.type = m_lens.GetType();
-    lens.distortion.SetK1(m_lens.GetDistortion().GetK1());
-    lens.distortion.SetK2(m_lens.GetDistortion().GetK2());
-    lens.distortion.SetK3(m_lens.GetDistortion().GetK3());
+    lens.distortion = m_lens.GetDistortion();
     lens.horizontal = m_lens.GetMisalignment().GetHorizontal();
     lens.vertical = m_lens.GetMisalignment().GetVertical();
     lens.focalLength = m_lens.GetFocalLengthInPixels();
@@ -61,12 +50,11 @@ SPreviewLens CDistortionSliderView::GetPreviewLens() const
 
 bool CDistortionSliderView::LoadPreviewImage(int32_t index)
 {
-    CDialogWaitCursor wait;
+    CWaitCursor wait;
     m_ready = false;
     m_source = nullptr;
     m_preview = nullptr;
     m_transform = nullptr;
-    if (!m_project->GetImage(index)) return false;
     CError error;
     SLoadedImage loaded;
     if (!LoadProjectImage(*m_project, index, m_progress, error, loaded)) {
@@ -112,13 +100,7 @@ void CDistortionSliderView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
     if (!m_ready || !m_preview) return;
-    if (!m_showPreview) {
-        const QRect text(0, height() / 4, width(), height() - height() / 4);
-        painter.setPen(Qt::black);
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         LoadResourceString(kMessageNoPicture));
-        return;
-    }
+    if (!m_showPreview) return DrawNoPicture(painter, rect());
     const double pw = m_preview->GetWidth(), ph = m_preview->GetHeight();
     const double scale = std::min(height() / ph, width() / pw);
     const int w = int(std::lround(pw * scale)), h = int(std::lround(ph * scale));

@@ -1,7 +1,7 @@
 // CDistortionSliderView: the preview of the distortion dialog. It loads one image of the project,
 // reduces it for the preview (DistortionPreview.h) and shows it corrected by its own copy of the
-// lens, whose coefficients and misalignment the dialog sets; Render recomputes the picture, fast
-// (nearest pixel) or fine (bicubic). Until a source is loaded the window shows nothing; with the
+// lens, whose coefficients the dialog sets; Render recomputes the picture, fast (nearest pixel) or
+// fine (bicubic). Until a source is loaded the window shows nothing; with the
 // preview switched off it shows message 10285.
 //
 // CTimeForBicubicInterpol: when the fast picture shown is due to be replaced by the fine one.
@@ -44,8 +44,7 @@ public:
     ~CDistortionSliderView() override;
 
     void SetProgressSource(ProgressHandlerSource source) { m_progress = std::move(source); }
-    void SetDistortion(const Vantor::ILensDistortion& distortion);
-    void SetMisalignment(const Vantor::ILensMisalignment& misalignment);
+    void SetDistortion(const Vantor::CLensDistortion& distortion);
     void SetShowPreview(bool show) { m_showPreview = show; }
     bool IsShowingPreview() const { return m_showPreview; }
     // Loads and reduces the source, makes the preview bitmap and renders it finely; false (not

@@ -25,7 +25,6 @@ int32_t g_currentImage = 0;
 
 constexpr int kSliderIds[3] = {kK1Slider, kK2Slider, kK3Slider};
 constexpr int kEditIds[3] = {kK1, kK2, kK3};
-constexpr int kValidated[] = {kK1, kK2, kK3};
 
 QString Text(int item)
 {
@@ -51,25 +50,17 @@ void CDlgDistortion::ResetRemembered()
 
 CDlgDistortion::CDlgDistortion(const Vantor::CLens& lens, Vantor::CApplication& application, Vantor::CProject& project,
                                QWidget* parent, ProgressHandlerSource progress)
-    : CDialogWithValidation(parent), m_project(&project)
+    : CDialogWithValidation(parent), m_distortion(lens.GetDistortion()), m_project(&project)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kTemplateDistortion));
     setWindowTitle(Text(0));
-    m_distortion.SetK1(lens.GetDistortion().GetK1());
-    m_distortion.SetK2(lens.GetDistortion().GetK2());
-    m_distortion.SetK3(lens.GetDistortion().GetK3());
     CheckCurrentImage(project, g_currentImage);
 
     m_preview = new CDistortionSliderView(lens, application, project, this);
     m_preview->SetProgressSource(std::move(progress));
-    m_preview->SetDistortion(lens.GetDistortion());
-    m_preview->SetMisalignment(lens.GetMisalignment());
     m_preview->SetShowPreview(true);
-    SetValidatedControls(kValidated);
+    SetValidatedControls(kEditIds);
     BuildLayout();
-    m_navigationObject = std::make_unique<CImageNavigation>(project, g_currentImage, this, [this] { ReloadPreview(); });
-    m_navigation = m_navigationObject.get();
-    FindControlAs<QLineEdit>(this, ImageNavigationControl::kNumber)->setText(GetImageNumberText(project, g_currentImage));
 
     for (int k = 0; k < 3; ++k) {
         const QSignalBlocker block(m_sliders[size_t(k)]);
@@ -137,7 +128,8 @@ void CDlgDistortion::BuildLayout()
     auto* hint = new QLabel(Text(6), this);
     hint->setWordWrap(true);
     side->addWidget(hint);
-    side->addLayout(MakeImageNavigationControls(this, kTemplateDistortion, 7, m_navigation));
+    side->addLayout(MakeImageNavigationControls(this, kTemplateDistortion, 7, *m_project, g_currentImage,
+                                                [this] { ReloadPreview(); }, m_navigation));
     side->addStretch(1);
     side->addWidget(CreateOkCancelButtons(this));
     layout->addLayout(side);

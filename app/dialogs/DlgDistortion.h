@@ -96,6 +96,5 @@ private:
     std::array<int32_t, 3> m_lastRendered{};
     QTimer m_timer;
     Clock m_clock;
-    std::unique_ptr<CImageNavigation> m_navigationObject;
-    CImageNavigation* m_navigation = nullptr;
+    std::unique_ptr<CImageNavigation> m_navigation;
 };

@@ -305,9 +305,7 @@ void CDlgLensAdd::OnDistortion()
     if (!m_project) return;
     CDlgDistortion dialog(m_lens, m_application, *m_project, this);
     if (GetUserInterface().ExecDialog(dialog) == QDialog::Rejected) return;
-    m_lens.GetDistortion().SetK1(dialog.GetDistortion().GetK1());
-    m_lens.GetDistortion().SetK2(dialog.GetDistortion().GetK2());
-    m_lens.GetDistortion().SetK3(dialog.GetDistortion().GetK3());
+    m_lens.GetDistortion() = dialog.GetDistortion();
     UpdateControls();
 }
 

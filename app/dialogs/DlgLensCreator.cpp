@@ -4,6 +4,7 @@
 #include "app/services/UserInterface.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
+#include "app/widgets/WaitCursor.h"
 #include "engine/alignment/DistortionOptimizer.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/lens/Lens.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,9 +52,6 @@ CDlgLensCreator::CDlgLensCreator(Vantor::CLens& lens, Vantor::CProject& project,
     m_view = new CDistortionFinderView(project, this);
     m_view->SetProgressSource(std::move(progress));
     BuildLayout();
-    m_navigationObject = std::make_unique<CImageNavigation>(project, g_currentImage, this, [this] { ShowCurrentImage(); });
-    m_navigation = m_navigationObject.get();
-    FindControlAs<QLineEdit>(this, ImageNavigationControl::kNumber)->setText(GetImageNumberText(project, g_currentImage));
     m_view->InitializeViewer();
     m_view->ShowImage(g_currentImage);
 }
@@ -78,7 +75,8 @@ void CDlgLensCreator::BuildLayout()
     body->addWidget(m_view, 1);
 
     auto* side = new QVBoxLayout;
-    side->addLayout(MakeImageNavigationControls(this, kTemplateLensCreator, 2, m_navigation));
+    side->addLayout(MakeImageNavigationControls(this, kTemplateLensCreator, 2, *m_project, g_currentImage,
+                                                [this] { ShowCurrentImage(); }, m_navigation));
     auto* tools = new QHBoxLayout;
     tools->addWidget(MakeBitmapButton(this, kZoomIn, DistortionBitmap::kZoomIn, Text(9), [this] { m_view->ZoomIn(); }));
     tools->addWidget(
@@ -132,7 +130,7 @@ void CDlgLensCreator::accept()
     Vantor::CDistortionOptimizer optimizer(size.width(), size.height());
     double cost;
     {
-        CDialogWaitCursor wait;
+        CWaitCursor wait;
         cost = optimizer.Optimize(points, nullptr);
     }
     if (!(cost < Vantor::kDistortionFitUnusable)) {
@@ -142,11 +140,7 @@ void CDlgLensCreator::accept()
     m_lens.Reset();
     m_lens.SetType(Vantor::ELensType::Rectilinear);
     m_lens.SetUnchanged(false);
-    const Vantor::CLensDistortion& distortion = optimizer.GetLensDistortion();
-    m_lens.GetDistortion().SetK1(distortion.GetK1());
-    m_lens.GetDistortion().SetK2(distortion.GetK2());
-    m_lens.GetDistortion().SetK3(distortion.GetK3());
-    m_lens.GetMisalignment().SetHorizontal(optimizer.GetLensMisalignment().GetHorizontal());
-    m_lens.GetMisalignment().SetVertical(optimizer.GetLensMisalignment().GetVertical());
+    m_lens.GetDistortion() = optimizer.GetLensDistortion();
+    m_lens.GetMisalignment() = optimizer.GetLensMisalignment();
     QDialog::accept();
 }

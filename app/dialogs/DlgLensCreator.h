@@ -68,6 +68,5 @@ private:
     Vantor::CSmartPtr<Vantor::CProject> m_project;
     CDistortionFinderView* m_view = nullptr;
     QCheckBox* m_fisheye = nullptr;
-    std::unique_ptr<CImageNavigation> m_navigationObject;
-    CImageNavigation* m_navigation = nullptr;
+    std::unique_ptr<CImageNavigation> m_navigation;
 };

@@ -40,11 +40,11 @@ int32_t CheckCurrentImage(const Vantor::CProject& project, int32_t& current)
     return current;
 }
 
-CImageNavigation::CImageNavigation(Vantor::CProject& project, int32_t& current, QWidget* dialog,
+CImageNavigation::CImageNavigation(Vantor::CProject& project, int32_t& current, QLineEdit* edit, QPushButton* go,
                                    std::function<void()> show)
-    : m_project(project), m_current(current), m_edit(FindControlAs<QLineEdit>(dialog, kNumber)),
-      m_go(FindControlAs<QPushButton>(dialog, kGo)), m_show(std::move(show))
+    : m_project(project), m_current(current), m_edit(edit), m_go(go), m_show(std::move(show))
 {
+    if (m_edit) m_edit->setText(GetImageNumberText(m_project, m_current));
 }
 
 void CImageNavigation::SetCurrent(int32_t index)
@@ -99,30 +99,27 @@ QToolButton* MakeBitmapButton(QWidget* parent, int id, int32_t bitmap, const QSt
     }
     button->setToolTip(tip);
     button->setAutoRaise(false);
-    QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] { action(); });
+    if (action) QObject::connect(button, &QToolButton::clicked, parent, [action = std::move(action)] { action(); });
     return button;
 }
 
-QGridLayout* MakeImageNavigationControls(QWidget* dialog, int templateId, int firstTextItem,
-                                         CImageNavigation*& navigation)
+QGridLayout* MakeImageNavigationControls(QWidget* dialog, int templateId, int firstTextItem, Vantor::CProject& project,
+                                         int32_t& current, std::function<void()> show,
+                                         std::unique_ptr<CImageNavigation>& navigation)
 {
     // Texts: the label of the number, Go, then the tips up, down, left, right, first.
     auto text = [&](int offset) { return DialogText(templateId, firstTextItem + offset); };
     auto* grid = new QGridLayout;
-    auto go = [&navigation](int32_t direction) {
-        return [&navigation, direction] {
-            if (navigation) navigation->OnDirection(direction);
-        };
-    };
-    grid->addWidget(MakeBitmapButton(dialog, kUp, DistortionBitmap::kUp, text(2), go(Vantor::kGridUp)), 0, 1);
-    grid->addWidget(MakeBitmapButton(dialog, kLeft, DistortionBitmap::kLeft, text(4), go(Vantor::kGridLeft)), 1, 0);
-    grid->addWidget(MakeBitmapButton(dialog, kFirst, DistortionBitmap::kFirst, text(6),
-                                     [&navigation] {
-                                         if (navigation) navigation->OnFirst();
-                                     }),
-                    1, 1);
-    grid->addWidget(MakeBitmapButton(dialog, kRight, DistortionBitmap::kRight, text(5), go(Vantor::kGridRight)), 1, 2);
-    grid->addWidget(MakeBitmapButton(dialog, kDown, DistortionBitmap::kDown, text(3), go(Vantor::kGridDown)), 2, 1);
+    QToolButton* up = MakeBitmapButton(dialog, kUp, DistortionBitmap::kUp, text(2), {});
+    QToolButton* left = MakeBitmapButton(dialog, kLeft, DistortionBitmap::kLeft, text(4), {});
+    QToolButton* first = MakeBitmapButton(dialog, kFirst, DistortionBitmap::kFirst, text(6), {});
+    QToolButton* right = MakeBitmapButton(dialog, kRight, DistortionBitmap::kRight, text(5), {});
+    QToolButton* down = MakeBitmapButton(dialog, kDown, DistortionBitmap::kDown, text(3), {});
+    grid->addWidget(up, 0, 1);
+    grid->addWidget(left, 1, 0);
+    grid->addWidget(first, 1, 1);
+    grid->addWidget(right, 1, 2);
+    grid->addWidget(down, 2, 1);
 
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(text(0), dialog);
@@ -135,17 +132,24 @@ QGridLayout* MakeImageNavigationControls(QWidget* dialog, int templateId, int fi
     SetControlId(goButton, kGo);
     goButton->setAutoDefault(false);
     goButton->setEnabled(false);
-    QObject::connect(edit, &QLineEdit::textEdited, dialog, [&navigation] {
-        if (navigation) navigation->OnTextChanged();
-    });
-    QObject::connect(goButton, &QPushButton::clicked, dialog, [&navigation] {
-        if (navigation) navigation->OnGo();
-    });
     row->addWidget(label);
     row->addWidget(edit);
     row->addWidget(goButton);
     row->addStretch(1);
     grid->addLayout(row, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);
+
+    navigation = std::make_unique<CImageNavigation>(project, current, edit, goButton, std::move(show));
+    CImageNavigation* object = navigation.get();
+    const auto direction = [dialog, object](QToolButton* button, int32_t towards) {
+        QObject::connect(button, &QToolButton::clicked, dialog, [object, towards] { object->OnDirection(towards); });
+    };
+    direction(up, Vantor::kGridUp);
+    direction(left, Vantor::kGridLeft);
+    direction(right, Vantor::kGridRight);
+    direction(down, Vantor::kGridDown);
+    QObject::connect(first, &QToolButton::clicked, dialog, [object] { object->OnFirst(); });
+    QObject::connect(edit, &QLineEdit::textEdited, dialog, [object] { object->OnTextChanged(); });
+    QObject::connect(goButton, &QPushButton::clicked, dialog, [object] { object->OnGo(); });
     return grid;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -42,8 +43,10 @@ int32_t CheckCurrentImage(const Vantor::CProject& project, int32_t& current);
 
 class CImageNavigation {
 public:
-    // The controls are the dialog's (found by id); show runs after the current index changed.
-    CImageNavigation(Vantor::CProject& project, int32_t& current, QWidget* dialog, std::function<void()> show);
+    // The number edit and Go button are the dialog's; the edit is given the current image's number.
+    // show runs after the current index changed.
+    CImageNavigation(Vantor::CProject& project, int32_t& current, QLineEdit* edit, QPushButton* go,
+                     std::function<void()> show);
 
     void OnDirection(int32_t direction);
     void OnFirst();
@@ -75,10 +78,12 @@ inline constexpr int32_t kPreviousMarker = 11279;
 } // namespace DistortionBitmap
 
 class QToolButton;
-// A tool button numbered id showing the bundle's bitmap, with the tip; clicked runs action.
+// A tool button numbered id showing the bundle's bitmap, with the tip; clicked runs action (if any).
 QToolButton* MakeBitmapButton(QWidget* parent, int id, int32_t bitmap, const QString& tip, std::function<void()> action);
-// The five image buttons and the number edit with its Go button, numbered, wired to navigation
-// (set later through the pointer), laid out in a cross with the first-image button.
+// The five image buttons and the number edit with its Go button, numbered, laid out in a cross
+// with the first-image button; navigation receives the object they drive (its arguments as
+// CImageNavigation's).
 class QGridLayout;
-QGridLayout* MakeImageNavigationControls(QWidget* dialog, int templateId, int firstTextItem,
-                                         CImageNavigation*& navigation);
+QGridLayout* MakeImageNavigationControls(QWidget* dialog, int templateId, int firstTextItem, Vantor::CProject& project,
+                                         int32_t& current, std::function<void()> show,
+                                         std::unique_ptr<CImageNavigation>& navigation);

@@ -1,5 +1,6 @@
 #include "app/dialogs/ProjectImageLoad.h"
 
+#include "app/services/DlgOptOutMessage.h"
 #include "engine/bitmapio/Tag.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressNotifier.h"
@@ -9,21 +10,15 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/render/DisplayColorTransforms.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
+#include <QPainter>
 
 #include <exception>
 
-CDialogWaitCursor::CDialogWaitCursor()
-    : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+void DrawNoPicture(QPainter& painter, QRect area)
 {
-    if (m_set) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-CDialogWaitCursor::~CDialogWaitCursor()
-{
-    if (m_set) QGuiApplication::restoreOverrideCursor();
+    const QRect text(area.left(), area.top() + area.height() / 4, area.width(), area.height() - area.height() / 4);
+    painter.setPen(Qt::black);
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, LoadResourceString(kMessageNoPicture));
 }
 
 bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,

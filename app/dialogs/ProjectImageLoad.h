@@ -1,14 +1,18 @@
 // Loading one image of a project for a dialog's picture (the lens creator's finder view and the
-// distortion preview): under the wait cursor, with a progress notifier whose handler comes from
-// the caller's source (the main frame's progress panes in the program; none in tests), and the
-// screen colour transform of the image's embedded profile.
+// distortion preview): with a progress notifier whose handler comes from the caller's source (the
+// main frame's progress panes in the program; none in tests), and the screen colour transform of
+// the image's embedded profile.
 #pragma once
 
 #include "engine/foundation/RefCount.h"
 #include "engine/render/ColorTransform.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
+
+class QPainter;
 
 namespace Vantor {
 class CError;
@@ -19,6 +23,8 @@ class IProgressHandler;
 
 // The text a dialog's picture shows when there is none to show.
 inline constexpr int32_t kMessageNoPicture = 10285;
+// Writes that text in black, centred across the area, from a quarter of its height down.
+void DrawNoPicture(QPainter& painter, QRect area);
 
 using ProgressHandlerSource = std::function<Vantor::CSmartPtr<Vantor::IProgressHandler>()>;
 
@@ -31,15 +37,3 @@ struct SLoadedImage {
 // load failed (its messages in error) or threw.
 bool LoadProjectImage(Vantor::CProject& project, int32_t index, const ProgressHandlerSource& progress,
                       Vantor::CError& error, SLoadedImage& loaded);
-
-// The wait cursor for the life of the object, only where windows are shown.
-class CDialogWaitCursor {
-public:
-    CDialogWaitCursor();
-    ~CDialogWaitCursor();
-    CDialogWaitCursor(const CDialogWaitCursor&) = delete;
-    CDialogWaitCursor& operator=(const CDialogWaitCursor&) = delete;
-
-private:
-    bool m_set;
-};

@@ -13,6 +13,14 @@ QPixmap LoadBitmapResource(int32_t id)
     return pixmap;
 }
 
+QPixmap LoadIconResource(int32_t id)
+{
+    const Vantor::CResourceData data = Vantor::FindResourceData(id, Vantor::kResourceTypeIcon);
+    QPixmap pixmap;
+    if (data) pixmap.loadFromData(data.Bytes().data(), uint(data.Bytes().size()), "PNG");
+    return pixmap;
+}
+
 Vantor::CSmartPtr<Vantor::CMultiResolutionBitmap> BitmapFromImage(const QImage& image,
                                                                   Vantor::CTileMemoryManager* manager)
 {

@@ -1,4 +1,4 @@
-// Bitmaps of the language bundle and tiled bitmaps from Qt images.
+// Bitmaps and icons of the language bundle, and tiled bitmaps from Qt images.
 #pragma once
 
 #include "engine/foundation/RefCount.h"
@@ -16,6 +16,8 @@ class CTileMemoryManager;
 // The bundle's PNG bitmap of the id (the current language first, then the built-in one); a null
 // pixmap when it is missing or cannot be decoded.
 QPixmap LoadBitmapResource(int32_t id);
+// The bundle's PNG icon of the id (the current language first); null when missing.
+QPixmap LoadIconResource(int32_t id);
 
 // The image as an opaque kind-2 bitmap of level 0 only (row 0 the image's bottom row); null for a
 // null image or when the bitmap cannot be made. A null manager means the default one.

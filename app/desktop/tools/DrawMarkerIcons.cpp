@@ -1,7 +1,8 @@
 // Draws the marker icons of the image windows into a language bundle's icon folder:
 //   ninja -C build draw_marker_icons && QT_QPA_PLATFORM=offscreen build/app/desktop/draw_marker_icons lang/enu/resources/3
 // Each icon is a 32 x 32 flag whose pole ends at the viewer's hot spot (23, 25), where a small ring
-// marks the point itself. Ids and looks follow the marker tables of MarkerIcons.cpp.
+// marks the point itself. Ids and looks follow the marker tables of MarkerIcons.cpp; 235, a plain
+// white flag, marks the lens creator's bottom line.
 #include "app/widgets/BitmapViewerGeometry.h"
 
 #include <QColor>
@@ -90,5 +91,6 @@ int main(int argc, char** argv)
     }
     ok = DrawIcon(folder, 193, QColor(160, 160, 160), QString(), true) && ok;
     ok = DrawIcon(folder, 165, QColor(255, 255, 255), QStringLiteral("?"), false) && ok;
+    ok = DrawIcon(folder, 235, QColor(255, 255, 255), QString(), false) && ok;
     return ok ? 0 : 1;
 }

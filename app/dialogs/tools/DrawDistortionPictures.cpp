@@ -1,12 +1,10 @@
 // Draws the tool button pictures of the lens creator and the distortion dialog into a language
-// bundle's bitmap folder, and the marker icon of the finder's bottom line (235) into its icon
-// folder:
+// bundle's bitmap folder:
 //   ninja -C build draw_distortion_pictures &&
 //   QT_QPA_PLATFORM=offscreen build/app/dialogs/draw_distortion_pictures lang/enu/resources
-// Pictures are 20 x 20, dark strokes on a transparent ground; the icon is a flag like the image
-// windows' markers, its pole ending at the viewer's hot spot.
+// Pictures are 20 x 20, dark strokes on a transparent ground. The finder's marker icons are drawn
+// by draw_marker_icons.
 #include "app/dialogs/ImageNavigation.h"
-#include "app/widgets/BitmapViewerGeometry.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -64,30 +62,6 @@ void Lens(QPainter& p, const QString& sign)
     if (sign == "+") p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
 }
 
-bool DrawFlag(const std::string& folder, int32_t id, QColor cloth)
-{
-    constexpr QPoint kTip = BitmapViewerGeometry::kMarkerHotSpot;
-    constexpr int kSize = BitmapViewerGeometry::kMarkerSize;
-    QImage image(kSize, kSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(20, 20, 20), 3, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(kTip.x() + 0.5, kTip.y() - 2), QPointF(kTip.x() + 0.5, 2));
-    p.setPen(QPen(QColor(245, 245, 245), 1, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(kTip.x() + 0.5, kTip.y() - 2.5), QPointF(kTip.x() + 0.5, 2.5));
-    p.setPen(QPen(QColor(20, 20, 20), 1));
-    p.setBrush(cloth);
-    p.drawRect(QRectF(2.5, 2.5, kTip.x() - 3.0, 14));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawEllipse(QPointF(kTip.x() + 0.5, kTip.y() + 0.5), 2.5, 2.5);
-    p.setPen(QPen(Qt::white, 1));
-    p.drawEllipse(QPointF(kTip.x() + 0.5, kTip.y() + 0.5), 1.5, 1.5);
-    p.end();
-    return Save(image, folder + "/3/" + std::to_string(id));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +100,5 @@ int main(int argc, char** argv)
         p.setBrush(kInk);
         p.drawPolygon(QPolygonF({QPointF(3, 10), QPointF(9, 5), QPointF(9, 15)}));
     }) && ok;
-    ok = DrawFlag(folder, 235, QColor(255, 255, 255)) && ok;
     return ok ? 0 : 1;
 }
