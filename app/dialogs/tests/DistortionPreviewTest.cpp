@@ -105,7 +105,9 @@ TEST_F(DistortionPreview, WithoutDistortionThePictureIsCentredInAFivePercentBord
     for (const auto& p : probes) {
         const QColor colour = Colour(*preview, p.x, p.y);
         EXPECT_EQ(colour == kFace, p.border) << p.x << ", " << p.y << ": " << colour.name().toStdString();
-        if (!p.border) EXPECT_EQ(colour, QColor(200, 20, 20)) << p.x << ", " << p.y;
+        if (!p.border) {
+            EXPECT_EQ(colour, QColor(200, 20, 20)) << p.x << ", " << p.y;
+        }
     }
 }
 
@@ -184,7 +186,9 @@ TEST_F(DistortionPreview, AFisheyeTooWideForAFlatPictureShowsOnlyTheBackground)
         EXPECT_EQ(map.IsUsable(), c.shown);
         ASSERT_TRUE(RenderDistortionPreview(*source, *preview, lens, projection, false, kFace));
         EXPECT_EQ(Colour(*preview, 233, 155) == QColor(10, 120, 10), c.shown);
-        if (!c.shown) EXPECT_EQ(Colour(*preview, 1, 1), kFace);
+        if (!c.shown) {
+            EXPECT_EQ(Colour(*preview, 1, 1), kFace);
+        }
     }
 }
 
