@@ -67,6 +67,11 @@ Vantor::CLens LensOfKind(bool fisheye)
 
 } // namespace
 
+double CFilmFormat::MaxFieldOfView(bool fisheye)
+{
+    return LensOfKind(fisheye).GetMaxFieldOfView();
+}
+
 bool CFilmFormat::HasFilmSize() const
 {
     return m_filmType != FilmFormat::kCustomFilmType || m_longSide > 0;
