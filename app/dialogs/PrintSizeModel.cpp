@@ -1,11 +1,10 @@
 #include "app/dialogs/PrintSizeModel.h"
 
 #include "app/dialogs/ImageSizeModel.h"
+#include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/FieldChecks.h"
-#include "engine/foundation/Messages.h"
 
 #include <algorithm>
-#include <string>
 
 namespace PrintSize {
 
@@ -13,12 +12,6 @@ namespace {
 
 using ImageSize::RoundHalfUp;
 
-QString MessageString(int32_t id)
-{
-    std::string text;
-    Vantor::LoadMessage(text, id);
-    return QString::fromStdString(text);
-}
 
 QString IntText(double value)
 {
@@ -68,7 +61,7 @@ CModel::CModel(const SSetup& setup, int unit) : m_setup(setup), m_scale(setup.sc
     ShowPrintedWidth();
     ShowPrintedHeight();
     ShowScale();
-    m_texts.limitingSide = MessageString(setup.fitToWidth ? kMessageWidthLimits : kMessageHeightLimits);
+    m_texts.limitingSide = LoadResourceString(setup.fitToWidth ? kMessageWidthLimits : kMessageHeightLimits);
 }
 
 void CModel::ShowResolution()
@@ -107,7 +100,7 @@ void CModel::ShowScale()
 
 void CModel::ShowUnitLabel()
 {
-    m_texts.unitLabel = MessageString(m_unit == kCentimetres ? kMessageCentimetres
+    m_texts.unitLabel = LoadResourceString(m_unit == kCentimetres ? kMessageCentimetres
                                       : m_unit == kInches    ? kMessageInches
                                                              : kMessageDots);
 }
