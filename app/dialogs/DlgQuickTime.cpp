@@ -206,7 +206,7 @@ void CDlgQuickTime::BuildLayout()
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) { OnQualitySlider(position); });
     connect(m_qualityEdit, &QLineEdit::textChanged, this, [this] {
         if (m_showingQuality) return;
-        CheckIntText(m_qualityEdit->text(), INT_MIN, INT_MAX, &m_quality);
+        m_quality = LeadingInt(m_qualityEdit->text());
         m_showingQuality = true;
         m_slider->setValue(m_quality);
         m_showingQuality = false;
