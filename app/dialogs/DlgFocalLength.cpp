@@ -51,6 +51,7 @@ constexpr int kItemFirstFormatName = 20;
 CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, QWidget* parent)
     : CDlgFocalLengthFromMFOV(templateId, false, parent)
 {
+    InitDialog();
 }
 
 CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, bool focalLengthInput, QWidget* parent)
@@ -71,7 +72,6 @@ CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, bool focalLengt
     }
     ApplyEnabledState();
     m_filmFormat->setFocus(Qt::OtherFocusReason);
-    InitDialog();
 }
 
 QString CDlgFocalLengthFromMFOV::Text(int item) const
@@ -208,10 +208,9 @@ void CDlgFocalLengthFromMFOV::SetFisheye(bool fisheye)
 void CDlgFocalLengthFromMFOV::SetFieldOfView(double degrees)
 {
     m_fieldOfView = degrees;
-    const CFilmFormat format = Format();
-    m_focalLength = format.FocalLength(degrees);
-    m_fieldOfViewEdit->setText(FormatTwoDecimals(degrees));
-    m_focalLengthEdit->setText(format.HasFilmSize() ? FormatTwoDecimals(m_focalLength) : QString());
+    // The focal length of the field of view first: the derived dialog computes its field of view
+    // back from it.
+    CDlgFocalLengthFromMFOV::UpdateResult();
     Refresh();
 }
 
@@ -281,7 +280,7 @@ CDlgMFOVFromFocalLength::CDlgMFOVFromFocalLength(QWidget* parent)
     UpdateResult();
     UpdateLimits();
     m_focalLengthEdit->setFocus(Qt::OtherFocusReason);
-    InitDialog(); // again, with the controls added here
+    InitDialog();
 }
 
 void CDlgMFOVFromFocalLength::ReadControls()
