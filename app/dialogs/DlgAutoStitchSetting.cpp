@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 
 namespace {
 
@@ -66,14 +65,6 @@ constexpr int kOverlapToMaximum = 100;
 constexpr int kAcrossMaximum = 50;
 constexpr double kRotationMaximum = 15;
 constexpr int kResolutionMaximum = 5;
-
-// What the edit holds as a number: its leading integer, 0 without one.
-int TypedInt(const QLineEdit* edit)
-{
-    int value = 0;
-    CheckIntText(edit->text(), INT_MIN, INT_MAX, &value);
-    return value;
-}
 
 double TypedDouble(const QLineEdit* edit)
 {
@@ -195,13 +186,13 @@ void CDlgAutoStitchSetting::FillControls()
 void CDlgAutoStitchSetting::ReadBack()
 {
     // The setters clamp; a "to" is clamped on its own, not against its "from".
-    m_options.SetHorizontalOverlapFrom(TypedInt(m_horizontalFrom));
-    m_options.SetHorizontalOverlapTo(TypedInt(m_horizontalTo));
-    m_options.SetHorizontalPerpendicularOverlap(TypedInt(m_horizontalAcross));
-    m_options.SetVerticalOverlapFrom(TypedInt(m_verticalFrom));
-    m_options.SetVerticalOverlapTo(TypedInt(m_verticalTo));
-    m_options.SetVerticalPerpendicularOverlap(TypedInt(m_verticalAcross));
-    m_options.SetResolution(TypedInt(m_resolution));
+    m_options.SetHorizontalOverlapFrom(LeadingInt(m_horizontalFrom->text()));
+    m_options.SetHorizontalOverlapTo(LeadingInt(m_horizontalTo->text()));
+    m_options.SetHorizontalPerpendicularOverlap(LeadingInt(m_horizontalAcross->text()));
+    m_options.SetVerticalOverlapFrom(LeadingInt(m_verticalFrom->text()));
+    m_options.SetVerticalOverlapTo(LeadingInt(m_verticalTo->text()));
+    m_options.SetVerticalPerpendicularOverlap(LeadingInt(m_verticalAcross->text()));
+    m_options.SetResolution(LeadingInt(m_resolution->text()));
     m_options.SetRotation(TypedDouble(m_rotation));
 }
 
@@ -237,7 +228,7 @@ bool CDlgAutoStitchSetting::ValidateControl(int id, QWidget* control, QString* m
     case kHorizontalTo:
     case kVerticalTo: {
         const QLineEdit* from = id == kHorizontalTo ? m_horizontalFrom : m_verticalFrom;
-        const int minimum = std::max(kOverlapToMinimum, TypedInt(from));
+        const int minimum = std::max(kOverlapToMinimum, LeadingInt(from->text()));
         return CheckIntRange(control, nullptr, minimum, kOverlapToMaximum, message);
     }
     case kHorizontalAcross:

@@ -1,6 +1,7 @@
 #include "app/dialogs/DlgFocalLength.h"
 
 #include "app/widgets/ControlId.h"
+#include "app/widgets/DegreesText.h"
 #include "app/widgets/DialogTemplate.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/FieldChecks.h"
@@ -45,22 +46,12 @@ constexpr int kItemFieldOfView = 5;
 constexpr int kItemFisheye = 6;
 constexpr int kItemFirstFormatName = 20;
 
-QString Format2(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-// An arrow moves a value to the next whole number up or down.
-double Step(double value, int step)
-{
-    return std::floor(value + step + 0.5);
-}
-
 } // namespace
 
 CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, QWidget* parent)
     : CDlgFocalLengthFromMFOV(templateId, false, parent)
 {
+    InitDialog();
 }
 
 CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, bool focalLengthInput, QWidget* parent)
@@ -81,7 +72,6 @@ CDlgFocalLengthFromMFOV::CDlgFocalLengthFromMFOV(int templateId, bool focalLengt
     }
     ApplyEnabledState();
     m_filmFormat->setFocus(Qt::OtherFocusReason);
-    InitDialog();
 }
 
 QString CDlgFocalLengthFromMFOV::Text(int item) const
@@ -188,7 +178,7 @@ void CDlgFocalLengthFromMFOV::ShowFilmSize()
         const Vantor::FilmTypeSettings settings;
         // Nothing stored: the texts stay empty rather than showing a size of 0.
         if (const double width = settings.GetCustomFilmWidth(); width != 0)
-            texts = {Format2(width), Format2(settings.GetCustomFilmHeight())};
+            texts = {FormatTwoDecimals(width), FormatTwoDecimals(settings.GetCustomFilmHeight())};
     }
     m_filmWidth->setText(texts.width);
     m_filmHeight->setText(texts.height);
@@ -218,10 +208,9 @@ void CDlgFocalLengthFromMFOV::SetFisheye(bool fisheye)
 void CDlgFocalLengthFromMFOV::SetFieldOfView(double degrees)
 {
     m_fieldOfView = degrees;
-    const CFilmFormat format = Format();
-    m_focalLength = format.FocalLength(degrees);
-    m_fieldOfViewEdit->setText(Format2(degrees));
-    m_focalLengthEdit->setText(format.HasFilmSize() ? Format2(m_focalLength) : QString());
+    // The focal length of the field of view first: the derived dialog computes its field of view
+    // back from it.
+    CDlgFocalLengthFromMFOV::UpdateResult();
     Refresh();
 }
 
@@ -229,8 +218,8 @@ void CDlgFocalLengthFromMFOV::UpdateResult()
 {
     const CFilmFormat format = Format();
     m_focalLength = format.FocalLength(m_fieldOfView);
-    m_focalLengthEdit->setText(format.HasFilmSize() ? Format2(m_focalLength) : QString());
-    m_fieldOfViewEdit->setText(Format2(m_fieldOfView));
+    m_focalLengthEdit->setText(format.HasFilmSize() ? FormatTwoDecimals(m_focalLength) : QString());
+    m_fieldOfViewEdit->setText(FormatTwoDecimals(m_fieldOfView));
 }
 
 void CDlgFocalLengthFromMFOV::TakeTypedFocalLength()
@@ -250,8 +239,8 @@ void CDlgFocalLengthFromMFOV::OnFocalLengthStep(int step)
 {
     ReadControls();
     TakeTypedFocalLength(); // what was typed before the arrow counts
-    m_focalLength = Step(m_focalLength, step);
-    m_focalLengthEdit->setText(Format2(m_focalLength));
+    m_focalLength = StepToWhole(m_focalLength, step);
+    m_focalLengthEdit->setText(FormatTwoDecimals(m_focalLength));
     UpdateResult();
 }
 
@@ -274,7 +263,7 @@ void CDlgFocalLengthFromMFOV::OnFilmSizeEdited()
 
 void CDlgFocalLengthFromMFOV::OnFilmSizeStep(QLineEdit* edit, int step)
 {
-    edit->setText(Format2(Step(LeadingDouble(edit->text()), step)));
+    edit->setText(FormatTwoDecimals(StepToWhole(LeadingDouble(edit->text()), step)));
     UpdateResult();
     UpdateLimits();
 }
@@ -291,7 +280,7 @@ CDlgMFOVFromFocalLength::CDlgMFOVFromFocalLength(QWidget* parent)
     UpdateResult();
     UpdateLimits();
     m_focalLengthEdit->setFocus(Qt::OtherFocusReason);
-    InitDialog(); // again, with the controls added here
+    InitDialog();
 }
 
 void CDlgMFOVFromFocalLength::ReadControls()
@@ -304,7 +293,7 @@ void CDlgMFOVFromFocalLength::UpdateResult()
     const CFilmFormat format = Format();
     // Without a film size there is no field of view to show (and none to compute from 0 / 0).
     if (format.HasFilmSize()) m_fieldOfView = format.FieldOfView(m_focalLength);
-    m_fieldOfViewEdit->setText(format.HasFilmSize() ? Format2(m_fieldOfView) : QString());
+    m_fieldOfViewEdit->setText(format.HasFilmSize() ? FormatTwoDecimals(m_fieldOfView) : QString());
 }
 
 void CDlgMFOVFromFocalLength::UpdateLimits()

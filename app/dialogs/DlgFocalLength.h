@@ -63,7 +63,8 @@ public:
     void OnFilmSizeStep(QLineEdit* edit, int step);
 
 protected:
-    // The dialog of the given template whose focal length is typed (the derived dialog) or shown.
+    // The dialog of the given template whose focal length is typed (the derived dialog) or shown;
+    // the most derived constructor calls InitDialog once all controls exist.
     CDlgFocalLengthFromMFOV(int templateId, bool focalLengthInput, QWidget* parent);
 
     // Shows the value computed from the other one.

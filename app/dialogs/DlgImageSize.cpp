@@ -37,12 +37,6 @@ constexpr int kItemProportions = 7;
 // Height first, as the checks run.
 constexpr int kValidated[] = {kHeight, kWidth};
 
-// Writes a text only when it differs, so the caret stays where the user types.
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text) edit->setText(text);
-}
-
 } // namespace
 
 CDlgImageSize::CDlgImageSize(int width, int height, int32_t pixelKind, QWidget* parent)
@@ -137,8 +131,8 @@ void CDlgImageSize::OnUnitChanged(bool width)
 
 void CDlgImageSize::ShowValues()
 {
-    ShowText(m_widthEdit, QString::number(m_model.WidthField()));
-    ShowText(m_heightEdit, QString::number(m_model.HeightField()));
+    ShowControlText(m_widthEdit, QString::number(m_model.WidthField()));
+    ShowControlText(m_heightEdit, QString::number(m_model.HeightField()));
     {
         const QSignalBlocker widthBlocker(m_widthUnit);
         const QSignalBlocker heightBlocker(m_heightUnit);

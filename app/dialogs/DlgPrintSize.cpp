@@ -61,12 +61,6 @@ int ReadPrinterUnit()
     return unit;
 }
 
-// Writes a text only when it differs, so the caret stays where the user types.
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text) edit->setText(text);
-}
-
 } // namespace
 
 CDlgPrintSize::CDlgPrintSize(const PrintSize::SSetup& setup, int radioChoice, QWidget* parent)
@@ -179,7 +173,7 @@ void CDlgPrintSize::ShowTexts()
     m_pageWidth->setText(texts.pageWidth);
     m_pageHeight->setText(texts.pageHeight);
     for (QLabel* unit : m_unitLabels) unit->setText(texts.unitLabel);
-    for (size_t field = 0; field < m_edits.size(); ++field) ShowText(m_edits[field], texts.fields[field]);
+    for (size_t field = 0; field < m_edits.size(); ++field) ShowControlText(m_edits[field], texts.fields[field]);
 }
 
 void CDlgPrintSize::ReadEdits()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -204,12 +205,11 @@ void CDlgQuickTime::BuildLayout()
     layout->addWidget(CreateOkCancelButtons(this));
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) { OnQualitySlider(position); });
-    connect(m_qualityEdit, &QLineEdit::textChanged, this, [this] {
-        if (m_showingQuality) return;
-        CheckIntText(m_qualityEdit->text(), INT_MIN, INT_MAX, &m_quality);
-        m_showingQuality = true;
+    // Only typing moves the slider: texts written from code do not come back here.
+    connect(m_qualityEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_quality = LeadingInt(text);
+        const QSignalBlocker quiet(m_slider);
         m_slider->setValue(m_quality);
-        m_showingQuality = false;
     });
     connect(m_panEdit, &QLineEdit::textChanged, this, [this] {
         // The initial view angle's limit follows the pan angle as typed.
@@ -232,10 +232,11 @@ bool CDlgQuickTime::eventFilter(QObject* watched, QEvent* event)
 
 void CDlgQuickTime::ShowMembers()
 {
-    m_showingQuality = true;
     m_qualityEdit->setText(QString::number(m_quality));
-    if (m_slider->value() != m_quality) m_slider->setValue(m_quality);
-    m_showingQuality = false;
+    {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(m_quality);
+    }
     m_initialEdit->setText(Degrees(m_initialAngle));
     m_panEdit->setText(Degrees(m_panAngle));
     m_viewWidthEdit->setText(QString::number(m_viewWidth));
@@ -263,11 +264,8 @@ void CDlgQuickTime::ReadChoices()
 
 void CDlgQuickTime::OnQualitySlider(int position)
 {
-    if (m_showingQuality) return;
     m_quality = position;
-    m_showingQuality = true;
     m_qualityEdit->setText(QString::number(m_quality));
-    m_showingQuality = false;
 }
 
 void CDlgQuickTime::OnPanAngleLeft()

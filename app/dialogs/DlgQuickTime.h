@@ -101,7 +101,6 @@ private:
     int m_codec = 0;
     int m_verticalMode = 0;
     bool m_openWhenDone = false;
-    bool m_showingQuality = false;
 
     QSlider* m_slider = nullptr;
     QLineEdit* m_qualityEdit = nullptr;

@@ -1,5 +1,6 @@
 #include "app/dialogs/FilmFormat.h"
 
+#include "app/widgets/DegreesText.h"
 #include "app/widgets/FieldChecks.h"
 #include "engine/project/lens/Lens.h"
 
@@ -13,11 +14,6 @@ namespace {
 constexpr int32_t kUprightFilmType = 4;
 // The type the list shows second.
 constexpr int32_t kSecondListedFilmType = 9;
-
-QString Millimetres(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 } // namespace
 
@@ -45,8 +41,8 @@ SSizeTexts SizeTexts(int32_t filmType)
     if (filmType == kCustomFilmType) return {};
     const double shortSide = Vantor::CLens::GetFilmSize(filmType, false);
     const double longSide = Vantor::CLens::GetFilmSize(filmType, true);
-    if (filmType == kUprightFilmType) return {Millimetres(shortSide), Millimetres(longSide)};
-    return {Millimetres(longSide), Millimetres(shortSide)};
+    if (filmType == kUprightFilmType) return {FormatTwoDecimals(shortSide), FormatTwoDecimals(longSide)};
+    return {FormatTwoDecimals(longSide), FormatTwoDecimals(shortSide)};
 }
 
 double LongSide(const QString& width, const QString& height)
@@ -66,6 +62,11 @@ Vantor::CLens LensOfKind(bool fisheye)
 }
 
 } // namespace
+
+double CFilmFormat::MaxFieldOfView(bool fisheye)
+{
+    return LensOfKind(fisheye).GetMaxFieldOfView();
+}
 
 bool CFilmFormat::HasFilmSize() const
 {

@@ -37,8 +37,8 @@ double LongSide(const QString& width, const QString& height);
 
 class CFilmFormat {
 public:
-    // The field of view the lens kind allows at most: 180 degrees for a fisheye, else 120.
-    static double MaxFieldOfView(bool fisheye) { return fisheye ? 180.0 : 120.0; }
+    // The field of view (degrees) the lens kind allows at most.
+    static double MaxFieldOfView(bool fisheye);
     // Limits of a focal length (mm) are this far outside the exact values.
     static constexpr double kTolerance = 0.01;
 

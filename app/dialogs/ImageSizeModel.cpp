@@ -1,5 +1,6 @@
 #include "app/dialogs/ImageSizeModel.h"
 
+#include "app/services/DlgOptOutMessage.h"
 #include "engine/foundation/Messages.h"
 
 #include <climits>
@@ -7,17 +8,6 @@
 #include <string>
 
 namespace ImageSize {
-
-namespace {
-
-QString MessageString(int32_t id)
-{
-    std::string text;
-    Vantor::LoadMessage(text, id);
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 int BytesPerPixel(int32_t pixelKind)
 {
@@ -54,9 +44,9 @@ QString SizeText(double bytes)
     constexpr double kMebibyte = 1048576.0;
     constexpr double kGibibyte = 1073741824.0;
     // asprintf is not locale-aware: always a decimal point.
-    if (bytes < kMebibyte) return QString::asprintf("%.1f ", bytes / 1024) + MessageString(kMessageKilobytes);
-    if (bytes < kGibibyte) return QString::asprintf("%.1f ", bytes / kMebibyte) + MessageString(kMessageMegabytes);
-    return QString::asprintf("%.1f ", bytes / kGibibyte) + MessageString(kMessageGigabytes);
+    if (bytes < kMebibyte) return QString::asprintf("%.1f ", bytes / 1024) + LoadResourceString(kMessageKilobytes);
+    if (bytes < kGibibyte) return QString::asprintf("%.1f ", bytes / kMebibyte) + LoadResourceString(kMessageMegabytes);
+    return QString::asprintf("%.1f ", bytes / kGibibyte) + LoadResourceString(kMessageGigabytes);
 }
 
 CModel::CModel(int width, int height, int32_t pixelKind) : m_bytesPerPixel(BytesPerPixel(pixelKind))

@@ -1,24 +1,16 @@
 #include "app/dialogs/PrintSizeModel.h"
 
 #include "app/dialogs/ImageSizeModel.h"
+#include "app/services/DlgOptOutMessage.h"
 #include "app/widgets/FieldChecks.h"
-#include "engine/foundation/Messages.h"
 
 #include <algorithm>
-#include <string>
 
 namespace PrintSize {
 
 namespace {
 
 using ImageSize::RoundHalfUp;
-
-QString MessageString(int32_t id)
-{
-    std::string text;
-    Vantor::LoadMessage(text, id);
-    return QString::fromStdString(text);
-}
 
 QString IntText(double value)
 {
@@ -31,13 +23,13 @@ QString TwoDecimals(double value)
     return QString::asprintf("%.2f", value);
 }
 
-QString PageText(double inches, double dots, int unit)
+// A length shown in the unit: "%.2f" of the centimetres or inches, or "%i" of the dots (rounded).
+QString UnitText(double inches, double dots, int unit)
 {
     switch (unit) {
     case kCentimetres: return TwoDecimals(inches * kCentimetresPerInch);
     case kInches: return TwoDecimals(inches);
-    case kDots: return IntText(dots);
-    default: return QStringLiteral("invalid");
+    default: return IntText(dots);
     }
 }
 
@@ -50,11 +42,7 @@ int ClampUnit(int32_t stored)
 
 QString LengthText(double inches, double dotsPerInch, int unit)
 {
-    switch (unit) {
-    case kCentimetres: return TwoDecimals(inches * kCentimetresPerInch);
-    case kInches: return TwoDecimals(inches);
-    default: return IntText(inches * dotsPerInch);
-    }
+    return UnitText(inches, inches * dotsPerInch, unit);
 }
 
 CModel::CModel(const SSetup& setup, int unit) : m_setup(setup), m_scale(setup.scale), m_unit(ClampUnit(unit))
@@ -65,10 +53,8 @@ CModel::CModel(const SSetup& setup, int unit) : m_setup(setup), m_scale(setup.sc
     m_texts.printerDpiY = QString::number(setup.printerDpiY);
     ShowPageTexts();
     ShowUnitLabel();
-    ShowPrintedWidth();
-    ShowPrintedHeight();
-    ShowScale();
-    m_texts.limitingSide = MessageString(setup.fitToWidth ? kMessageWidthLimits : kMessageHeightLimits);
+    ShowFromScale();
+    m_texts.limitingSide = LoadResourceString(setup.fitToWidth ? kMessageWidthLimits : kMessageHeightLimits);
 }
 
 void CModel::ShowResolution()
@@ -80,7 +66,6 @@ void CModel::ShowResolution()
 
 void CModel::ShowPrintedWidth()
 {
-    ShowResolution();
     const double inches = ImageWidth() / m_resolution;
     m_previous[kPrintedWidth] = inches;
     m_texts.fields[kPrintedWidth] = LengthText(inches, m_setup.pageWidthDots / m_setup.pageWidthInches, m_unit);
@@ -88,16 +73,28 @@ void CModel::ShowPrintedWidth()
 
 void CModel::ShowPrintedHeight()
 {
-    ShowResolution();
     const double inches = ImageHeight() / m_resolution;
     m_previous[kPrintedHeight] = inches;
     m_texts.fields[kPrintedHeight] = LengthText(inches, m_setup.pageHeightDots / m_setup.pageHeightInches, m_unit);
 }
 
+void CModel::ShowPrintedSizes()
+{
+    ShowResolution();
+    ShowPrintedWidth();
+    ShowPrintedHeight();
+}
+
+void CModel::ShowFromScale()
+{
+    ShowPrintedSizes();
+    ShowScale();
+}
+
 void CModel::ShowPageTexts()
 {
-    m_texts.pageWidth = PageText(m_setup.pageWidthInches, m_setup.pageWidthDots, m_unit);
-    m_texts.pageHeight = PageText(m_setup.pageHeightInches, m_setup.pageHeightDots, m_unit);
+    m_texts.pageWidth = UnitText(m_setup.pageWidthInches, m_setup.pageWidthDots, m_unit);
+    m_texts.pageHeight = UnitText(m_setup.pageHeightInches, m_setup.pageHeightDots, m_unit);
 }
 
 void CModel::ShowScale()
@@ -107,7 +104,7 @@ void CModel::ShowScale()
 
 void CModel::ShowUnitLabel()
 {
-    m_texts.unitLabel = MessageString(m_unit == kCentimetres ? kMessageCentimetres
+    m_texts.unitLabel = LoadResourceString(m_unit == kCentimetres ? kMessageCentimetres
                                       : m_unit == kInches    ? kMessageInches
                                                              : kMessageDots);
 }
@@ -116,8 +113,7 @@ void CModel::SetUnit(int unit)
 {
     m_unit = ClampUnit(unit);
     ShowUnitLabel();
-    ShowPrintedWidth();
-    ShowPrintedHeight();
+    ShowPrintedSizes();
     ShowPageTexts();
 }
 
@@ -132,24 +128,23 @@ void CModel::TextEdited(EField field, const QString& text)
     switch (field) {
     case kPrintedHeight:
         m_scale = value * m_scale / previous;
+        ShowResolution();
         ShowPrintedWidth();
         ShowScale();
         break;
     case kPrintedWidth:
         m_scale = value * m_scale / previous;
+        ShowResolution();
         ShowPrintedHeight();
         ShowScale();
         break;
     case kScale:
         m_scale = value * m_scale / previous;
-        ShowPrintedWidth();
-        ShowPrintedHeight();
+        ShowPrintedSizes();
         break;
     case kResolution:
         m_scale = previous * m_scale / value;
-        ShowPrintedWidth();
-        ShowPrintedHeight();
-        ShowScale();
+        ShowFromScale();
         break;
     }
 }
@@ -161,24 +156,18 @@ ELeave CModel::Left(EField field)
         const double typed = LeadingDouble(m_texts.fields[kScale]);
         if (typed >= kMinimumScale && m_scale <= maximum) return ELeave::Kept;
         m_scale = typed < kMinimumScale ? kMinimumScale : maximum;
-        ShowScale();
-        ShowPrintedWidth();
-        ShowPrintedHeight();
+        ShowFromScale();
         return ELeave::Clamped;
     }
     const double minimum = field == kPrintedHeight ? kMinimumScaleFromHeight : kMinimumScale;
     if (m_scale < minimum || m_scale > maximum) {
         m_scale = m_scale < minimum ? minimum : maximum;
-        ShowScale();
-        ShowPrintedWidth();
-        ShowPrintedHeight();
+        ShowFromScale();
         return ELeave::Clamped;
     }
     if (LeadingDouble(m_texts.fields[field]) != 0) return ELeave::Kept;
     m_scale = 1;
-    ShowPrintedHeight();
-    ShowPrintedWidth();
-    ShowScale();
+    ShowFromScale();
     return ELeave::Reset;
 }
 

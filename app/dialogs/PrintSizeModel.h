@@ -87,8 +87,12 @@ private:
     double ImageWidth() const { return double(m_setup.right) - m_setup.left; }
     double ImageHeight() const { return double(m_setup.bottom) - m_setup.top; }
     void ShowResolution();
+    // The printed width or height at the resolution last shown.
     void ShowPrintedWidth();
     void ShowPrintedHeight();
+    // The resolution, then both printed sizes at it; ShowFromScale shows the scale too.
+    void ShowPrintedSizes();
+    void ShowFromScale();
     void ShowPageTexts();
     void ShowScale();
     void ShowUnitLabel();

@@ -65,6 +65,11 @@ void SetControlText(QWidget* control, const QString& text)
     else if (auto* rich = qobject_cast<QTextEdit*>(control)) rich->setPlainText(text);
 }
 
+void ShowControlText(QWidget* control, const QString& text)
+{
+    if (GetControlText(control) != text) SetControlText(control, text);
+}
+
 void SelectAllText(QWidget* control)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();

@@ -37,5 +37,7 @@ QWidget* ControlContaining(const QWidget* root, QWidget* widget);
 // caption, a group box's title, a spin box's text); empty for other widgets.
 QString GetControlText(const QWidget* control);
 void SetControlText(QWidget* control, const QString& text);
+// SetControlText only when the text differs, so an edit keeps its caret where the user types.
+void ShowControlText(QWidget* control, const QString& text);
 // Selects the whole text of an edit, editable combo box or spin box; nothing for other controls.
 void SelectAllText(QWidget* control);

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+QString FormatTwoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+double StepToWhole(double value, int step)
+{
+    return std::floor(value + step + 0.5);
+}
+
 QString FormatDegrees(double degrees)
 {
-    return QString::number(degrees, 'f', 2);
+    return FormatTwoDecimals(degrees);
 }
 
 double StepDegrees(double degrees, int step, double limit)
 {
-    return std::clamp(std::floor(degrees + step + 0.5), -limit, limit);
+    return std::clamp(StepToWhole(degrees, step), -limit, limit);
 }
