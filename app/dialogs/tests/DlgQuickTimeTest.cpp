@@ -323,7 +323,9 @@ TEST_F(DlgQuickTimeTest, TheParameterCheckWarnsAboutAPictureWithoutPlacementFirs
         EXPECT_EQ(EditQuickTimeSaveParameters(arguments), c.result);
         ASSERT_EQ(ui.records.size(), c.records.size());
         for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(ui.records[i].dialog, c.records[i]);
-        if (!c.records.front()) EXPECT_EQ(ui.records.front().box.text, Message(kMessageMovieWithoutPlacement));
+        if (!c.records.front()) {
+            EXPECT_EQ(ui.records.front().box.text, Message(kMessageMovieWithoutPlacement));
+        }
         EXPECT_EQ(Stored().quality, c.result ? 2 : 4);
         ui.dialogAnswers.clear();
     }
