@@ -65,9 +65,7 @@ SMemoryFigures CollectMemoryFigures(const Vantor::CApplicationConfiguration& con
     SMemoryFigures f;
     f.physicalMB = Platform::GetTotalPhysicalMemoryMB();
     f.usableMB = std::min<uint64_t>(f.physicalMB, Platform::GetTotalVirtualMemoryMB());
-    Platform::CAddressSpaceStatistics statistics;
-    statistics.AddAllRegions();
-    f.committedMB = statistics.StateTotal(Platform::CAddressSpaceStatistics::Committed) >> 20;
+    f.committedMB = Platform::GetCommittedAddressSpaceMB();
     f.pageFileMB = (Platform::GetMemoryStatus().totalPageFile >> 20) + f.committedMB;
     f.freePageFileMB = uint64_t(Platform::GetAvailablePageFileMB()) + f.committedMB;
     f.minimumBufferMB = configuration.GetMinimumImageBufferMB();

@@ -28,9 +28,7 @@ SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::C
     std::vector<Vantor::CScratchDisk> candidates;
     Vantor::ListScratchDiskCandidates(candidates);
     for (const Vantor::CScratchDisk& disk : candidates) f.freeScratchMB += Platform::GetFreeDiskSpaceMB(disk.folderPath);
-    Platform::CAddressSpaceStatistics statistics;
-    statistics.AddAllRegions();
-    f.committedAddressMB = statistics.StateTotal(Platform::CAddressSpaceStatistics::Committed) >> 20;
+    f.committedAddressMB = Platform::GetCommittedAddressSpaceMB();
     f.availablePageFileMB = Platform::GetAvailablePageFileMB();
     f.totalPhysicalMB = Platform::GetTotalPhysicalMemoryMB();
     f.totalVirtualMB = Platform::GetTotalVirtualMemoryMB();

@@ -208,4 +208,11 @@ uint64_t CAddressSpaceStatistics::TypeTotal(EType t) const
     return sum;
 }
 
+uint64_t GetCommittedAddressSpaceMB()
+{
+    CAddressSpaceStatistics statistics;
+    statistics.AddAllRegions();
+    return statistics.StateTotal(CAddressSpaceStatistics::Committed) >> 20;
+}
+
 } // namespace Platform

@@ -69,4 +69,7 @@ private:
 // peak so far, and returns the peak. Safe from any thread.
 CAddressSpaceStatistics GetAddressSpaceStatistics();
 
+// The process's committed address space now, in MB (whole MB, rounded down).
+uint64_t GetCommittedAddressSpaceMB();
+
 } // namespace Platform
