@@ -5,9 +5,11 @@
 // Each case runs in a child process of its own, so its figures are its own: wall time (the
 // benchmark's time), CPU seconds, peak resident MB, and for ours the seconds of the load alone and
 // the tile reads of the loaded picture per tile of it, during the load and in all (1 when every
-// source tile is read back once), and its tile writes to the scratch files likewise. Figures and
-// their history: bench/tilestore-notes.md. The input file is made once and kept in the temporary
-// folder (quilvant-bench-24000x16000.tif, 1.5 GB); set TMPDIR to put it elsewhere. Run: bench_tilestore_vips --benchmark_filter=...
+// source tile is read back once), and its tile writes to the scratch files likewise. The scratch
+// files go through the page cache when the machine has memory to spare (OursLoadSavePastCache:
+// as when it has none). Figures and their history: bench/tilestore-notes.md. The input file is
+// made once and kept in the temporary folder (quilvant-bench-24000x16000.tif, 1.5 GB); set TMPDIR
+// to put it elsewhere. Run: bench_tilestore_vips --benchmark_filter=...
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/tiff/TiffLibrary.h"
@@ -15,6 +17,7 @@
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/ScratchBuffering.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -99,9 +102,10 @@ struct SOurFigures {
 };
 
 // In the child: 0 on success, the figures in *figures.
-int RunOurs(EOperation operation, SOurFigures* figures)
+int RunOurs(EOperation operation, bool pastCache, SOurFigures* figures)
 {
     SetScratchDisks({});
+    if (pastCache) SetScratchMemoryFigures(SScratchMemoryFigures{}); // no memory to spare
     auto manager = MakeCounted<CTileMemoryManager>(kBudgetSlots);
     CError errors;
     const auto start = std::chrono::steady_clock::now();
@@ -144,7 +148,7 @@ struct SChildResult {
     SOurFigures ours;
 };
 
-SChildResult RunInChild(bool vips, EOperation operation)
+SChildResult RunInChild(bool vips, EOperation operation, bool pastCache)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
@@ -153,7 +157,7 @@ SChildResult RunInChild(bool vips, EOperation operation)
     if (pid == 0) {
         close(pipeEnds[0]);
         SOurFigures figures;
-        const int code = vips ? RunVips(operation) : RunOurs(operation, &figures);
+        const int code = vips ? RunVips(operation) : RunOurs(operation, pastCache, &figures);
         if (write(pipeEnds[1], &figures, sizeof figures) != sizeof figures) _exit(6);
         _exit(code);
     }
@@ -177,7 +181,7 @@ SChildResult RunInChild(bool vips, EOperation operation)
     return result;
 }
 
-void Run(benchmark::State& state, bool vips, EOperation operation)
+void Run(benchmark::State& state, bool vips, EOperation operation, bool pastCache = false)
 {
     if (!std::filesystem::exists(InputFile())) { // made in a child, so that it adds nowhere to a peak
         const pid_t pid = fork();
@@ -194,7 +198,7 @@ void Run(benchmark::State& state, bool vips, EOperation operation)
     }
     SChildResult last;
     for (auto _ : state) {
-        last = RunInChild(vips, operation);
+        last = RunInChild(vips, operation, pastCache);
         if (!last.ok) {
             state.SkipWithError("the run failed");
             return;
@@ -214,6 +218,8 @@ void Run(benchmark::State& state, bool vips, EOperation operation)
 
 void OursLoadSave(benchmark::State& state) { Run(state, false, EOperation::Copy); }
 void VipsLoadSave(benchmark::State& state) { Run(state, true, EOperation::Copy); }
+// Scratch files past the page cache, as when memory is short.
+void OursLoadSavePastCache(benchmark::State& state) { Run(state, false, EOperation::Copy, true); }
 void OursRotate90(benchmark::State& state) { Run(state, false, EOperation::Rotate); }
 void VipsRotate90(benchmark::State& state) { Run(state, true, EOperation::Rotate); }
 void OursResize07(benchmark::State& state) { Run(state, false, EOperation::Resize); }
@@ -222,6 +228,7 @@ void VipsResize07(benchmark::State& state) { Run(state, true, EOperation::Resize
 #define QUILVANT_CASE(name) BENCHMARK(name)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)
 QUILVANT_CASE(OursLoadSave);
 QUILVANT_CASE(VipsLoadSave);
+QUILVANT_CASE(OursLoadSavePastCache);
 QUILVANT_CASE(OursRotate90);
 QUILVANT_CASE(VipsRotate90);
 QUILVANT_CASE(OursResize07);

@@ -89,8 +89,9 @@ bool CBitmapTileStore::AllocateFiles(CError& errors)
     const uint32_t count = GetFileCount(m_tileCount, m_tilesPerFile);
     {
         CTileMemoryManager::CGuard guard(*m_manager); // the saving thread reads the list
+        if (m_files.empty()) m_bufferedShare = CBufferedScratchShare::Take(uint64_t(m_tileCount) * m_tileBytes);
         while (m_files.size() < count)
-            m_files.push_back(std::make_unique<CTemporaryFile>(0, EFileBuffering::Unbuffered));
+            m_files.push_back(std::make_unique<CTemporaryFile>(0, m_bufferedShare.GetBuffering()));
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t length = uint64_t(GetTilesInFile(m_tileCount, m_tilesPerFile, i)) * m_tileBytes;
@@ -346,6 +347,12 @@ uint32_t CBitmapTileStore::GetWriteFailures()
 {
     CTileMemoryManager::CGuard guard(*m_manager);
     return m_writeFailures;
+}
+
+bool CBitmapTileStore::IsScratchBuffered()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return !m_files.empty() && m_bufferedShare.IsHeld();
 }
 
 CIOStatus CBitmapTileStore::GetLastWriteFailure()

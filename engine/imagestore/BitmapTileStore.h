@@ -12,13 +12,14 @@
 // the tile bytes; each file holds at most 1 GiB. File slots (32-bit) are handed out in the order in
 // which tiles are first written, and a tile keeps its place for the life of the store. The files
 // get their full length when they are allocated, so a full disk is reported then, and are deleted
-// with the store. They are unbuffered where the file system allows: a tile passes once through
-// memory, not again through the page cache.
+// with the store. They go through the page cache while the process's scratch data fit in a share
+// of memory, and past it beyond that where the file system allows (ScratchBuffering.h).
 #pragma once
 
 #include "engine/foundation/files/AsynchronousIO.h"
 #include "engine/foundation/files/TemporaryFile.h"
 #include "engine/imagestore/PixelKind.h"
+#include "engine/imagestore/ScratchBuffering.h"
 #include "engine/imagestore/TileLockReference.h"
 #include "engine/imagestore/TileMemoryManager.h"
 #include "engine/imagestore/TileSlots.h"
@@ -108,6 +109,8 @@ public:
     uint32_t GetHeldCount();
     bool IsWritten(int32_t index);
     uint32_t GetWriteFailures();
+    // Whether the scratch files go through the page cache (false before they are made).
+    bool IsScratchBuffered();
     CIOStatus GetLastWriteFailure();
     // The number of tiles read back from the scratch files so far.
     uint64_t GetTileReads() const { return m_tileReads.load(std::memory_order_relaxed); }
@@ -155,6 +158,7 @@ private:
     std::vector<uint8_t> m_written;      // a bit per tile: a write to its file slot has been started
     std::vector<uint32_t> m_fileSlots;   // per tile: 0 none yet, else its file slot + 1
     uint32_t m_fileSlotCounter = 0;
+    CBufferedScratchShare m_bufferedShare; // held while the files go through the page cache
     std::vector<std::unique_ptr<CTemporaryFile>> m_files;
     uint32_t m_writeFailures = 0;
     CIOStatus m_lastWriteFailure;

@@ -1,6 +1,7 @@
 #include "BitmapTesting.h"
 
 #include "engine/imagestore/ImageStoreSettings.h"
+#include "engine/imagestore/ScratchBuffering.h"
 #include "engine/imagestore/TileManagerExceptions.h"
 #include "platform/fileio/FileFaults.h"
 
@@ -50,6 +51,15 @@ public:
 private:
     SBitmapSizeLimits m_limits;
     CSmartPtr<CTileMemoryManager> m_manager;
+};
+
+// Memory figures for the scratch files' buffering during a test.
+class CScratchFiguresScope {
+public:
+    explicit CScratchFiguresScope(SScratchMemoryFigures figures) { SetScratchMemoryFigures(figures); }
+    ~CScratchFiguresScope() { SetScratchMemoryFigures(std::nullopt); }
+    CScratchFiguresScope(const CScratchFiguresScope&) = delete;
+    CScratchFiguresScope& operator=(const CScratchFiguresScope&) = delete;
 };
 
 class MultiResolutionBitmap : public CBitmapTest {};
@@ -191,15 +201,20 @@ TEST_F(MultiResolutionBitmap, TilesLockedToOverwriteAreNotFilledFirstButKeepWhat
 TEST_F(MultiResolutionBitmap, EveryKindReadsBackBitExactBeyondTheBudget)
 {
     MakeManager(4);
-    for (PixelKind kind : kStoredKinds) {
-        const CIntPoint size = OddSize(kind);
-        auto bitmap = Make(size.x, size.y, kind);
-        ASSERT_TRUE(bitmap);
-        ASSERT_EQ(bitmap->GetLevel(0).GetTileCount(), 6);
-        FillLevel0(*bitmap, 1);
-        EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0) << kind;
-        EXPECT_EQ(bitmap->GetTileStore().GetWriteFailures(), 0u);
-        EXPECT_LE(bitmap->GetTileStore().GetHeldCount(), 4u);
+    // Memory to spare (scratch files through the page cache) and none (past it).
+    for (const uint64_t memory : {uint64_t(1) << 40, uint64_t(0)}) {
+        CScratchFiguresScope figures({memory, memory});
+        for (PixelKind kind : kStoredKinds) {
+            const CIntPoint size = OddSize(kind);
+            auto bitmap = Make(size.x, size.y, kind);
+            ASSERT_TRUE(bitmap);
+            ASSERT_EQ(bitmap->GetLevel(0).GetTileCount(), 6);
+            FillLevel0(*bitmap, 1);
+            EXPECT_EQ(bitmap->GetTileStore().IsScratchBuffered(), memory != 0) << kind;
+            EXPECT_EQ(CountWrongPixels(*bitmap, 1), 0) << kind << ' ' << memory;
+            EXPECT_EQ(bitmap->GetTileStore().GetWriteFailures(), 0u);
+            EXPECT_LE(bitmap->GetTileStore().GetHeldCount(), 4u);
+        }
     }
 }
 
