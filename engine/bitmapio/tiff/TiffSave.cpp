@@ -210,9 +210,9 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
         const uint32_t rows = std::min(kRowsPerStrip, height - written);
         for (uint32_t k = 0; k < rows; ++k) {
             const std::span<uint8_t> line(buffer.data() + size_t(k) * size_t(stride), size_t(stride));
-            const int32_t row = origin.y + int32_t(height - 1 - written);
-            if (!transfer.WriteLines(format, line, row, origin.x, origin.x + size.x)) return false;
-            readAhead.RowWritten(row);
+            const int32_t row = int32_t(height - 1 - written); // in the area
+            if (!transfer.WriteLines(format, line, row, 0, size.x)) return false;
+            readAhead.RowWritten(origin.y + row);
             ++written;
             if (progress && !progress->SetProgress(double(written) / height)) {
                 cancelled = true;

@@ -4,6 +4,7 @@
 #include "engine/bitmapio/TagMap.h"
 #include "engine/foundation/ProgressInterfaces.h"
 
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -139,6 +140,33 @@ TEST_F(TiffSave, WritesEveryLayoutAndCompressionAndReadsItBack)
                         }
                     EXPECT_EQ(wrong, 0);
                 }
+}
+
+// An area away from the bitmap's corner is saved as it lies.
+TEST_F(TiffSave, SavesAnAreaAwayFromTheOrigin)
+{
+    MakeManager(24);
+    auto source = Make(1100, 700, kPixelRGBA8);
+    FillPattern(*source, false);
+    const CIntPoint origin(300, 150), size(700, 500);
+    const std::string path = (folder / "area.tif").string();
+    CError errors;
+    auto view = source->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    ASSERT_TRUE(GetTiffLibrary()->Save(*view, errors, origin, size, nullptr,
+                                       TiffArguments(path, false, false, false, "none"), nullptr))
+        << errors.GetErrorText();
+    auto loaded = Load(path, errors);
+    ASSERT_TRUE(loaded) << errors.GetErrorText();
+    ASSERT_EQ(loaded->GetWidth(), size.x);
+    ASSERT_EQ(loaded->GetHeight(), size.y);
+    auto from = source->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    auto to = loaded->CreateView(0, CMultiResolutionBitmap::kCacheOneTileRow, 0);
+    int wrong = 0;
+    for (int32_t y = 0; y < size.y; ++y)
+        for (int32_t x = 0; x < size.x; ++x)
+            wrong += std::memcmp(from->GetPixelAddressFast(CIntPoint(origin.x + x, origin.y + y)),
+                                 to->GetPixelAddressFast(CIntPoint(x, y)), 4) != 0;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(TiffSave, AcceptsOnlyTheLayoutsItWrites)
