@@ -94,6 +94,7 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
     result.SetQuadrilateral(CQuadrilateral::FromRect(bounds));
     result.SetScale(s);
     result.SetBitmap(bitmap.Get());
+    bitmap.Reset(); // held by the placed result alone, it can grow in place
 
     if (GetAdjustColors()) {
         ComputeColorCorrections(context);
@@ -136,7 +137,22 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
             entry->ReleaseThumbnails();
         }
     WriteOut(context.GetThumbnailComposite().GetBitmap());
-    return rendered;
+    return rendered && DropResultSlack(context);
+}
+
+bool CProjectPanoramaStitching::DropResultSlack(CContext& context)
+{
+    CPlacedBitmap& result = context.GetPlacedResult();
+    CMultiResolutionBitmap* grown = result.GetBitmap();
+    if (!grown || !grown->HasSlack()) return true;
+    // The result leaves the rendering: a copy without the slack its growth kept, in the same state.
+    const int32_t direction = grown->GetLastDirection();
+    CSmartPtr<CMultiResolutionBitmap> tight =
+        grown->CropOrExtend(0, 0, 0, 0, grown->GetFlags(), context.GetErrors(), nullptr);
+    if (!tight) return false;
+    tight->SetLastDirection(direction);
+    result.SetBitmap(tight.Get());
+    return true;
 }
 
 CDoubleRect CProjectPanoramaStitching::ComputeOutputBounds(CContext& context)
