@@ -1,6 +1,7 @@
 // Enlarging a composite that keeps growing: in place, within the grid of tiles of a bitmap with
 // slack, or by a copy onto a grid with slack around the pixels.
 #include "engine/foundation/Error.h"
+#include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/TileHelpers.h"
 #include "engine/imagestore/WholeBitmapPass.h"
 
@@ -22,6 +23,29 @@ int32_t SlackTiles(int32_t size, int32_t tile)
 }
 
 } // namespace
+
+CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::CreateWithSlack(CIntPoint size, PixelKind kind,
+                                                                          CTileMemoryManager* manager, CError& errors)
+{
+    if (!CheckSizeLimits(size, errors)) return nullptr;
+    CSmartPtr<CTileMemoryManager> defaultManager;
+    if (!manager) manager = defaultManager = GetDefaultTileMemoryManager();
+    const CIntPoint tile = GetDefaultTileSize(kind);
+    if (!manager || tile.x <= 0) {
+        AddUnexpectedErrorIfNone(errors, "CreateWithSlack");
+        return nullptr;
+    }
+    // The pixels end where the cells of their last tiles do: the spare part of those lies before them.
+    const int32_t across = std::max(1, (size.x + tile.x - 1) / tile.x);
+    const int32_t down = std::max(1, (size.y + tile.y - 1) / tile.y);
+    const int32_t slackX = SlackTiles(size.x, tile.x), slackY = SlackTiles(size.y, tile.y);
+    const CIntPoint grid(across + 2 * slackX, down + 2 * slackY);
+    const CIntPoint position((slackX + across) * tile.x - size.x, (slackY + down) * tile.y - size.y);
+    auto bitmap = MakeCounted<CMultiResolutionBitmap>(size, kind, kLevel0Only, manager, grid, position);
+    if (!bitmap->AllocateScratchFiles(errors)) return nullptr;
+    bitmap->FillVoid();
+    return bitmap;
+}
 
 CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Enlarge(int32_t bottom, int32_t top, int32_t left,
                                                                   int32_t right, CError& errors)
@@ -50,15 +74,8 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Enlarge(int32_t bottom
         return CSmartPtr<CMultiResolutionBitmap>(this);
     }
 
-    // The pixels end where the cells of their last tiles do: the spare part lies before them.
-    const CIntPoint tile = GetDefaultTileSize(m_kind);
-    const int32_t across = (size.x + tile.x - 1) / tile.x, down = (size.y + tile.y - 1) / tile.y;
-    const int32_t slackX = SlackTiles(size.x, tile.x), slackY = SlackTiles(size.y, tile.y);
-    const CIntPoint grid(across + 2 * slackX, down + 2 * slackY);
-    const CIntPoint position((slackX + across) * tile.x - size.x, (slackY + down) * tile.y - size.y);
-    auto result = MakeCounted<CMultiResolutionBitmap>(size, m_kind, m_flags, m_store->GetManager(), grid, position);
-    if (!result->AllocateScratchFiles(errors)) return nullptr;
-    result->FillVoid();
+    auto result = CreateWithSlack(size, m_kind, m_store->GetManager(), errors);
+    if (!result) return nullptr;
     BitmapInternal::CopyWithMargins(*this, *result, CIntPoint(left, top), direction, false, nullptr);
     SetLastDirection(direction);
     result->SetLastDirection(direction);

@@ -64,6 +64,11 @@ public:
     static CSmartPtr<CMultiResolutionBitmap> Create(CIntPoint size, PixelKind kind, int32_t flags,
                                                     CTileMemoryManager* manager, CError& errors);
 
+    // As Create with flags kLevel0Only, for a composite expected to grow: with the slack that
+    // Enlarge gives a copy, so that margins within it are added in place.
+    static CSmartPtr<CMultiResolutionBitmap> CreateWithSlack(CIntPoint size, PixelKind kind,
+                                                             CTileMemoryManager* manager, CError& errors);
+
     // Builds the fields without touching scratch files; use Create.
     CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager);
     // The same with slack (level 0 only, tiles of the default size): a grid of gridTiles tiles
@@ -209,11 +214,6 @@ public:
 private:
     // 10212 or 10213 in the report when the size is past the limits.
     static bool CheckSizeLimits(CIntPoint size, CError& errors);
-    // Level 0 only, in a grid of tiles of the default size: pixel 0 lies at position (the grid's
-    // pixels) and the grid is tiles across and down.
-    static CSmartPtr<CMultiResolutionBitmap> CreateWithSlack(CIntPoint size, PixelKind kind, int32_t flags,
-                                                             CIntPoint tiles, CIntPoint position,
-                                                             CTileMemoryManager* manager, CError& errors);
     // Level 0 as the window of the grid that holds the bitmap's pixels.
     void PlaceInGrid();
     // Grows within the grid; false when it has no room.

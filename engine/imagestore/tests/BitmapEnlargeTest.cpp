@@ -110,6 +110,38 @@ TEST_F(BitmapEnlargeTest, ABitmapHeldElsewhereOrKeepingAPyramidIsCopied)
     EXPECT_TRUE(enlarged->IsEqual(*expected));
 }
 
+TEST_F(BitmapEnlargeTest, ABitmapMadeWithSlackGrowsInPlaceFromTheStart)
+{
+    CError errors;
+    auto bitmap = CMultiResolutionBitmap::CreateWithSlack(CIntPoint(1000, 300), kPixelRGBA8, manager, errors);
+    ASSERT_TRUE(bitmap && bitmap->HasSlack());
+    EXPECT_FALSE(bitmap->KeepsPyramid());
+    EXPECT_EQ(bitmap->GetLevel(0).GetTileCount(), 2); // no more tiles than without slack
+    EXPECT_TRUE(LevelIsVoid(*bitmap, 0));
+    FillLevel0(*bitmap, 4);
+    CMultiResolutionBitmap* before = bitmap.Get();
+    bitmap = bitmap->Enlarge(0, 212, 0, 0, errors); // the spare rows of the tile row
+    ASSERT_EQ(bitmap.Get(), before);
+    EXPECT_EQ(bitmap->GetLevel(0).GetTileCount(), 2);
+    bitmap = bitmap->Enlarge(0, 1, 0, 0, errors); // a new tile row
+    ASSERT_EQ(bitmap.Get(), before);
+    EXPECT_EQ(bitmap->GetLevel(0).GetTileCount(), 4);
+    auto view = bitmap->CreateView(0, 4, 0);
+    int64_t wrong = 0;
+    uint8_t expected[4];
+    for (int32_t y = 0; y < 513; ++y)
+        for (int32_t x = 0; x < 1000; ++x) {
+            const uint8_t* pixel = view->GetPixelAddressFast(CIntPoint(x, y));
+            if (y < 213) {
+                wrong += !IsVoidPixel(pixel, kPixelRGBA8);
+                continue;
+            }
+            MakePixel(kPixelRGBA8, x, y - 213, 4, expected);
+            wrong += std::memcmp(pixel, expected, 4) != 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(BitmapEnlargeTest, MarginsBelowZeroAndPyramidsOfABitmapWithSlackAreRefused)
 {
     auto bitmap = Make(300, 200, kPixelGrey8, CMultiResolutionBitmap::kLevel0Only);
