@@ -87,12 +87,11 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
     const CIntPoint size(int32_t(std::floor((bounds.right - bounds.left) * s + 0.5)),
                          int32_t(std::floor((bounds.bottom - bounds.top) * s + 0.5)));
     // After the automatic search the refining searches move the images and the result grows.
+    const PixelKind kind = context.GetWorkingPixelKind();
     CSmartPtr<CMultiResolutionBitmap> bitmap =
-        mode == 1 ? CMultiResolutionBitmap::CreateWithSlack(size, context.GetWorkingPixelKind(), context.GetTileMemory(),
-                                                            context.GetErrors())
-                  : CMultiResolutionBitmap::Create(size, context.GetWorkingPixelKind(),
-                                                   CMultiResolutionBitmap::kLevel0Only, context.GetTileMemory(),
-                                                   context.GetErrors());
+        mode == 1 ? CMultiResolutionBitmap::CreateWithSlack(size, kind, context.GetTileMemory(), context.GetErrors())
+                  : CMultiResolutionBitmap::Create(size, kind, CMultiResolutionBitmap::kLevel0Only,
+                                                   context.GetTileMemory(), context.GetErrors());
     if (!bitmap) return false;
     CPlacedBitmap& result = context.GetPlacedResult();
     result.SetQuadrilateral(CQuadrilateral::FromRect(bounds));
