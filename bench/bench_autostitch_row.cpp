@@ -15,7 +15,9 @@
 // The system time added is the writing of sources and warped images to the scratch files (once
 // each). Before, on a quieter machine (load 3.5): 20 views 6.95 s wall, 20.3 s CPU; 32 views 9.4 s
 // wall, 29.8 s CPU. What is left of the growth with the number of views is the result itself
-// (and its copy while the refining searches enlarge it) and the colour-measurement images.
+// and the colour-measurement images. The result grows in place while the refining searches
+// enlarge it (peak 369 -> 257 MiB for 20 views, 553 -> 384 MiB for 32, load 2): see
+// tilestore-notes.md.
 #include "bench/SourceRoot.h"
 #include "platform/rasterfiles/RasterFile.h"
 #include "testing/SamplesFolder.h"

@@ -39,8 +39,14 @@ std::string CMultiResolutionBitmapView::GetFingerprint()
         const CTileNode* node = LockTileAt(topLeft, true);
         if (!node) continue;
         const size_t rowBytes = size_t(node->width) * size_t(m_bytesPerPixel);
+        // Byte k of a row goes to accumulator byte k mod 8, counted from the row's first pixel.
+        const size_t phase = size_t(node->left) * size_t(m_bytesPerPixel) % 8;
+        uint8_t part[8] = {};
         for (int32_t y = node->top; y < node->bottom; ++y)
-            XorIntoChecksum(accumulator, node->GetPixelAddressUnchecked(CIntPoint(node->left, y)), rowBytes);
+            XorIntoChecksum(phase ? part : accumulator, node->GetPixelAddressUnchecked(CIntPoint(node->left, y)),
+                            rowBytes);
+        if (phase)
+            for (size_t k = 0; k < 8; ++k) accumulator[(k + phase) % 8] ^= part[k];
     }
     m_bitmap->SetLastDirection(direction);
     for (uint8_t byte : accumulator) {

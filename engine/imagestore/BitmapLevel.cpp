@@ -8,15 +8,16 @@ int32_t CBitmapLevel::GetTileBounds(int32_t row, int32_t column, CIntPoint& topL
 {
     const int32_t index = GetTileIndex(row, column);
     if (index == kNoTile) return kNoTile;
-    topLeft = CIntPoint(column * tileWidth, row * tileHeight);
-    bottomRight = CIntPoint(std::min(topLeft.x + tileWidth, width), std::min(topLeft.y + tileHeight, height));
+    const int32_t x = column * tileWidth - originX, y = row * tileHeight - originY;
+    topLeft = CIntPoint(std::max(x, 0), std::max(y, 0));
+    bottomRight = CIntPoint(std::min(x + tileWidth, width), std::min(y + tileHeight, height));
     return index;
 }
 
 int32_t CBitmapLevel::GetTileBoundsAt(CIntPoint point, CIntPoint& topLeft, CIntPoint& bottomRight) const
 {
     if (point.x < 0 || point.y < 0) return kNoTile;
-    return GetTileBounds(point.y / tileHeight, point.x / tileWidth, topLeft, bottomRight);
+    return GetTileBounds((point.y + originY) / tileHeight, (point.x + originX) / tileWidth, topLeft, bottomRight);
 }
 
 int32_t CBitmapLevel::GetTileBoundsOf(int32_t index, CIntPoint& topLeft, CIntPoint& bottomRight) const

@@ -102,6 +102,11 @@ void CMultiResolutionBitmap::FoldPending(bool ascending, IProgressNotifier* prog
 bool CMultiResolutionBitmap::BuildPyramid(IProgressNotifier* progress, CError& errors)
 {
     if (m_built) return true;
+    if (HasSlack()) {
+        // Its level is a window of a grid: the owner makes a copy without slack first.
+        AddUnexpectedErrorIfNone(errors, "BuildPyramid");
+        return false;
+    }
     if (!KeepsPyramid() && GetTotalTileCount() > 1) {
         m_flags &= ~kLevel0Only;
         if (!AllocateScratchFiles(errors)) {

@@ -52,7 +52,8 @@ void CMultiResolutionBitmapView::SampleBicubic(double x, double y, float* output
     const int32_t width = m_level.width, height = m_level.height;
     if (fx > 255 && fy > 255 && ix < width - 2 && iy < height - 2) {
         const int32_t tw = m_level.tileWidth, th = m_level.tileHeight;
-        const int32_t cx = ix % tw, cy = iy % th;
+        const CIntPoint cell = m_level.GetPositionInTile(CIntPoint(ix, iy));
+        const int32_t cx = cell.x, cy = cell.y;
         if (cx >= 1 && cx <= tw - 3 && cy >= 1 && cy <= th - 3) {
             // The head node holds the centre: GetPixelAddressFast made it the most recent.
             const ptrdiff_t stride = ptrdiff_t(tw) * m_bytesPerPixel;

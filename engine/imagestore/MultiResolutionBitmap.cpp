@@ -3,24 +3,18 @@
 #include "engine/foundation/Error.h"
 #include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/TileHelpers.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vantor {
 
 CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Create(CIntPoint size, PixelKind kind, int32_t flags,
                                                                  CTileMemoryManager* manager, CError& errors)
 {
-    const SBitmapSizeLimits limits = GetBitmapSizeLimits();
-    if (size.x >= 0 && size.y >= 0 && uint64_t(size.x) * uint64_t(size.y) > limits.maximumPixelCount) {
-        errors.AddErrorFormatted(kMessageBitmapTooManyPixels, limits.maximumPixelCount);
-        return nullptr;
-    }
-    if (size.x < 0 || size.y < 0 || uint32_t(size.x) > limits.maximumWidth || uint32_t(size.y) > limits.maximumHeight) {
-        errors.AddErrorFormatted(kMessageBitmapTooLarge, limits.maximumWidth, limits.maximumHeight);
-        return nullptr;
-    }
+    if (!CheckSizeLimits(size, errors)) return nullptr;
     CSmartPtr<CTileMemoryManager> defaultManager;
     if (!manager) {
         defaultManager = GetDefaultTileMemoryManager();
@@ -34,6 +28,20 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Create(CIntPoint size,
     if (!bitmap->AllocateScratchFiles(errors)) return nullptr;
     bitmap->FillVoid();
     return bitmap;
+}
+
+bool CMultiResolutionBitmap::CheckSizeLimits(CIntPoint size, CError& errors)
+{
+    const SBitmapSizeLimits limits = GetBitmapSizeLimits();
+    if (size.x >= 0 && size.y >= 0 && uint64_t(size.x) * uint64_t(size.y) > limits.maximumPixelCount) {
+        errors.AddErrorFormatted(kMessageBitmapTooManyPixels, limits.maximumPixelCount);
+        return false;
+    }
+    if (size.x < 0 || size.y < 0 || uint32_t(size.x) > limits.maximumWidth || uint32_t(size.y) > limits.maximumHeight) {
+        errors.AddErrorFormatted(kMessageBitmapTooLarge, limits.maximumWidth, limits.maximumHeight);
+        return false;
+    }
+    return true;
 }
 
 CMultiResolutionBitmap::CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager)
@@ -51,6 +59,41 @@ CMultiResolutionBitmap::CMultiResolutionBitmap(CIntPoint size, PixelKind kind, i
     for (int32_t i = 0; i < tiles; ++i) m_voidMaps[size_t(i)].store(kVoidMapUnknown, std::memory_order_relaxed);
     m_propagated.assign((size_t(tiles) + 7) / 8, 0);
     m_unfolded.assign(m_propagated.size(), 0);
+}
+
+CMultiResolutionBitmap::CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager,
+                                               CIntPoint gridTiles, CIntPoint gridPosition)
+    : m_width(size.x), m_height(size.y), m_kind(kind), m_flags(flags | kLevel0Only),
+      m_bytesPerPixel(Vantor::GetBytesPerPixel(kind)), m_gridAcross(std::max(gridTiles.x, 1)),
+      m_gridDown(std::max(gridTiles.y, 1)), m_gridX(gridPosition.x), m_gridY(gridPosition.y)
+{
+    const CIntPoint tile = GetDefaultTileSize(kind);
+    m_tileWidth = tile.x;
+    m_tileHeight = tile.y;
+    m_levels.resize(1);
+    PlaceInGrid();
+    const int32_t tiles = m_gridAcross * m_gridDown;
+    m_store = MakeCounted<CTileStore>(manager, kind, GetTileBytes(tile, kind), uint32_t(tiles));
+    m_store->SetOwner(this);
+    m_voidMaps = std::make_unique<std::atomic<uint32_t>[]>(size_t(tiles));
+    for (int32_t i = 0; i < tiles; ++i) m_voidMaps[size_t(i)].store(kVoidMapUnknown, std::memory_order_relaxed);
+    m_propagated.assign((size_t(tiles) + 7) / 8, 0);
+    m_unfolded.assign(m_propagated.size(), 0);
+}
+
+void CMultiResolutionBitmap::PlaceInGrid()
+{
+    CLevel& level = m_levels[0];
+    level.tileWidth = m_tileWidth;
+    level.tileHeight = m_tileHeight;
+    level.width = m_width;
+    level.height = m_height;
+    level.originX = m_gridX % m_tileWidth;
+    level.originY = m_gridY % m_tileHeight;
+    level.tilesAcross = std::max(1, (level.originX + m_width + m_tileWidth - 1) / m_tileWidth);
+    level.tilesDown = std::max(1, (level.originY + m_height + m_tileHeight - 1) / m_tileHeight);
+    level.firstTile = 0;
+    level.endTile = level.tilesAcross * level.tilesDown;
 }
 
 CMultiResolutionBitmap::~CMultiResolutionBitmap()
@@ -90,10 +133,14 @@ ITileInfo* CMultiResolutionBitmap::LockTileAsIs(int32_t index, CTileAccess& acce
     const CLevel& level = m_levels[size_t(n)];
     CIntPoint topLeft, bottomRight;
     level.GetTileBoundsOf(index, topLeft, bottomRight);
-    ITileInfo* slot = overwrite ? m_store->AcquireTileToOverwrite(index, access.lock, m_tileWidth,
-                                                                  bottomRight.x - topLeft.x, bottomRight.y - topLeft.y)
-                                : m_store->AcquireTile(index, access.lock, load);
+    const int32_t stored = GetStoredTile(index);
+    // With slack the valid pixels need not start at the corner of the tile's memory.
+    ITileInfo* slot = overwrite && !HasSlack()
+                          ? m_store->AcquireTileToOverwrite(index, access.lock, m_tileWidth, bottomRight.x - topLeft.x,
+                                                            bottomRight.y - topLeft.y)
+                          : m_store->AcquireTile(stored, access.lock, load);
     if (!slot) return nullptr;
+    const CIntPoint cell = level.GetPositionInTile(topLeft);
 
     access.kind = m_kind;
     access.bytesPerPixel = m_bytesPerPixel;
@@ -106,8 +153,9 @@ ITileInfo* CMultiResolutionBitmap::LockTileAsIs(int32_t index, CTileAccess& acce
     access.height = bottomRight.y - topLeft.y;
     access.index = index;
     access.slot = slot;
-    access.data = static_cast<uint8_t*>(slot->GetData());
-    access.voidMap = &m_voidMaps[size_t(index)];
+    access.data = static_cast<uint8_t*>(slot->GetData()) +
+                  (ptrdiff_t(cell.x) + ptrdiff_t(cell.y) * m_tileWidth) * m_bytesPerPixel;
+    access.voidMap = &m_voidMaps[size_t(stored)];
     return slot;
 }
 
@@ -115,7 +163,7 @@ void CMultiResolutionBitmap::FillVoid()
 {
     m_store->FillVoid();
     ClearPropagatedMarks();
-    for (int32_t i = 0, tiles = GetTotalTileCount(); i < tiles; ++i) ForgetVoidMap(i);
+    for (int32_t i = 0, tiles = int32_t(m_store->GetTileCount()); i < tiles; ++i) ForgetVoidMap(i);
 }
 
 bool CMultiResolutionBitmap::IsEqual(CMultiResolutionBitmap& other)
@@ -123,7 +171,22 @@ bool CMultiResolutionBitmap::IsEqual(CMultiResolutionBitmap& other)
     if (m_width != other.m_width || m_height != other.m_height || m_kind != other.m_kind) return false;
     FoldPendingIfAny();
     other.FoldPendingIfAny();
-    return m_store->IsEqual(*other.m_store);
+    if (!HasSlack() && !other.HasSlack()) return m_store->IsEqual(*other.m_store);
+    // Grids differ: level 0 is compared row by row (a bitmap with slack has no other level).
+    auto mine = CreateView(0, kCacheOneTileRow, 0), theirs = other.CreateView(0, kCacheOneTileRow, 0);
+    if (!mine || !theirs) return false;
+    for (int32_t y = 0; y < m_height; ++y)
+        for (int32_t x = 0; x < m_width;) {
+            const CTileNode* a = mine->LockTileAt(CIntPoint(x, y));
+            const CTileNode* b = theirs->LockTileAt(CIntPoint(x, y));
+            if (!a || !b) return false;
+            const int32_t end = std::min(a->right, b->right);
+            if (std::memcmp(a->GetPixelAddressUnchecked(CIntPoint(x, y)), b->GetPixelAddressUnchecked(CIntPoint(x, y)),
+                            size_t(end - x) * size_t(m_bytesPerPixel)) != 0)
+                return false;
+            x = end;
+        }
+    return true;
 }
 
 CSmartPtr<CMultiResolutionBitmapView> CMultiResolutionBitmap::CreateView(int32_t level, int32_t cacheSize, int32_t flags)

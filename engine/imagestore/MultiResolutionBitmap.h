@@ -13,6 +13,10 @@
 // when it was handed over, unless a tile is changed again after that without being handed over
 // anew: then the fold takes its latest pixels.
 //
+// A bitmap that grows (Enlarge) may have slack: level 0 only, its level a window of a larger grid
+// of tiles (the level's origin and its tiles' numbers follow the window), so that margins added
+// within the grid move no pixel. Only the pixels of the level are ever seen through it.
+//
 // Several threads may lock tiles, finish and hand over tiles, and read upper levels at the same
 // time (the marks and the folding have locks of their own). The last direction, FillVoid,
 // ClearPropagatedMarks and the whole-bitmap operations belong to one thread at a time, while the
@@ -60,8 +64,17 @@ public:
     static CSmartPtr<CMultiResolutionBitmap> Create(CIntPoint size, PixelKind kind, int32_t flags,
                                                     CTileMemoryManager* manager, CError& errors);
 
+    // As Create with flags kLevel0Only, for a composite expected to grow: with the slack that
+    // Enlarge gives a copy, so that margins within it are added in place.
+    static CSmartPtr<CMultiResolutionBitmap> CreateWithSlack(CIntPoint size, PixelKind kind,
+                                                             CTileMemoryManager* manager, CError& errors);
+
     // Builds the fields without touching scratch files; use Create.
     CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager);
+    // The same with slack (level 0 only, tiles of the default size): a grid of gridTiles tiles
+    // across and down, pixel 0 at gridPosition of it; use Enlarge.
+    CMultiResolutionBitmap(CIntPoint size, PixelKind kind, int32_t flags, CTileMemoryManager* manager,
+                           CIntPoint gridTiles, CIntPoint gridPosition);
     // Gives up every tile slot unwritten; the files go with the store's last reference.
     ~CMultiResolutionBitmap() override;
     CMultiResolutionBitmap(const CMultiResolutionBitmap&) = delete;
@@ -136,10 +149,26 @@ public:
     void ClearPropagatedMarks();
 
     // The void map word of a tile (kVoidMapUnknown until computed); see CMultiResolutionBitmapView.
-    uint32_t GetVoidMap(int32_t index) const { return m_voidMaps[size_t(index)].load(std::memory_order_relaxed); }
-    void SetVoidMap(int32_t index, uint32_t map) { m_voidMaps[size_t(index)].store(map, std::memory_order_relaxed); }
-    // The tile's pixels change: its void map no longer holds. Safe from any thread.
-    void ForgetVoidMap(int32_t index) { SetVoidMap(index, kVoidMapUnknown); }
+    uint32_t GetVoidMap(int32_t index) const
+    {
+        return m_voidMaps[size_t(GetStoredTile(index))].load(std::memory_order_relaxed);
+    }
+    void SetVoidMap(int32_t index, uint32_t map)
+    {
+        m_voidMaps[size_t(GetStoredTile(index))].store(map, std::memory_order_relaxed);
+    }
+    // The stored tile's pixels change: its void map no longer holds. Safe from any thread.
+    void ForgetVoidMap(int32_t stored) { m_voidMaps[size_t(stored)].store(kVoidMapUnknown, std::memory_order_relaxed); }
+
+    // The bitmap has slack: its level 0 is a window of a larger grid of tiles.
+    bool HasSlack() const { return m_gridAcross > 0; }
+    // The number in the tile store of the bitmap's tile (the same number without slack).
+    int32_t GetStoredTile(int32_t index) const
+    {
+        if (m_gridAcross == 0) return index;
+        const int32_t across = m_levels[0].tilesAcross;
+        return (index / across + m_gridY / m_tileHeight) * m_gridAcross + index % across + m_gridX / m_tileWidth;
+    }
 
     CTileStore& GetTileStore() const { return *m_store; }
 
@@ -152,6 +181,13 @@ public:
     // the side of row 0. 10109 when nothing would remain.
     CSmartPtr<CMultiResolutionBitmap> CropOrExtend(int32_t bottom, int32_t top, int32_t left, int32_t right,
                                                    int32_t flags, CError& errors, IProgressNotifier* progress);
+    // The same margins, each at least 0, for a composite that keeps growing: pixel (x, y) becomes
+    // (x + left, y + top) and the margins are void. A bitmap of level 0 only grows in place when its
+    // grid has room and nobody else holds it (only the margins' tiles are touched); otherwise the
+    // result is a copy with slack of at least one tile, and an eighth of its size, on each side. A
+    // bitmap that keeps a pyramid is copied by CropOrExtend. Null with the reason in the report.
+    CSmartPtr<CMultiResolutionBitmap> Enlarge(int32_t bottom, int32_t top, int32_t left, int32_t right,
+                                              CError& errors);
     // Mode 1 bicubic, anything else nearest pixel; read from the pyramid level nearest the scale.
     // The first and last pixels of each row and column fall on those of the source level. A width
     // or height of 1 or less gives a void bitmap.
@@ -176,6 +212,14 @@ public:
     bool RotateInto(CMultiResolutionBitmap& target, int32_t angle, IProgressNotifier* progress);
 
 private:
+    // 10212 or 10213 in the report when the size is past the limits.
+    static bool CheckSizeLimits(CIntPoint size, CError& errors);
+    // Level 0 as the window of the grid that holds the bitmap's pixels.
+    void PlaceInGrid();
+    // Grows within the grid; false when it has no room.
+    bool GrowInPlace(int32_t bottom, int32_t top, int32_t left, int32_t right);
+    // Makes the pixels of the area void where they are not, forgetting the void maps of its tiles.
+    void MakeAreaVoid(CIntPoint topLeft, CIntPoint bottomRight);
     static bool TestBit(const std::vector<uint8_t>& bits, int32_t index)
     {
         return (bits[size_t(index) >> 3] >> (index & 7)) & 1;
@@ -218,6 +262,11 @@ private:
     std::atomic<int32_t> m_pendingFolds{0}; // the bits set in m_unfolded
     CSmartPtr<CTileStore> m_store;
     std::atomic<int32_t> m_lastDirection{2}; // read by folds on other threads
+    // With slack: the grid's tiles across and down, and the grid position of pixel 0.
+    int32_t m_gridAcross = 0;
+    int32_t m_gridDown = 0;
+    int32_t m_gridX = 0;
+    int32_t m_gridY = 0;
 };
 
 } // namespace Vantor

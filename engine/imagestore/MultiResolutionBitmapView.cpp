@@ -69,7 +69,8 @@ void CMultiResolutionBitmapView::PrefetchTileRow(int32_t y, int32_t left, int32_
     const int32_t first = m_level.GetTileIndexAt(CIntPoint(std::max(left, 0), y));
     const int32_t last = m_level.GetTileIndexAt(CIntPoint(std::min(right, m_level.width) - 1, y));
     if (first == kNoTile || last == kNoTile) return;
-    m_bitmap->GetTileStore().PrefetchTiles(first, last + 1);
+    // A row of the level's tiles is a run of stored tiles, with slack too.
+    m_bitmap->GetTileStore().PrefetchTiles(m_bitmap->GetStoredTile(first), m_bitmap->GetStoredTile(last) + 1);
 }
 
 void CMultiResolutionBitmapView::EndPrefetching()

@@ -63,7 +63,7 @@ public:
     int32_t width = 0, height = 0; // valid pixels (fewer than the tile size in the last column and row)
     int32_t index = -1;            // the tile's number in the bitmap
     ITileInfo* slot = nullptr;
-    uint8_t* data = nullptr; // the slot's memory
+    uint8_t* data = nullptr; // the slot's memory at the pixel (left, top): past its start with slack
     CTileLockReference lock;
     bool dirtySignalled = false;
     std::atomic<uint32_t>* voidMap = nullptr; // the tile's word in its bitmap's void maps

@@ -85,6 +85,12 @@ void ForEachSourceRun(CMultiResolutionBitmapView& view, int32_t y, int32_t x0, i
     }
 }
 
+// Fills the result's level 0 with the source's pixels, source pixel (x, y) at (x, y) + offset, in
+// the direction; the rest of the result is left as it is. whole: every result pixel takes a source
+// pixel. The notifier (may be null) hears the share of the source's pixels copied.
+void CopyWithMargins(CMultiResolutionBitmap& source, CMultiResolutionBitmap& result, CIntPoint offset,
+                     int32_t direction, bool whole, IProgressNotifier* progress);
+
 // Evenly spread positions over a source of sourceCount pixels: i x (sourceCount - 1) / (count - 1),
 // exact at both ends.
 std::vector<double> SpreadPositions(int32_t count, int32_t sourceCount);

@@ -58,8 +58,8 @@ bool CTransferWarpedImageByTile::Setup(CError& errors, CPlacedBitmap& target, co
     if (left > half || right > half || top > half || bottom > half) {
         const int32_t addLeft = RoundHalfUp(s * left), addRight = RoundHalfUp(s * right);
         const int32_t addTop = RoundHalfUp(s * top), addBottom = RoundHalfUp(s * bottom);
-        CSmartPtr<CMultiResolutionBitmap> enlarged =
-            bitmap->CropOrExtend(addBottom, addTop, addLeft, addRight, bitmap->GetFlags(), errors, nullptr);
+        // In place when the target's bitmap has room and nobody else holds it.
+        CSmartPtr<CMultiResolutionBitmap> enlarged = bitmap->Enlarge(addBottom, addTop, addLeft, addRight, errors);
         if (!enlarged) return false;
         box = {box.left - addLeft / s, box.top - addTop / s, box.right + addRight / s, box.bottom + addBottom / s};
         target.SetQuadrilateral(CQuadrilateral::FromRect(box));

@@ -1,7 +1,8 @@
 // CTransferWarpedImageByTile: composites the tiles of a warped image into a placed target bitmap
 // (the result being built, or a composite of the automatic search). Setup places the source
 // rectangle (output units) on the target's pixel grid, enlarging the target first when the
-// source reaches more than half a target pixel beyond it; each source pixel then lands on the
+// source reaches more than half a target pixel beyond it (CMultiResolutionBitmap::Enlarge: the
+// target's bitmap may then have slack); each source pixel then lands on the
 // target pixel at its own position plus the offset (the rectangle's top-left).
 //
 // Compositing, with M the full alpha of the kind: an opaque source replaces the target; over a

@@ -86,14 +86,18 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
     const CDoubleRect bounds = ComputeOutputBounds(context);
     const CIntPoint size(int32_t(std::floor((bounds.right - bounds.left) * s + 0.5)),
                          int32_t(std::floor((bounds.bottom - bounds.top) * s + 0.5)));
+    // After the automatic search the refining searches move the images and the result grows.
+    const PixelKind kind = context.GetWorkingPixelKind();
     CSmartPtr<CMultiResolutionBitmap> bitmap =
-        CMultiResolutionBitmap::Create(size, context.GetWorkingPixelKind(), CMultiResolutionBitmap::kLevel0Only,
-                                       context.GetTileMemory(), context.GetErrors());
+        mode == 1 ? CMultiResolutionBitmap::CreateWithSlack(size, kind, context.GetTileMemory(), context.GetErrors())
+                  : CMultiResolutionBitmap::Create(size, kind, CMultiResolutionBitmap::kLevel0Only,
+                                                   context.GetTileMemory(), context.GetErrors());
     if (!bitmap) return false;
     CPlacedBitmap& result = context.GetPlacedResult();
     result.SetQuadrilateral(CQuadrilateral::FromRect(bounds));
     result.SetScale(s);
     result.SetBitmap(bitmap.Get());
+    bitmap.Reset(); // held by the placed result alone, it can grow in place
 
     if (GetAdjustColors()) {
         ComputeColorCorrections(context);
@@ -136,7 +140,22 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
             entry->ReleaseThumbnails();
         }
     WriteOut(context.GetThumbnailComposite().GetBitmap());
-    return rendered;
+    return rendered && DropResultSlack(context);
+}
+
+bool CProjectPanoramaStitching::DropResultSlack(CContext& context)
+{
+    CPlacedBitmap& result = context.GetPlacedResult();
+    CMultiResolutionBitmap* grown = result.GetBitmap();
+    if (!grown || !grown->HasSlack()) return true;
+    // The result leaves the rendering: a copy without the slack its growth kept, in the same state.
+    const int32_t direction = grown->GetLastDirection();
+    CSmartPtr<CMultiResolutionBitmap> tight =
+        grown->CropOrExtend(0, 0, 0, 0, grown->GetFlags(), context.GetErrors(), nullptr);
+    if (!tight) return false;
+    tight->SetLastDirection(direction);
+    result.SetBitmap(tight.Get());
+    return true;
 }
 
 CDoubleRect CProjectPanoramaStitching::ComputeOutputBounds(CContext& context)

@@ -191,6 +191,9 @@ public:
     // The union of every entry's extent, snapped to the warp's pixel grid, with the output origin
     // (0, 0) always inside; widened by 3 percent on each side for the automatic search.
     CDoubleRect ComputeOutputBounds(Execution::CContext& context);
+    // Replaces a placedResult bitmap that grew with slack by a copy without it, as the rest of the
+    // run and the result's readers expect; false when the copy cannot be made.
+    bool DropResultSlack(Execution::CContext& context);
     // Warps every image for colour measurement and lays the anchors of the colour correction (each
     // image's centre in result pixels, and copies one turn left and right in a 360-degree row).
     void ComputeColorCorrections(Execution::CContext& context);
