@@ -54,7 +54,7 @@ CSmartPtr<CMultiResolutionBitmap> CMultiResolutionBitmap::Enlarge(int32_t bottom
         errors.AddError(kMessageUnexpected);
         return nullptr;
     }
-    if (KeepsPyramid()) return CropOrExtend(bottom, top, left, right, m_flags, errors, nullptr);
+    if (KeepsPyramid() || !HasSlack()) return CropOrExtend(bottom, top, left, right, m_flags, errors, nullptr);
     const int64_t width = int64_t(m_width) + left + right, height = int64_t(m_height) + top + bottom;
     if (width <= 0 || height <= 0) {
         errors.AddError(kMessageUnexpected);
@@ -88,6 +88,13 @@ bool CMultiResolutionBitmap::GrowInPlace(int32_t bottom, int32_t top, int32_t le
     if (int64_t(m_gridX) + m_width + right > int64_t(m_gridAcross) * m_tileWidth ||
         int64_t(m_gridY) + m_height + bottom > int64_t(m_gridDown) * m_tileHeight)
         return false;
+    // Room in the scratch files for the tiles of the grown window, which are all that are written.
+    const int32_t originX = (m_gridX - left) % m_tileWidth, originY = (m_gridY - top) % m_tileHeight;
+    const int64_t across = (int64_t(originX) + m_width + left + right + m_tileWidth - 1) / m_tileWidth;
+    const int64_t down = (int64_t(originY) + m_height + top + bottom + m_tileHeight - 1) / m_tileHeight;
+    CError notReserved; // the copy reports its own
+    if (!m_store->AllocateFiles(notReserved, uint32_t(across * down))) return false;
+
     const CIntPoint begin(left, top), end(left + m_width, top + m_height);
     m_gridX -= left;
     m_gridY -= top;

@@ -84,17 +84,20 @@ uint32_t CBitmapTileStore::GetTilesInFile(uint32_t tileCount, uint32_t tilesPerF
     return file + 1 < files ? tilesPerFile : tileCount - (files - 1) * tilesPerFile;
 }
 
-bool CBitmapTileStore::AllocateFiles(CError& errors)
+bool CBitmapTileStore::AllocateFiles(CError& errors, uint32_t tiles)
 {
-    const uint32_t count = GetFileCount(m_tileCount, m_tilesPerFile);
+    uint32_t reserved = 0;
     {
         CTileMemoryManager::CGuard guard(*m_manager); // the saving thread reads the list
-        if (m_files.empty()) m_bufferedShare = CBufferedScratchShare::Take(uint64_t(m_tileCount) * m_tileBytes);
-        while (m_files.size() < count)
+        m_reservedTiles = std::max(m_reservedTiles, std::min(tiles, m_tileCount));
+        reserved = m_reservedTiles;
+        if (m_files.empty()) m_bufferedShare = CBufferedScratchShare::Take(uint64_t(reserved) * m_tileBytes);
+        while (m_files.size() < GetFileCount(reserved, m_tilesPerFile))
             m_files.push_back(std::make_unique<CTemporaryFile>(0, m_bufferedShare.GetBuffering()));
     }
+    const uint32_t count = GetFileCount(reserved, m_tilesPerFile);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t length = uint64_t(GetTilesInFile(m_tileCount, m_tilesPerFile, i)) * m_tileBytes;
+        const uint64_t length = uint64_t(GetTilesInFile(reserved, m_tilesPerFile, i)) * m_tileBytes;
         const CIOStatus status = m_files[i]->SetLength(length);
         if (status.IsSuccess()) continue;
         switch (status.Kind()) {
@@ -347,6 +350,12 @@ uint32_t CBitmapTileStore::GetWriteFailures()
 {
     CTileMemoryManager::CGuard guard(*m_manager);
     return m_writeFailures;
+}
+
+uint32_t CBitmapTileStore::GetReservedTiles()
+{
+    CTileMemoryManager::CGuard guard(*m_manager);
+    return m_reservedTiles;
 }
 
 bool CBitmapTileStore::IsScratchBuffered()

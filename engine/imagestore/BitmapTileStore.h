@@ -44,10 +44,11 @@ public:
     CBitmapTileStore(const CBitmapTileStore&) = delete;
     CBitmapTileStore& operator=(const CBitmapTileStore&) = delete;
 
-    // Makes the scratch files and gives each its full length. False with 10043 (disk full), 10182
-    // (a file could not be made) or the system's text; files already made stay. Call it again to
-    // retry: files that have their length keep it.
-    bool AllocateFiles(CError& errors);
+    // Makes the scratch files and gives them the length of the first tiles (file slots) of the
+    // store, all of them by default: as many tiles as will ever be written. False with 10043 (disk
+    // full), 10182 (a file could not be made) or the system's text; files already made stay. Call
+    // it again to retry, or to reserve more tiles: files that have their length keep it.
+    bool AllocateFiles(CError& errors, uint32_t tiles = UINT32_MAX);
 
     // The tile's slot locked into the reference (which lets go of its previous slot first): the
     // held one, or, with load, a new one filled from the tile's file or with void pixels (void
@@ -109,6 +110,8 @@ public:
     uint32_t GetHeldCount();
     bool IsWritten(int32_t index);
     uint32_t GetWriteFailures();
+    // The file slots the scratch files have room for.
+    uint32_t GetReservedTiles();
     // Whether the scratch files go through the page cache (false before they are made).
     bool IsScratchBuffered();
     CIOStatus GetLastWriteFailure();
@@ -158,6 +161,7 @@ private:
     std::vector<uint8_t> m_written;      // a bit per tile: a write to its file slot has been started
     std::vector<uint32_t> m_fileSlots;   // per tile: 0 none yet, else its file slot + 1
     uint32_t m_fileSlotCounter = 0;
+    uint32_t m_reservedTiles = 0; // file slots the files have room for
     CBufferedScratchShare m_bufferedShare; // held while the files go through the page cache
     std::vector<std::unique_ptr<CTemporaryFile>> m_files;
     uint32_t m_writeFailures = 0;

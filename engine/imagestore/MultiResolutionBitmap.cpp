@@ -104,7 +104,8 @@ CMultiResolutionBitmap::~CMultiResolutionBitmap()
 bool CMultiResolutionBitmap::AllocateScratchFiles(CError& errors)
 {
     if (m_bytesPerPixel == 0) return false;
-    return m_store->AllocateFiles(errors);
+    // With slack only the window's tiles are ever written; growth reserves more (GrowInPlace).
+    return m_store->AllocateFiles(errors, HasSlack() ? uint32_t(m_levels[0].endTile) : UINT32_MAX);
 }
 
 ITileInfo* CMultiResolutionBitmap::LockTile(int32_t index, CTileAccess& access, bool load)

@@ -182,10 +182,11 @@ public:
     CSmartPtr<CMultiResolutionBitmap> CropOrExtend(int32_t bottom, int32_t top, int32_t left, int32_t right,
                                                    int32_t flags, CError& errors, IProgressNotifier* progress);
     // The same margins, each at least 0, for a composite that keeps growing: pixel (x, y) becomes
-    // (x + left, y + top) and the margins are void. A bitmap of level 0 only grows in place when its
-    // grid has room and nobody else holds it (only the margins' tiles are touched); otherwise the
-    // result is a copy with slack of at least one tile, and an eighth of its size, on each side. A
-    // bitmap that keeps a pyramid is copied by CropOrExtend. Null with the reason in the report.
+    // (x + left, y + top) and the margins are void. A bitmap with slack (CreateWithSlack) grows in
+    // place when its grid has room and nobody else holds it (only the margins' tiles are touched,
+    // and the scratch files reserve room for the grown window); otherwise the result is a copy with
+    // slack of at least one tile, and an eighth of its size, on each side. A bitmap without slack is
+    // copied by CropOrExtend. Null with the reason in the report.
     CSmartPtr<CMultiResolutionBitmap> Enlarge(int32_t bottom, int32_t top, int32_t left, int32_t right,
                                               CError& errors);
     // Mode 1 bicubic, anything else nearest pixel; read from the pyramid level nearest the scale.

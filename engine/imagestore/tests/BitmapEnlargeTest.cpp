@@ -42,7 +42,7 @@ TEST_F(BitmapEnlargeTest, GrowthOnEverySideGivesThePixelsOfCropOrExtend)
 {
     // 700 x 600: 2 x 2 tiles of 512 (Grey16, RGBA8) or 360 (RGBA16), one of 724 (Grey8).
     const SMargins steps[] = {
-        {0, 17, 0, 0, false},  // the first growth copies onto a grid with slack
+        {0, 17, 0, 0, true},   // within the slack the bitmap was made with
         {0, 2, 0, 0, true},    // row 0's side, a few rows
         {3, 0, 5, 0, true},    // the bottom and the left
         {0, 0, 0, 9, true},    // the right
@@ -53,7 +53,9 @@ TEST_F(BitmapEnlargeTest, GrowthOnEverySideGivesThePixelsOfCropOrExtend)
     };
     for (PixelKind kind : kStoredKinds) {
         auto reference = Make(700, 600, kind, CMultiResolutionBitmap::kLevel0Only);
-        auto grown = Make(700, 600, kind, CMultiResolutionBitmap::kLevel0Only);
+        CError made;
+        auto grown = CMultiResolutionBitmap::CreateWithSlack(CIntPoint(700, 600), kind, manager, made);
+        ASSERT_TRUE(grown) << made.GetErrorText();
         FillLevel0(*reference, 1);
         FillLevel0(*grown, 1);
         uint32_t generation = 2;
@@ -82,11 +84,12 @@ TEST_F(BitmapEnlargeTest, GrowthOnEverySideGivesThePixelsOfCropOrExtend)
     }
 }
 
-TEST_F(BitmapEnlargeTest, ABitmapHeldElsewhereOrKeepingAPyramidIsCopied)
+TEST_F(BitmapEnlargeTest, ABitmapHeldElsewhereWithoutSlackOrKeepingAPyramidIsCopied)
 {
-    auto bitmap = Make(700, 600, kPixelRGBA8, CMultiResolutionBitmap::kLevel0Only);
-    FillLevel0(*bitmap, 1);
     CError errors;
+    auto bitmap = CMultiResolutionBitmap::CreateWithSlack(CIntPoint(700, 600), kPixelRGBA8, manager, errors);
+    ASSERT_TRUE(bitmap);
+    FillLevel0(*bitmap, 1);
     bitmap = bitmap->Enlarge(0, 5, 0, 0, errors);
     ASSERT_TRUE(bitmap && bitmap->HasSlack());
     const std::string fingerprint = Fingerprint(*bitmap);
@@ -100,14 +103,18 @@ TEST_F(BitmapEnlargeTest, ABitmapHeldElsewhereOrKeepingAPyramidIsCopied)
     EXPECT_EQ(Fingerprint(*holder), fingerprint);
     EXPECT_EQ(copy->GetHeight(), 607);
 
-    auto pyramid = Make(700, 600, kPixelRGBA8);
-    FillLevel0(*pyramid, 1, true);
-    auto enlarged = pyramid->Enlarge(0, 5, 0, 0, errors);
-    auto expected = pyramid->CropOrExtend(0, 5, 0, 0, pyramid->GetFlags(), errors, nullptr);
-    ASSERT_TRUE(enlarged && expected);
-    EXPECT_FALSE(enlarged->HasSlack());
-    EXPECT_TRUE(enlarged->KeepsPyramid());
-    EXPECT_TRUE(enlarged->IsEqual(*expected));
+    // Made without slack, with or without a pyramid: a copy by CropOrExtend, without slack.
+    for (const int32_t flags : {0, int32_t(CMultiResolutionBitmap::kLevel0Only)}) {
+        auto plain = Make(700, 600, kPixelRGBA8, flags);
+        FillLevel0(*plain, 1, flags == 0);
+        auto enlarged = plain->Enlarge(0, 5, 0, 0, errors);
+        auto expected = plain->CropOrExtend(0, 5, 0, 0, plain->GetFlags(), errors, nullptr);
+        ASSERT_TRUE(enlarged && expected);
+        EXPECT_NE(enlarged.Get(), plain.Get());
+        EXPECT_FALSE(enlarged->HasSlack());
+        EXPECT_EQ(enlarged->KeepsPyramid(), flags == 0);
+        EXPECT_TRUE(enlarged->IsEqual(*expected));
+    }
 }
 
 TEST_F(BitmapEnlargeTest, ABitmapMadeWithSlackGrowsInPlaceFromTheStart)
@@ -118,6 +125,7 @@ TEST_F(BitmapEnlargeTest, ABitmapMadeWithSlackGrowsInPlaceFromTheStart)
     EXPECT_FALSE(bitmap->KeepsPyramid());
     EXPECT_EQ(bitmap->GetLevel(0).GetTileCount(), 2); // no more tiles than without slack
     EXPECT_TRUE(LevelIsVoid(*bitmap, 0));
+    EXPECT_EQ(bitmap->GetTileStore().GetReservedTiles(), 2u); // scratch room for the window only
     FillLevel0(*bitmap, 4);
     CMultiResolutionBitmap* before = bitmap.Get();
     bitmap = bitmap->Enlarge(0, 212, 0, 0, errors); // the spare rows of the tile row
@@ -126,6 +134,8 @@ TEST_F(BitmapEnlargeTest, ABitmapMadeWithSlackGrowsInPlaceFromTheStart)
     bitmap = bitmap->Enlarge(0, 1, 0, 0, errors); // a new tile row
     ASSERT_EQ(bitmap.Get(), before);
     EXPECT_EQ(bitmap->GetLevel(0).GetTileCount(), 4);
+    EXPECT_EQ(bitmap->GetTileStore().GetReservedTiles(), 4u);
+    EXPECT_GT(bitmap->GetTileStore().GetTileCount(), 4u); // the grid's other tiles take no room
     auto view = bitmap->CreateView(0, 4, 0);
     int64_t wrong = 0;
     uint8_t expected[4];
@@ -144,8 +154,9 @@ TEST_F(BitmapEnlargeTest, ABitmapMadeWithSlackGrowsInPlaceFromTheStart)
 
 TEST_F(BitmapEnlargeTest, MarginsBelowZeroAndPyramidsOfABitmapWithSlackAreRefused)
 {
-    auto bitmap = Make(300, 200, kPixelGrey8, CMultiResolutionBitmap::kLevel0Only);
     CError errors;
+    auto bitmap = CMultiResolutionBitmap::CreateWithSlack(CIntPoint(300, 200), kPixelGrey8, manager, errors);
+    ASSERT_TRUE(bitmap);
     EXPECT_FALSE(bitmap->Enlarge(0, -1, 0, 0, errors));
     EXPECT_TRUE(errors.HasErrors());
     CError refused;
@@ -166,9 +177,15 @@ TEST_F(BitmapEnlargeTest, ReadersFindTheSameAnswersWithSlack)
             else MakePixel(kind, x, y, 7, p);
         });
         CError errors;
-        // Grown twice, so that the pixels lie off the grid in both directions.
-        auto grown = reference->CropOrExtend(0, 0, 0, 0, reference->GetFlags(), errors, nullptr)
-                         ->Enlarge(0, 3, 5, 0, errors);
+        // Made with slack and painted alike, then grown twice, so that the pixels lie off the grid
+        // in both directions.
+        auto grown = CMultiResolutionBitmap::CreateWithSlack(CIntPoint(800, 500), kind, manager, errors);
+        ASSERT_TRUE(grown);
+        Paint(*grown, [&](int32_t x, int32_t y, uint8_t* p) {
+            if ((x > 300 && x < 420 && y > 100 && y < 380) || y > 470) SetVoidPixel(p, kind);
+            else MakePixel(kind, x, y, 7, p);
+        });
+        grown = grown->Enlarge(0, 3, 5, 0, errors);
         ASSERT_TRUE(grown);
         grown = grown->Enlarge(2, 7, 1, 0, errors);
         reference = reference->CropOrExtend(2, 10, 6, 0, reference->GetFlags(), errors, nullptr);

@@ -128,7 +128,7 @@ bool CProjectPanoramaStitching::RenderResult(CContext& context, int32_t mode)
     const auto& rows = context.GetRows();
     size_t main = 0;
     while (main < rows.size() && rows[main].Get() != context.GetMainRow()) ++main;
-    if (main == rows.size()) return true; // no images
+    if (main == rows.size()) return DropResultSlack(context); // no images
     bool rendered = true;
     for (size_t r = main; rendered && r < rows.size(); ++r)
         rendered = RenderRow(context, r == main ? 0 : 4, *rows[r], r == main ? nullptr : rows[r - 1].Get(), mode);
