@@ -7,6 +7,7 @@
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/ScratchBuffering.h"
 #include "engine/imagestore/TileMemoryManager.h"
 
 #include <gtest/gtest.h>
@@ -136,5 +137,14 @@ inline void Grey8(uint8_t* p, int grey, int alpha = 255)
     p[0] = uint8_t(grey);
     p[1] = uint8_t(alpha);
 }
+
+// Memory figures for the scratch files' buffering while it lives (the machine's again after).
+class CScratchFiguresScope {
+public:
+    explicit CScratchFiguresScope(Vantor::SScratchMemoryFigures figures) { Vantor::SetScratchMemoryFigures(figures); }
+    ~CScratchFiguresScope() { Vantor::SetScratchMemoryFigures(std::nullopt); }
+    CScratchFiguresScope(const CScratchFiguresScope&) = delete;
+    CScratchFiguresScope& operator=(const CScratchFiguresScope&) = delete;
+};
 
 } // namespace BitmapTesting

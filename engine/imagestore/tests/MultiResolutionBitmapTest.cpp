@@ -1,7 +1,6 @@
 #include "BitmapTesting.h"
 
 #include "engine/imagestore/ImageStoreSettings.h"
-#include "engine/imagestore/ScratchBuffering.h"
 #include "engine/imagestore/TileManagerExceptions.h"
 #include "platform/fileio/FileFaults.h"
 
@@ -51,15 +50,6 @@ public:
 private:
     SBitmapSizeLimits m_limits;
     CSmartPtr<CTileMemoryManager> m_manager;
-};
-
-// Memory figures for the scratch files' buffering during a test.
-class CScratchFiguresScope {
-public:
-    explicit CScratchFiguresScope(SScratchMemoryFigures figures) { SetScratchMemoryFigures(figures); }
-    ~CScratchFiguresScope() { SetScratchMemoryFigures(std::nullopt); }
-    CScratchFiguresScope(const CScratchFiguresScope&) = delete;
-    CScratchFiguresScope& operator=(const CScratchFiguresScope&) = delete;
 };
 
 class MultiResolutionBitmap : public CBitmapTest {};

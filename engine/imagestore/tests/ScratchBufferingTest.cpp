@@ -1,8 +1,7 @@
 #include "engine/imagestore/ScratchBuffering.h"
+#include "engine/imagestore/tests/BitmapTesting.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 using namespace Vantor;
 
@@ -14,14 +13,6 @@ struct SChoiceCase {
     const char* what;
     uint64_t bytes, inUse, total, available;
     EFileBuffering expected;
-};
-
-class CFiguresScope {
-public:
-    explicit CFiguresScope(SScratchMemoryFigures figures) { SetScratchMemoryFigures(figures); }
-    ~CFiguresScope() { SetScratchMemoryFigures(std::nullopt); }
-    CFiguresScope(const CFiguresScope&) = delete;
-    CFiguresScope& operator=(const CFiguresScope&) = delete;
 };
 
 } // namespace
@@ -48,7 +39,7 @@ TEST(ScratchBuffering, PageCacheWhileTheScratchFitsAQuarterOfMemoryAndHalfOfWhat
 TEST(ScratchBuffering, SharesAddUpAndAreGivenBackWhenTheyGo)
 {
     const uint64_t before = CBufferedScratchShare::GetBytesInUse();
-    const CFiguresScope figures({4 * (before + 3 * kGiB), 2 * (before + 3 * kGiB)}); // room for 3 GiB more
+    const BitmapTesting::CScratchFiguresScope figures({4 * (before + 3 * kGiB), 2 * (before + 3 * kGiB)}); // room for 3 GiB more
     {
         CBufferedScratchShare first = CBufferedScratchShare::Take(2 * kGiB);
         EXPECT_TRUE(first.IsHeld());
