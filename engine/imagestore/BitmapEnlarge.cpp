@@ -89,11 +89,10 @@ bool CMultiResolutionBitmap::GrowInPlace(int32_t bottom, int32_t top, int32_t le
         int64_t(m_gridY) + m_height + bottom > int64_t(m_gridDown) * m_tileHeight)
         return false;
     // Room in the scratch files for the tiles of the grown window, which are all that are written.
-    const int32_t originX = (m_gridX - left) % m_tileWidth, originY = (m_gridY - top) % m_tileHeight;
-    const int64_t across = (int64_t(originX) + m_width + left + right + m_tileWidth - 1) / m_tileWidth;
-    const int64_t down = (int64_t(originY) + m_height + top + bottom + m_tileHeight - 1) / m_tileHeight;
+    const CIntPoint tiles =
+        GetWindowTiles(m_gridX - left, m_gridY - top, m_width + left + right, m_height + top + bottom);
     CError notReserved; // the copy reports its own
-    if (!m_store->AllocateFiles(notReserved, uint32_t(across * down))) return false;
+    if (!m_store->AllocateFiles(notReserved, uint32_t(tiles.x) * uint32_t(tiles.y))) return false;
 
     const CIntPoint begin(left, top), end(left + m_width, top + m_height);
     m_gridX -= left;
@@ -115,7 +114,7 @@ void CMultiResolutionBitmap::MakeAreaVoid(CIntPoint topLeft, CIntPoint bottomRig
     const CLevel& level = m_levels[0];
     const size_t bpp = size_t(m_bytesPerPixel);
     std::vector<uint8_t> voidRow(size_t(m_tileWidth) * bpp);
-    for (size_t at = 0; at < voidRow.size(); at += bpp) SetVoidPixel(voidRow.data() + at, m_kind);
+    FillWithVoidPixels(voidRow.data(), m_kind, voidRow.size());
     const CIntPoint first((topLeft.x + level.originX) / m_tileWidth, (topLeft.y + level.originY) / m_tileHeight);
     const CIntPoint last((bottomRight.x - 1 + level.originX) / m_tileWidth,
                          (bottomRight.y - 1 + level.originY) / m_tileHeight);

@@ -90,10 +90,18 @@ void CMultiResolutionBitmap::PlaceInGrid()
     level.height = m_height;
     level.originX = m_gridX % m_tileWidth;
     level.originY = m_gridY % m_tileHeight;
-    level.tilesAcross = std::max(1, (level.originX + m_width + m_tileWidth - 1) / m_tileWidth);
-    level.tilesDown = std::max(1, (level.originY + m_height + m_tileHeight - 1) / m_tileHeight);
+    const CIntPoint tiles = GetWindowTiles(m_gridX, m_gridY, m_width, m_height);
+    level.tilesAcross = tiles.x;
+    level.tilesDown = tiles.y;
     level.firstTile = 0;
     level.endTile = level.tilesAcross * level.tilesDown;
+}
+
+CIntPoint CMultiResolutionBitmap::GetWindowTiles(int32_t gridX, int32_t gridY, int32_t width, int32_t height) const
+{
+    const int64_t across = (int64_t(gridX % m_tileWidth) + width + m_tileWidth - 1) / m_tileWidth;
+    const int64_t down = (int64_t(gridY % m_tileHeight) + height + m_tileHeight - 1) / m_tileHeight;
+    return {int32_t(std::max<int64_t>(1, across)), int32_t(std::max<int64_t>(1, down))};
 }
 
 CMultiResolutionBitmap::~CMultiResolutionBitmap()

@@ -217,6 +217,8 @@ private:
     static bool CheckSizeLimits(CIntPoint size, CError& errors);
     // Level 0 as the window of the grid that holds the bitmap's pixels.
     void PlaceInGrid();
+    // The tiles across and down of a window of the size with pixel 0 at that grid position.
+    CIntPoint GetWindowTiles(int32_t gridX, int32_t gridY, int32_t width, int32_t height) const;
     // Grows within the grid; false when it has no room.
     bool GrowInPlace(int32_t bottom, int32_t top, int32_t left, int32_t right);
     // Makes the pixels of the area void where they are not, forgetting the void maps of its tiles.
