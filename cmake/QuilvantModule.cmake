@@ -1,15 +1,27 @@
-# quilvant_module(<target> [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...] [LABELS labels...])
-# Each test is labelled with <target>. LABELS sanitize adds the binary to the target sanitize_tests
-# and its label to sanitize-labels.txt in the build folder: tools/test runs those under the sanitizers.
-# LABELS tsan does the same for ThreadSanitizer (target tsan_tests, tsan-labels.txt).
+# quilvant_module(<target> [FUZZED] [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...] [LABELS labels...]
+#                 [NO_UNITY files...] [PCH headers...] [TEST_PCH headers...])
+# Each test is labelled with <target>. Every test binary belongs to the target sanitize_tests and its
+# label to sanitize-labels.txt in the build folder: tools/test runs those under AddressSanitizer and
+# UndefinedBehaviorSanitizer. LABELS tsan adds the binary to tsan_tests and its label to
+# tsan-labels.txt, for ThreadSanitizer (the modules whose tests run threads).
 #
 # One static library per folder: every *.cpp beside this CMakeLists.txt, and in each of the SUBDIRS
 # (the folder's parts, e.g. one per project kind), is compiled into it; every tests/*.cpp of the
 # folder and of its SUBDIRS into one test binary <target>_tests, registered with CTest.
 # Headers are included from the project root: #include "engine/foundation/Error.h".
+#
+# FUZZED: the library parses what the libFuzzer harnesses feed it; with QUILVANT_FUZZ it is compiled
+# with libFuzzer's coverage instrumentation (the others are not, so that their tests run faster).
+#
+# Unity builds (QUILVANT_UNITY): a target's sources are compiled in batches. NO_UNITY names the files
+# (relative to this folder) compiled on their own, because their file-local names (anonymous
+# namespaces, using-directives) clash with another file's of the same target. The test binary
+# precompiles GoogleTest and GoogleMock, and the headers PCH and TEST_PCH name (Qt's, for the desktop's
+# folders); the library precompiles those PCH names. Test sources are compiled without optimisation (QUILVANT_TEST_OPT):
+# the code they test is in the libraries, built as the build type says.
 # DEPS name only libraries of lower layers (tools/check-layers keeps the includes so).
 function(quilvant_module target)
-  cmake_parse_arguments(M "" "" "SUBDIRS;DEPS;TEST_DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(M "FUZZED" "" "SUBDIRS;DEPS;TEST_DEPS;LABELS;NO_UNITY;PCH;TEST_PCH" ${ARGN})
   list(APPEND M_TEST_DEPS quilvant_testing)
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sub ${M_SUBDIRS})
@@ -27,18 +39,36 @@ function(quilvant_module target)
       list(APPEND test_dirs ${dir}/tests)
     endif()
   endforeach()
+  foreach(file ${M_NO_UNITY})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "quilvant_module(${target}): NO_UNITY names ${file}, which does not exist")
+    endif()
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${M_DEPS})
+  if(M_FUZZED AND QUILVANT_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(M_PCH AND QUILVANT_PCH)
+    target_precompile_headers(${target} PRIVATE ${M_PCH})
+  endif()
 
   if(tests)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock)
     target_include_directories(${target}_tests PRIVATE ${test_dirs})
-    if("sanitize" IN_LIST M_LABELS)
-      set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_TESTS ${target}_tests)
-      set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_LABELS ${target})
+    target_compile_options(${target}_tests PRIVATE ${QUILVANT_TEST_OPT})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # clang calls libatomic for atomics of small structs that are not aligned to their size.
+      target_link_libraries(${target}_tests PRIVATE atomic)
     endif()
+    if(QUILVANT_PCH)
+      target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${M_PCH} ${M_TEST_PCH})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_TESTS ${target}_tests)
+    set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_LABELS ${target})
     if("tsan" IN_LIST M_LABELS)
       set_property(GLOBAL APPEND PROPERTY QUILVANT_TSAN_TESTS ${target}_tests)
       set_property(GLOBAL APPEND PROPERTY QUILVANT_TSAN_LABELS ${target})

@@ -88,7 +88,9 @@ set(QUILVANT_PACKAGE_FILES
   usr/share/doc/quilvant/examples/README.md
   usr/share/doc/quilvant/examples/path-row/path-row.xqv)
 list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)
-list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:quilvant_webview>)
+if(TARGET quilvant_webview)
+  list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:quilvant_webview>)
+endif()
 list(JOIN QUILVANT_PACKAGE_FILES "\n" package_files)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-files.txt
   CONTENT "${CPACK_OUTPUT_FILE_PREFIX}/${QUILVANT_PACKAGE_FILE}\n${package_files}\n")

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/scanner/Scanner.h"
+#include "platform/sysinfo/Sanitizers.h"
 #include "testing/TempFolder.h"
 
 namespace Testing {
@@ -28,7 +29,7 @@ inline constexpr const char* kSaneTestDefaults = "number_of_devices 2\n"
 // the allocator with its lock held; the leak check at exit then waits for that lock forever.
 inline bool SaneBackendSkippedHere()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_ASAN)
     return true;
 #else
     return false;

@@ -158,7 +158,7 @@ void CDlgAutoStitchSetting::BuildLayout()
         SetControlId(button, id);
         button->setAutoDefault(false); // Enter stays OK's
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, id] {
+        connect(button, &QPushButton::clicked, this, [this, id = id] {
             if (id == kSaveAsDefaults) OnSaveAsDefaults();
             else OnDefaults();
         });

@@ -125,7 +125,7 @@ CPropImages::CPropImages(Vantor::CProject& project, CMainFrame* frame) : CPropPM
                             std::pair{kControlAddImages, kItemAdd}, std::pair{kControlRemoveImages, kItemRemove}}) {
         QPushButton* button = CreateButton(id, item);
         right->addWidget(button, 0, Qt::AlignLeft);
-        connect(button, &QPushButton::clicked, this, [this, id] { RouteCommand(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = id] { RouteCommand(id); });
     }
     right->addStretch(1);
     layout->addLayout(right, 2);

@@ -79,7 +79,7 @@ CPropRunAndFinalize::CPropRunAndFinalize(Vantor::CProject& project, CMainFrame* 
                             std::pair{kControlStopRun, kItemStop}}) {
         QPushButton* button = CreateButton(id, item);
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, id] { RouteCommand(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = id] { RouteCommand(id); });
     }
     buttons->addStretch(1);
     runLayout->addLayout(buttons);
@@ -123,7 +123,7 @@ CPropRunAndFinalize::CPropRunAndFinalize(Vantor::CProject& project, CMainFrame* 
                             std::pair{kControlRunDetails, kItemDetails}, std::pair{kControlMakeLens, kItemMakeLens}}) {
         QPushButton* button = CreateButton(id, item);
         finishLayout->addWidget(button, 0, Qt::AlignLeft);
-        connect(button, &QPushButton::clicked, this, [this, id] { RouteCommand(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = id] { RouteCommand(id); });
     }
     layout->addWidget(m_finishGroup);
     layout->addStretch(1);

@@ -4,6 +4,7 @@
 #include "platform/crash/CrashHandler.h"
 
 #include "platform/crash/CrashRecordFile.h"
+#include "platform/sysinfo/Sanitizers.h"
 #include "platform/xdg/XdgFolders.h"
 
 #include <atomic>
@@ -101,7 +102,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
 
 void PrepareThreadForCrashes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_ASAN)
     // AddressSanitizer keeps its own alternate stack per thread and frees it at thread exit.
 #else
     // The stack is restored to the previous one before its memory goes with the thread.

@@ -20,6 +20,7 @@
 #include "engine/project/ProjectBase.h"
 #include "testing/SamePicture.h"
 #include "testing/TempFolder.h"
+#include "platform/sysinfo/Sanitizers.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(ImageWindowsEndToEnd, AFullRunEndsInTheResultWindowWhoseTiffMatchesTheBatchRun)
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_TSAN) || defined(QUILVANT_ASAN)
     GTEST_SKIP() << "two whole panorama runs take too long under the sanitizers";
 #endif
     CMainFrame& frame = Frame();

@@ -8,6 +8,7 @@
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DialogTemplate.h"
 #include "engine/project/Application.h"
+#include "platform/sysinfo/Sanitizers.h"
 #include "testing/TempFolder.h"
 
 #include <filesystem>
@@ -325,7 +326,7 @@ TEST_F(MainFrameRun, TheScheduleDialogStartsAheadAndMovesAPassedMonthIntoTheNext
 
 TEST_F(MainFrameRun, TheExampleRowRunsFromTheFrameWithProgressAndAResult)
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_TSAN) || defined(QUILVANT_ASAN)
     GTEST_SKIP() << "a whole panorama run takes too long under the sanitizers; the scripted runs cover the frame";
 #endif
     Vantor::CError report;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -109,9 +110,13 @@ TEST(CrashReporterProgram, AFatalSignalInARunStartsTheProgramAsItsReporter)
 
     const std::filesystem::path project = Testing::SourceFolder() / "examples/path-row/path-row.xqv";
     std::vector<std::string> args{ProgramRunner::kProgram.string(), project.string(), (temp / "out.jpg").string()};
-    std::vector<std::string> env{"QUILVANT_DATA_HOME=" + data.string()};
+    // Under AddressSanitizer the program's own handler must answer the signal, not the sanitizer's.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(given ? given : "") + ":handle_segv=0";
+    std::vector<std::string> env{"QUILVANT_DATA_HOME=" + data.string(), asanOptions};
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("QUILVANT_DATA_HOME=", 0) != 0) env.emplace_back(*e);
+        if (std::string(*e).rfind("QUILVANT_DATA_HOME=", 0) != 0 && std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+            env.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

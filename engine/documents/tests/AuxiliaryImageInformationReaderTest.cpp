@@ -17,7 +17,7 @@ namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n";
 
-std::string Document(const std::string& body)
+std::string AuxiliaryDocument(const std::string& body)
 {
     return kDeclaration + "<auxiliaryImageInformation>\n" + body + "</auxiliaryImageInformation>\n";
 }
@@ -87,13 +87,13 @@ TEST(AuxiliaryImageInformationReader, EightCornerFormRoundTripsToSixDigits)
 TEST(AuxiliaryImageInformationReader, MissingLeftEdgeOfAFullCircleIsCompleted)
 {
     CError errors;
-    const auto read = Parse(Document(Position("<right>360</right><bottom>-45</bottom><top>45</top>")), errors);
+    const auto read = Parse(AuxiliaryDocument(Position("<right>360</right><bottom>-45</bottom><top>45</top>")), errors);
     ASSERT_TRUE(read) << errors.GetErrorText();
     EXPECT_EQ(read->GetQuadrilateral(), CQuadrilateral::FromRect(0, -45, 360, 45));
     EXPECT_TRUE(read->IsFull360());
 
     // Corner by corner: only the left x whose right x is exactly 360 is completed.
-    const auto half = Parse(Document(Position("<bottomRightX>360</bottomRightX><bottomLeftY>-1</bottomLeftY>"
+    const auto half = Parse(AuxiliaryDocument(Position("<bottomRightX>360</bottomRightX><bottomLeftY>-1</bottomLeftY>"
                                               "<bottomRightY>-1</bottomRightY><topRightX>359</topRightX>"
                                               "<topLeftY>1</topLeftY><topRightY>1</topRightY>")),
                             errors);
@@ -116,7 +116,7 @@ TEST(AuxiliaryImageInformationReader, UnusableValuesReport10592)
     };
     for (const auto& c : cases) {
         CError errors;
-        EXPECT_FALSE(Parse(Document(Position(c.values)), errors)) << c.what;
+        EXPECT_FALSE(Parse(AuxiliaryDocument(Position(c.values)), errors)) << c.what;
         EXPECT_EQ(errors.GetErrorId(), 10592) << c.what;
         EXPECT_EQ(errors.GetErrorCount(), 1u) << c.what;
         EXPECT_NE(std::string(errors.GetErrorText()).find("pano.jpg"), std::string::npos) << c.what;
@@ -127,7 +127,7 @@ TEST(AuxiliaryImageInformationReader, EmptyValueCountsAsZeroAndTextAfterANumberW
 {
     CError errors;
     const auto read =
-        Parse(Document(Position("<left></left><bottom>-10 deg</bottom><right>90</right><top>10</top>")), errors);
+        Parse(AuxiliaryDocument(Position("<left></left><bottom>-10 deg</bottom><right>90</right><top>10</top>")), errors);
     ASSERT_TRUE(read) << errors.GetErrorText();
     EXPECT_EQ(read->GetQuadrilateral(), CQuadrilateral::FromRect(0, -10, 90, 10));
     EXPECT_EQ(WarningIds(errors), std::vector<int32_t>{10156});
@@ -136,7 +136,7 @@ TEST(AuxiliaryImageInformationReader, EmptyValueCountsAsZeroAndTextAfterANumberW
 TEST(AuxiliaryImageInformationReader, UnknownElementsWarnAndTheOtherValuesAreRead)
 {
     CError errors;
-    const auto read = Parse(Document("\t<other>1</other>\n" + Position("<foo>5</foo>" + kRectangle +
+    const auto read = Parse(AuxiliaryDocument("\t<other>1</other>\n" + Position("<foo>5</foo>" + kRectangle +
                                                                        "<top>80<deeper>1</deeper></top>")),
                             errors);
     ASSERT_TRUE(read) << errors.GetErrorText();
@@ -157,7 +157,7 @@ TEST(AuxiliaryImageInformationReader, UserCustomTagsOfAnyDepthAreSkippedSilently
     custom += "<equirectangularPosition/><right>1</right></userCustomTags>\n";
 
     CError errors;
-    const auto read = Parse(Document(custom + Position(kRectangle) + custom), errors);
+    const auto read = Parse(AuxiliaryDocument(custom + Position(kRectangle) + custom), errors);
     ASSERT_TRUE(read) << errors.GetErrorText();
     EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
     EXPECT_FALSE(errors.HasWarnings()) << errors.GetWarningText();
@@ -170,7 +170,7 @@ TEST(AuxiliaryImageInformationReader, SecondPositionReports10588AndKeepsTheFirst
     CError errors;
     const std::string second =
         "\t<verticalEquirectangularPosition><top>45</top></verticalEquirectangularPosition>\n";
-    const auto read = Parse(Document(Position(kRectangle) + second), errors);
+    const auto read = Parse(AuxiliaryDocument(Position(kRectangle) + second), errors);
     ASSERT_TRUE(read);
     EXPECT_EQ(errors.GetErrorId(), 10588);
     EXPECT_NE(std::string(errors.GetErrorText()).find("verticalEquirectangularPosition"), std::string::npos);

@@ -3,10 +3,11 @@
 #include "engine/bitmapio/BitmapFileInformation.h"
 #include "engine/bitmapio/TagMap.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
+#include "platform/sysinfo/Sanitizers.h"
 
 #include <string_view>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -246,7 +247,7 @@ TEST_F(TiffMetadata, ReadsExifThatLibtiffWroteAndSkipsFieldsOutsideTheTable)
 {
     const std::string path = (folder / "libtiff.tif").string();
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILVANT_ASAN)
         // libtiff keeps a few bytes of the custom directory's field list after the directory is
         // replaced; the leak is the fixture writer's, not the library's under test.
         __lsan::ScopedDisabler libtiffKeepsFieldList;

@@ -1,6 +1,7 @@
 #include "engine/foundation/files/AsynchronousIO.h"
 #include "engine/foundation/files/File.h"
 #include "platform/fileio/FileFaults.h"
+#include "platform/sysinfo/Sanitizers.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,9 @@ TEST(File, ACopyOfAnOpenFileSharesItsData)
 
 TEST(File, ACopyWhoseHandleCannotBeDuplicatedFailsInsteadOfMakingAFileOfItsOwn)
 {
+#if defined(QUILVANT_ASAN)
+    GTEST_SKIP() << "the sanitizers' checks need descriptors of their own, and this test leaves none";
+#endif
     Testing::CTempFolder temp;
     CPathFile source(temp / "f", true);
     const std::vector<unsigned char> data = Pattern(64, 8);
