@@ -17,9 +17,27 @@
 # (relative to this folder) compiled on their own, because their file-local names (anonymous
 # namespaces, using-directives) clash with another file's of the same target. The test binary
 # precompiles GoogleTest and GoogleMock, and the headers PCH and TEST_PCH name (Qt's, for the desktop's
-# folders); the library precompiles those PCH names. Test sources are compiled without optimisation (QUILVANT_TEST_OPT):
+# folders); the library precompiles those PCH names. A precompiled header costs a few compilations of
+# its own, so only a target of at least four translation units gets one. Test sources are compiled
+# without optimisation and with line tables only (QUILVANT_TEST_OPT):
 # the code they test is in the libraries, built as the build type says.
 # DEPS name only libraries of lower layers (tools/check-layers keeps the includes so).
+# How many translation units the files make: one a unity batch, one a file compiled on its own.
+function(quilvant_translation_units out files)
+  set(alone 0)
+  set(batched 0)
+  foreach(file ${files})
+    get_source_file_property(skip ${file} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip OR NOT QUILVANT_UNITY)
+      math(EXPR alone "${alone} + 1")
+    else()
+      math(EXPR batched "${batched} + 1")
+    endif()
+  endforeach()
+  math(EXPR units "${alone} + (${batched} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
 function(quilvant_module target)
   cmake_parse_arguments(M "FUZZED" "" "SUBDIRS;DEPS;TEST_DEPS;LABELS;NO_UNITY;PCH;TEST_PCH" ${ARGN})
   list(APPEND M_TEST_DEPS quilvant_testing)
@@ -43,7 +61,7 @@ function(quilvant_module target)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
       message(FATAL_ERROR "quilvant_module(${target}): NO_UNITY names ${file}, which does not exist")
     endif()
-    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -51,7 +69,8 @@ function(quilvant_module target)
   if(M_FUZZED AND QUILVANT_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
-  if(M_PCH AND QUILVANT_PCH)
+  quilvant_translation_units(units "${sources}")
+  if(M_PCH AND QUILVANT_PCH AND units GREATER_EQUAL 4)
     target_precompile_headers(${target} PRIVATE ${M_PCH})
   endif()
 
@@ -64,7 +83,8 @@ function(quilvant_module target)
       # clang calls libatomic for atomics of small structs that are not aligned to their size.
       target_link_libraries(${target}_tests PRIVATE atomic)
     endif()
-    if(QUILVANT_PCH)
+    quilvant_translation_units(units "${tests}")
+    if(QUILVANT_PCH AND units GREATER_EQUAL 4)
       target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${M_PCH} ${M_TEST_PCH})
     endif()
     set_property(GLOBAL APPEND PROPERTY QUILVANT_SANITIZE_TESTS ${target}_tests)
