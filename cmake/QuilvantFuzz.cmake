@@ -2,10 +2,10 @@
 # A libFuzzer harness, built only with -DQUILVANT_FUZZ=ON (clang: the whole build is then compiled
 # with AddressSanitizer and UndefinedBehaviorSanitizer, the libraries marked FUZZED in quilvant_module
 # with libFuzzer's coverage instrumentation, and the same build's test binaries run under those
-# sanitizers). Each harness is added to the
-# target fuzz_targets and, with its corpus folders (relative to the calling CMakeLists.txt), to
-# fuzz-targets.txt in the build folder: one line a harness, "binary<TAB>corpus folders", which
-# tools/test reads to run every harness for a few seconds on its corpus. By hand:
+# sanitizers). Each harness is added to the target fuzz_targets and, with its corpus folders
+# (relative to the calling CMakeLists.txt), to fuzz-targets.txt in the build folder: one line a
+# harness, "binary<TAB>corpus folders", which tools/test reads to run every harness for a few seconds
+# on its corpus. By hand:
 #   build-sanitize/platform/rasterfiles/platform_rasterfiles_fuzz -max_total_time=60 <scratch> <corpus...>
 function(quilvant_fuzz_target name)
   if(NOT QUILVANT_FUZZ)

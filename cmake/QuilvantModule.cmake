@@ -9,19 +9,22 @@
 # (the folder's parts, e.g. one per project kind), is compiled into it; every tests/*.cpp of the
 # folder and of its SUBDIRS into one test binary <target>_tests, registered with CTest.
 # Headers are included from the project root: #include "engine/foundation/Error.h".
+# DEPS name only libraries of lower layers (tools/check-layers keeps the includes so).
 #
 # FUZZED: the library parses what the libFuzzer harnesses feed it; with QUILVANT_FUZZ it is compiled
 # with libFuzzer's coverage instrumentation (the others are not, so that their tests run faster).
 #
 # Unity builds (QUILVANT_UNITY): a target's sources are compiled in batches. NO_UNITY names the files
 # (relative to this folder) compiled on their own, because their file-local names (anonymous
-# namespaces, using-directives) clash with another file's of the same target. The test binary
-# precompiles GoogleTest and GoogleMock, and the headers PCH and TEST_PCH name (Qt's, for the desktop's
-# folders); the library precompiles those PCH names. A precompiled header costs a few compilations of
-# its own, so only a target of at least four translation units gets one. Test sources are compiled
-# without optimisation and with line tables only (QUILVANT_TEST_OPT):
-# the code they test is in the libraries, built as the build type says.
-# DEPS name only libraries of lower layers (tools/check-layers keeps the includes so).
+# namespaces, using-directives) clash with another file's of the same target.
+#
+# The test binary precompiles GoogleTest and GoogleMock, and the headers PCH and TEST_PCH name (Qt's,
+# for the desktop's folders); the library precompiles those PCH names. A precompiled header costs a
+# few compilations of its own, so only a target of at least four translation units gets one.
+#
+# Test sources are compiled without optimisation and with line tables only (QUILVANT_TEST_OPT): the
+# code they test is in the libraries, built as the build type says.
+
 # How many translation units the files make: one a unity batch, one a file compiled on its own.
 function(quilvant_translation_units out files)
   set(alone 0)
