@@ -39,7 +39,7 @@ namespace {
 enum EText {
     kTextFolder = 1, kTextName = 2, kTextType = 3, kTextOpen = 4, kTextSave = 5, kTextCancel = 6,
     kTextUp = 7, kTextList = 8, kTextDetails = 9, kTextHome = 10, kTextDesktop = 11, kTextDocuments = 12,
-    kTextPictures = 13, kTextRoot = 14,
+    kTextPictures = 13, kTextRoot = 14, kTextIcons = 15,
 };
 
 constexpr int kHelpIdDialogBase = 131072;
@@ -116,15 +116,16 @@ void CZebFileDialog::BuildLayout()
     };
     m_up = toolButton(kControlFolderUp, QStyle::SP_FileDialogToParent, kTextUp);
     m_listStyle = toolButton(kControlListStyle, QStyle::SP_FileDialogListView, kTextList);
+    m_iconsStyle = toolButton(kControlIconsStyle, QStyle::SP_FileDialogContentsView, kTextIcons);
     m_detailsStyle = toolButton(kControlDetailsStyle, QStyle::SP_FileDialogDetailedView, kTextDetails);
-    m_listStyle->setCheckable(true);
-    m_detailsStyle->setCheckable(true);
+    for (QToolButton* button : {m_listStyle, m_iconsStyle, m_detailsStyle}) button->setCheckable(true);
     m_listStyle->setChecked(true);
     connect(m_up, &QToolButton::clicked, this, [this] {
         QDir folder(m_folder);
         if (folder.cdUp()) OpenFolder(folder.absolutePath());
     });
     connect(m_listStyle, &QToolButton::clicked, this, [this] { SetViewStyle(EViewStyle::List); });
+    connect(m_iconsStyle, &QToolButton::clicked, this, [this] { SetViewStyle(EViewStyle::Icons); });
     connect(m_detailsStyle, &QToolButton::clicked, this, [this] { SetViewStyle(EViewStyle::Details); });
 
     m_places = Numbered(new QListWidget(this), kControlPlaces);
@@ -140,6 +141,14 @@ void CZebFileDialog::BuildLayout()
     m_list->setResizeMode(QListView::Adjust);
     m_list->setIconSize(QSize(16, 16));
     m_list->setSpacing(1);
+    m_iconView = new QListView(this);
+    m_iconView->setViewMode(QListView::IconMode);
+    m_iconView->setMovement(QListView::Static);
+    m_iconView->setResizeMode(QListView::Adjust);
+    m_iconView->setIconSize(QSize(48, 48));
+    m_iconView->setGridSize(QSize(112, 84));
+    m_iconView->setWordWrap(true);
+    m_iconView->setUniformItemSizes(true);
     m_details = new QTreeView(this);
     m_details->setRootIsDecorated(false);
     m_details->setItemsExpandable(false);
@@ -147,19 +156,16 @@ void CZebFileDialog::BuildLayout()
     m_details->sortByColumn(0, Qt::AscendingOrder);
     m_details->setAllColumnsShowFocus(true);
     m_views = Numbered(new QStackedWidget(this), kControlFileList);
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_list), static_cast<QAbstractItemView*>(m_details)}) {
+    m_selection = new QItemSelectionModel(m_model, this);
+    for (QAbstractItemView* view : FileViews()) {
         view->setModel(m_model);
-        view->setSelectionMode((m_flags & kAllowMultiSelect) ? QAbstractItemView::ExtendedSelection
-                                                              : QAbstractItemView::SingleSelection);
+        view->setSelectionModel(m_selection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->installEventFilter(this);
         connect(view, &QAbstractItemView::activated, this, &CZebFileDialog::OnActivated);
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this, view] {
-                    if (view == GetFileView()) OnSelectionChanged();
-                });
         m_views->addWidget(view);
     }
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &CZebFileDialog::OnSelectionChanged);
     m_details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_details->header()->setStretchLastSection(false);
 
@@ -186,6 +192,7 @@ void CZebFileDialog::BuildLayout()
     top->addWidget(m_folderEdit, 1);
     top->addWidget(m_up);
     top->addWidget(m_listStyle);
+    top->addWidget(m_iconsStyle);
     top->addWidget(m_detailsStyle);
     auto* middle = new QHBoxLayout;
     middle->addWidget(m_places);
@@ -230,8 +237,7 @@ void CZebFileDialog::SetFlags(unsigned flags)
 {
     m_flags = flags;
     const auto mode = (flags & kAllowMultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
-    m_list->setSelectionMode(mode);
-    m_details->setSelectionMode(mode);
+    for (QAbstractItemView* view : FileViews()) view->setSelectionMode(mode);
 }
 
 void CZebFileDialog::SetFilterText(const QString& filterText)
@@ -300,10 +306,8 @@ void CZebFileDialog::OpenFolder(const QString& folder)
     m_loaded = false;
     m_folder = path;
     const QModelIndex root = m_model->setRootPath(path);
-    m_list->setRootIndex(root);
-    m_details->setRootIndex(root);
-    m_list->clearSelection();
-    m_details->clearSelection();
+    for (QAbstractItemView* view : FileViews()) view->setRootIndex(root);
+    m_selection->clear();
     m_folderEdit->setText(QDir::toNativeSeparators(path));
     m_up->setEnabled(path != QStringLiteral("/"));
     if (m_nameFromSelection) SetFileNameText(QString());
@@ -332,28 +336,45 @@ void CZebFileDialog::HideControl(int id)
 void CZebFileDialog::SetViewStyle(EViewStyle style)
 {
     m_listStyle->setChecked(style == EViewStyle::List);
+    m_iconsStyle->setChecked(style == EViewStyle::Icons);
     m_detailsStyle->setChecked(style == EViewStyle::Details);
     if (style == m_style) return;
-    QAbstractItemView* from = GetFileView();
     m_style = style;
-    QAbstractItemView* to = GetFileView();
-    to->selectionModel()->select(from->selectionModel()->selection(), QItemSelectionModel::ClearAndSelect);
-    to->setCurrentIndex(from->currentIndex());
-    m_views->setCurrentWidget(to);
+    QAbstractItemView* view = GetFileView();
+    m_views->setCurrentWidget(view);
+    if (m_selection->currentIndex().isValid()) view->scrollTo(m_selection->currentIndex());
     RequestIdle();
 }
 
 QAbstractItemView* CZebFileDialog::GetFileView() const
 {
-    return m_style == EViewStyle::List ? static_cast<QAbstractItemView*>(m_list) : m_details;
+    switch (m_style) {
+    case EViewStyle::Icons: return m_iconView;
+    case EViewStyle::Details: return m_details;
+    case EViewStyle::List: break;
+    }
+    return m_list;
+}
+
+std::array<QAbstractItemView*, 3> CZebFileDialog::FileViews() const
+{
+    return {m_list, m_iconView, m_details};
 }
 
 QStringList CZebFileDialog::GetSelectedPaths() const
 {
-    QModelIndexList rows = GetFileView()->selectionModel()->selectedRows(0);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    // One entry per selected row, whichever of its columns the view selected.
+    std::vector<int> rows;
+    QModelIndex parent;
+    for (const QModelIndex& index : m_selection->selectedIndexes()) {
+        if (index.parent() != GetFileView()->rootIndex()) continue;
+        rows.push_back(index.row());
+        parent = index.parent();
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList paths;
-    for (const QModelIndex& index : rows) paths << m_model->filePath(index);
+    for (int row : rows) paths << m_model->filePath(m_model->index(row, 0, parent));
     return paths;
 }
 
@@ -368,10 +389,11 @@ void CZebFileDialog::SelectInView(const QStringList& names)
     QItemSelection selection;
     for (const QString& name : names) {
         const QModelIndex index = m_model->index(QDir(m_folder).filePath(name));
-        if (index.isValid()) selection.select(index, index.siblingAtColumn(m_model->columnCount() - 1));
+        if (index.isValid()) selection.select(index, index);
     }
-    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!selection.isEmpty()) view->selectionModel()->setCurrentIndex(selection.indexes().front(), QItemSelectionModel::NoUpdate);
+    m_selection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!selection.isEmpty()) m_selection->setCurrentIndex(selection.indexes().front(), QItemSelectionModel::NoUpdate);
+    if (!selection.isEmpty()) view->scrollTo(selection.indexes().front());
 }
 
 void CZebFileDialog::OnSelectionChanged()
@@ -527,7 +549,7 @@ bool CZebFileDialog::eventFilter(QObject* watched, QEvent* event)
                 m_folderEdit->setText(QDir::toNativeSeparators(m_folder));
                 return true;
             }
-            if (watched == m_list || watched == m_details) {
+            if (watched == m_list || watched == m_iconView || watched == m_details) {
                 const QStringList selected = GetSelectedPaths();
                 if (selected.size() == 1 && IsFolder(selected.front()))
                     OpenFolder(selected.front());

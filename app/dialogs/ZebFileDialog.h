@@ -12,8 +12,10 @@
 // with kOverwritePrompt, ask through the user-interface service before replacing a file.
 // OnFileNameOK decides whether the dialog closes.
 //
+// The view shows the folder as a list, as icons or in details; the three share one selection, so
+// what is selected (by mouse or keys, one file or several) is the same in each and a switch keeps it.
 // Hooks for subclasses: OnDialogReady once, soon after the dialog was first shown;
-// OnViewStyleChanged at the next idle moment after the user switched between list and details;
+// OnViewStyleChanged at the next idle moment after the user switched the view;
 // OnTypeChange, OnFileNameChange (the view's selection), OnFolderChange. The dialog opens inside
 // the available screen area (moved in by its overhang). Run it through GetUserInterface().
 #pragma once
@@ -24,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +37,7 @@ class QComboBox;
 class QFileIconProvider;
 class QFileSystemModel;
 class QGridLayout;
+class QItemSelectionModel;
 class QLabel;
 class QKeyEvent;
 class QLineEdit;
@@ -58,7 +62,8 @@ inline constexpr int kControlFolderEdit = 1137;
 inline constexpr int kControlNameEdit = 1152;
 inline constexpr int kControlPlaces = 1184;
 inline constexpr int kControlFolderUp = 40961;
-inline constexpr int kControlListStyle = 28713;
+inline constexpr int kControlIconsStyle = 28713;
+inline constexpr int kControlListStyle = 28715;
 inline constexpr int kControlDetailsStyle = 28716;
 
 // Texts of the file dialog: 100000 + kFileDialogTemplate x 100 + item.
@@ -77,7 +82,7 @@ public:
         kAllowMultiSelect = 1u << 0,
         kOverwritePrompt = 1u << 1,
     };
-    enum class EViewStyle { List, Details };
+    enum class EViewStyle { List, Icons, Details };
 
     CZebFileDialog(bool open, const QString& defaultExtension, const QString& initialName, unsigned flags,
                    const QString& filterText, QWidget* parent = nullptr);
@@ -117,7 +122,8 @@ public:
     void SetViewStyle(EViewStyle style);
     QAbstractItemView* GetFileView() const;
     QFileSystemModel* GetFileModel() const { return m_model; }
-    // What is selected in the view, in view order (whole paths).
+    // What is selected in the view, in view order (whole paths): a list or icon view selects a
+    // name, the details view a whole row; both count.
     QStringList GetSelectedPaths() const;
     static bool IsFolder(const QString& path);
     // Selects these entries of the open folder in the view (tests and callers that know names).
@@ -150,6 +156,7 @@ protected:
 
 private:
     void BuildLayout();
+    std::array<QAbstractItemView*, 3> FileViews() const;
     void FillPlaces();
     void ApplyFilter();
     void OnSelectionChanged();
@@ -180,10 +187,13 @@ private:
     QLineEdit* m_folderEdit;
     QToolButton* m_up;
     QToolButton* m_listStyle;
+    QToolButton* m_iconsStyle;
     QToolButton* m_detailsStyle;
     QStackedWidget* m_views;
     QListView* m_list;
+    QListView* m_iconView;
     QTreeView* m_details;
+    QItemSelectionModel* m_selection; // of every view
     QLabel* m_nameLabel;
     QLineEdit* m_nameEdit;
     QLabel* m_typeLabel;

@@ -6,9 +6,12 @@
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +19,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace DialogTesting {
 
@@ -53,6 +63,36 @@ inline bool ShowFolder(CZebFileDialog& dialog, const std::filesystem::path& fold
     if (!dialog.isVisible()) dialog.open();
     if (!WaitFor([&] { return dialog.IsFolderLoaded(); })) return false;
     ProcessEvents(); // the model sorts what it listed
+    return true;
+}
+
+// Clicks (twice: double-clicks) the entry of the open folder where the dialog's view shows it, as
+// a person does; false when the folder has no such entry.
+inline bool ClickInView(CZebFileDialog& dialog, const QString& name, Qt::KeyboardModifiers modifiers = {},
+                        bool twice = false)
+{
+    QAbstractItemView* view = dialog.GetFileView();
+    const QModelIndex index = dialog.GetFileModel()->index(QDir(dialog.GetFolderPath()).filePath(name));
+    if (!index.isValid()) return false;
+    view->scrollTo(index);
+    ProcessEvents();
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    if (twice) {
+        // The second press of a double click arrives as the double click itself.
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
+        if (view->isVisible()) QTest::mouseRelease(view->viewport(), Qt::LeftButton, modifiers, at);
+    }
+    return true;
+}
+
+// The dialog shows the folder with all of its count entries listed.
+inline bool ShowEntries(CZebFileDialog& dialog, const std::filesystem::path& folder, int count)
+{
+    if (!ShowFolder(dialog, folder)) return false;
+    const QModelIndex root = dialog.GetFileView()->rootIndex();
+    if (!WaitFor([&] { return dialog.GetFileModel()->rowCount(root) == count; })) return false;
+    ProcessEvents();
     return true;
 }
 

@@ -117,6 +117,37 @@ TEST_F(OpenImagesDialogTest, ButtonsFollowTheSelectionsAndTheMaximum)
     }
 }
 
+TEST_F(OpenImagesDialogTest, FilesClickedInEveryViewAreAddedByTheButtonADoubleClickOrEnter)
+{
+    for (const auto style : {CZebFileDialog::EViewStyle::List, CZebFileDialog::EViewStyle::Icons,
+                             CZebFileDialog::EViewStyle::Details}) {
+        SCOPED_TRACE(int(style));
+        Vantor::CSmartPtr<Vantor::CProject> project = MakeProject(Vantor::PT_PANORAMA_STITCHING_1_ROW, {});
+        auto dialog = Open(*project, temp / "photos");
+        ASSERT_TRUE(WaitFor([&] { return dialog->GetFileModel()->rowCount(dialog->GetFileView()->rootIndex()) == 6; }));
+        dialog->SetViewStyle(style);
+        EXPECT_FALSE(Enabled(*dialog, kControlAddImages));
+
+        ASSERT_TRUE(ClickInView(*dialog, QStringLiteral("a.jpg")));
+        ClickInView(*dialog, QStringLiteral("b.jpg"), Qt::ControlModifier);
+        ASSERT_TRUE(Enabled(*dialog, kControlAddImages));
+        QTest::mouseClick(FindControlAs<QPushButton>(dialog.get(), kControlAddImages), Qt::LeftButton);
+        EXPECT_EQ(Names(*dialog), (QStringList{"a.jpg", "b.jpg"}));
+
+        ClickInView(*dialog, QStringLiteral("more"));
+        EXPECT_FALSE(Enabled(*dialog, kControlAddImages));
+        ClickInView(*dialog, QStringLiteral("c.jpg"), {}, true);
+        EXPECT_TRUE(dialog->isVisible());
+        ClickInView(*dialog, QStringLiteral("d.jpg"));
+        QTest::keyClick(dialog->GetFileView(), Qt::Key_Return);
+        EXPECT_EQ(Names(*dialog), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+
+        FindControlAs<QPushButton>(dialog.get(), kControlImagesOk)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->GetImageEntries().back().filePath.GetFullPath(), Photo("d.jpg"));
+    }
+}
+
 TEST_F(OpenImagesDialogTest, ARemovedImageAddedAgainKeepsItsSerialAndNumber)
 {
     Vantor::CSmartPtr<Vantor::CProject> project =

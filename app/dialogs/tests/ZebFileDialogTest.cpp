@@ -1,5 +1,6 @@
-// The program's file dialog: the folder choice, many chosen files, the placement inside the
-// screen, the ready and view-style hooks, the engine's filters, the overwrite question.
+// The program's file dialog: files chosen by mouse and keys in each view, the folder choice, many
+// chosen files, the placement inside the screen, the ready and view-style hooks, the engine's
+// filters, the overwrite question.
 #include "DialogTesting.h"
 
 #include "app/dialogs/FileDialogText.h"
@@ -81,6 +82,79 @@ TEST(ZebFileDialog, JoinedNamesPastTheOldLimitComeBackWhole)
     QStringList chosen = dialog.GetPathNames();
     chosen.sort();
     EXPECT_EQ(chosen, expected);
+}
+
+const struct {
+    const char* name;
+    CZebFileDialog::EViewStyle style;
+    int button;
+} kViewStyles[] = {
+    {"list", CZebFileDialog::EViewStyle::List, kControlListStyle},
+    {"icons", CZebFileDialog::EViewStyle::Icons, kControlIconsStyle},
+    {"details", CZebFileDialog::EViewStyle::Details, kControlDetailsStyle},
+};
+
+TEST(ZebFileDialog, FilesClickedOrPickedWithKeysInEveryViewAreTheChosenOnes)
+{
+    Testing::CTempFolder temp;
+    MakeFiles(temp / "f", {"a.jpg", "b.jpg", "c.jpg"});
+    fs::create_directories(temp / "f" / "sub");
+    const auto path = [&](const char* name) { return QString::fromStdString((temp / "f" / name).string()); };
+    for (const auto& view : kViewStyles) {
+        SCOPED_TRACE(view.name);
+        CZebFileDialog dialog(true, QString(), QString(), CZebFileDialog::kAllowMultiSelect, QStringLiteral("Images|*.jpg||"));
+        ASSERT_TRUE(ShowEntries(dialog, temp / "f", 4));
+        QTest::mouseClick(FindControl(&dialog, view.button), Qt::LeftButton);
+        ASSERT_EQ(dialog.GetViewStyle(), view.style);
+
+        ASSERT_TRUE(ClickInView(dialog, QStringLiteral("a.jpg")));
+        EXPECT_EQ(dialog.GetSelectedPaths(), QStringList{path("a.jpg")});
+        EXPECT_EQ(dialog.GetFileNameText(), QStringLiteral("a.jpg"));
+        ClickInView(dialog, QStringLiteral("c.jpg"), Qt::ControlModifier);
+        EXPECT_EQ(dialog.GetSelectedPaths(), (QStringList{path("a.jpg"), path("c.jpg")}));
+        EXPECT_EQ(dialog.GetFileNameText(), QStringLiteral("\"a.jpg\" \"c.jpg\""));
+        // A folder clicked alone names nothing; keys extend a selection.
+        ClickInView(dialog, QStringLiteral("sub"));
+        EXPECT_EQ(dialog.GetFileNameText(), QString());
+        ClickInView(dialog, QStringLiteral("b.jpg"));
+        QTest::keyClick(dialog.GetFileView(), Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(dialog.GetSelectedPaths(), (QStringList{path("b.jpg"), path("c.jpg")}));
+
+        QTest::mouseClick(FindControl(&dialog, kControlFileOk), Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.GetPathNames(), (QStringList{path("b.jpg"), path("c.jpg")}));
+
+        // A double click chooses the one file; on a folder it opens the folder.
+        CZebFileDialog single(true, QString(), QString(), 0, QStringLiteral("Images|*.jpg||"));
+        ASSERT_TRUE(ShowEntries(single, temp / "f", 4));
+        single.SetViewStyle(view.style);
+        ClickInView(single, QStringLiteral("a.jpg"));
+        ClickInView(single, QStringLiteral("c.jpg"), Qt::ControlModifier);
+        EXPECT_EQ(single.GetSelectedPaths(), QStringList{path("c.jpg")});
+        ClickInView(single, QStringLiteral("sub"), {}, true);
+        EXPECT_EQ(single.GetFolderPath(), path("sub"));
+        EXPECT_NE(single.result(), QDialog::Accepted);
+        ASSERT_TRUE(ShowEntries(single, temp / "f", 4));
+        ClickInView(single, QStringLiteral("b.jpg"), {}, true);
+        ASSERT_EQ(single.result(), QDialog::Accepted);
+        EXPECT_EQ(single.GetPathNames(), QStringList{path("b.jpg")});
+    }
+}
+
+TEST(ZebFileDialog, ASwitchOfViewKeepsTheSelection)
+{
+    Testing::CTempFolder temp;
+    MakeFiles(temp / "f", {"a.jpg", "b.jpg"});
+    CZebFileDialog dialog(true, QString(), QString(), CZebFileDialog::kAllowMultiSelect, QString());
+    ASSERT_TRUE(ShowEntries(dialog, temp / "f", 2));
+    ClickInView(dialog, QStringLiteral("b.jpg"));
+    const QStringList chosen{QString::fromStdString((temp / "f" / "b.jpg").string())};
+    for (const auto& view : kViewStyles) {
+        SCOPED_TRACE(view.name);
+        QTest::mouseClick(FindControl(&dialog, view.button), Qt::LeftButton);
+        EXPECT_EQ(dialog.GetSelectedPaths(), chosen);
+        EXPECT_EQ(dialog.GetFileNameText(), QStringLiteral("b.jpg"));
+    }
 }
 
 TEST(ZebFileDialog, TypedNamesAreTakenInTheOpenFolderAndAFolderNameOpensIt)
@@ -198,7 +272,8 @@ TEST(ZebFileDialog, IsReadyOnceAndHearsOfEachViewSwitchOnce)
     QTest::mouseClick(details, Qt::LeftButton); // already there
     ProcessEvents();
     EXPECT_EQ(dialog.styleChanges, 1);
-    QTest::mouseClick(list, Qt::LeftButton);
+    QTest::mouseClick(FindControl(&dialog, kControlIconsStyle), Qt::LeftButton);
+    QTest::mouseClick(list, Qt::LeftButton); // two switches before the dialog is idle: one change
     ProcessEvents();
     EXPECT_EQ(dialog.styleChanges, 2);
 }
