@@ -70,6 +70,18 @@ QString DisplayName(const CBitmapFileFormat& format)
     return QString::fromStdString(format.GetDescription()).section(QLatin1Char('|'), 0, 0);
 }
 
+// The extension (with its dot) is one of those the format's type lists.
+bool TakesExtension(const CBitmapFileFormat& format, const QString& ext)
+{
+    if (ext.isEmpty()) return false;
+    if (format.defaultExtension && ext.compare(QLatin1String(format.defaultExtension), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const SFileFilter& filter : ParseFileFilters(QString::fromStdString(format.GetDescription()) + QLatin1Char('|')))
+        for (const QString& pattern : filter.patterns)
+            if (pattern.compare(QLatin1Char('*') + ext, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // The name proposed from the arguments, written back into them: the remembered extension when the
 // arguments allow it, else ".tif" for a name without extension.
 QString PrepareProposedName(CBitmapFileSaveArguments& arguments)
@@ -447,6 +459,21 @@ void CSaveImageAsDialog::OnTypeChange()
 
 void CSaveImageAsDialog::ClickOk()
 {
+    // One name typed with the extension of another type chooses that type and keeps the name.
+    const QString name = GetFileNameText().trimmed();
+    const bool oneName = !name.isEmpty() && !name.contains(QLatin1Char('"')) &&
+                         !IsFolder(QDir(GetFolderPath()).absoluteFilePath(name));
+    const QString typed = oneName ? FileExtension(name) : QString();
+    const CBitmapFileFormat* chosen = GetSelectedFormat();
+    if (!typed.isEmpty() && !(chosen && TakesExtension(*chosen, typed))) {
+        const bool found = ChooseType([&typed](const CBitmapFileFormat& format) {
+                               return format.defaultExtension &&
+                                      typed.compare(QLatin1String(format.defaultExtension), Qt::CaseInsensitive) == 0;
+                           }) ||
+                           ChooseType([&typed](const CBitmapFileFormat& format) { return TakesExtension(format, typed); });
+        if (found) SetFileNameText(name);
+    }
+
     if (!ValidateAll()) return;
     const CBitmapFileFormat* format = GetSelectedFormat();
     if (format && ((format->maximumWidth >= 0 && m_arguments.width > format->maximumWidth) ||
@@ -458,10 +485,9 @@ void CSaveImageAsDialog::ClickOk()
         GetUserInterface().MessageBox(box);
         return;
     }
-    // The format's extension before the name is checked, so that a replaced file is asked about.
-    const QString name = GetFileNameText().trimmed();
-    if (format && format->defaultExtension && !name.isEmpty() && !name.contains(QLatin1Char('"')) &&
-        !IsFolder(QDir(GetFolderPath()).absoluteFilePath(name)))
+    // An extension the type does not list becomes the format's before the name is checked, so that
+    // a replaced file is asked about.
+    if (oneName && format && format->defaultExtension && !TakesExtension(*format, typed))
         SetFileNameText(ReplaceExtension(name, QString::fromLatin1(format->defaultExtension)));
     CZebFileDialog::ClickOk();
 }

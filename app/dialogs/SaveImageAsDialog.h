@@ -8,9 +8,11 @@
 // Every choice is written at once into the caller's save arguments; what the chosen format and
 // compression allow wins over what the user last asked for, which comes back when allowed again.
 // The colour type stays the source's own (grey or colour) unless the user picks another one. The
-// quality follows the slider and every valid number typed. OK checks the quality and the image
-// size (10059), gives the name the format's extension and then prepares the format's parameters
-// (a refusal there ends the dialog cancelled); the comments choice is stored on OK and Cancel.
+// quality follows the slider and every valid number typed. On OK a name typed with the extension
+// of another type chooses that type (the name stays); OK then checks the quality and the image
+// size (10059), gives a name whose extension the type does not list the format's own and prepares
+// the format's parameters (a refusal there ends the dialog cancelled); the comments choice is
+// stored on OK and Cancel.
 //
 // Within one run of the program the dialog remembers the extension of the last saved name (at
 // most four characters, for arguments that allow it) and its format, and proposes them next time.

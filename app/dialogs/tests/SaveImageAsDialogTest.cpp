@@ -299,11 +299,11 @@ TEST_F(SaveImageAsDialogTest, SwitchingFromTiffToJpegRewritesTheNameAndRefillsTh
     EXPECT_TRUE(arguments.IsFormat("jpg"));
     EXPECT_FALSE(Control<QCheckBox>(*dialog, kControlSixteenBits).isEnabled());
 
-    // A name typed with another format's extension is saved with the chosen one's; the file asked
-    // about before it is replaced is that one.
+    // A name with an extension no type lists gets the chosen format's; the file asked about before
+    // it is replaced is that one.
     MakeFiles(temp.Path(), {"typed.jpg"});
     ui.answers = {kAnswerNo};
-    dialog->SetFileNameText(QStringLiteral("typed.png"));
+    dialog->SetFileNameText(QStringLiteral("typed.xyz"));
     dialog->ClickOk();
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(ui.Texts().size(), 1u);
@@ -312,6 +312,36 @@ TEST_F(SaveImageAsDialogTest, SwitchingFromTiffToJpegRewritesTheNameAndRefillsTh
     dialog->ClickOk();
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(arguments.fileName, (temp / "typed.jpg").string());
+}
+
+TEST_F(SaveImageAsDialogTest, ATypedExtensionChoosesItsTypeAndTheNameStays)
+{
+    const struct {
+        const char* shown; // the type chosen before OK
+        const char* typed;
+        const char* format;
+        const char* saved;
+    } cases[] = {
+        {"tif", "x.jpg", "jpg", "x.jpg"},
+        {"tif", "x.JPG", "jpg", "x.JPG"},
+        {"jpg", "x.png", "png", "x.png"},
+        {"jpg", "x.tiff", "tif", "x.tiff"},
+        {"tif", "x.tif", "tif", "x.tif"},
+        {"tif", "x", "tif", "x.tif"},
+        {"png", "x.unknown", "png", "x.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CBitmapFileSaveArguments arguments = ImageArguments("picture.tif", false);
+        auto dialog = Open(arguments);
+        ASSERT_TRUE(ChooseFormat(*dialog, c.shown));
+        dialog->SetFileNameText(QString::fromLatin1(c.typed));
+        QTest::mouseClick(FindControl(dialog.get(), kControlFileOk), Qt::LeftButton);
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(arguments.IsFormat(c.format)) << arguments.GetFormatName();
+        EXPECT_EQ(arguments.fileName, (temp / c.saved).string());
+        EXPECT_EQ(dialog->GetSelectedFormat()->name, std::string(c.format));
+    }
 }
 
 TEST_F(SaveImageAsDialogTest, AnImageTooLargeForTheFormatIsToldAndTheDialogStaysOpen)
