@@ -17,6 +17,7 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
+#include "engine/imagestore/PixelKind.h"
 #include "engine/project/Application.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/ProjectBase.h"
@@ -57,6 +58,33 @@ SSaveKind KindOf(const CBitmapFileSaveArguments& arguments)
     return {arguments.colourType, arguments.sixteenBits, arguments.alpha};
 }
 
+// Where the last result was saved (the registry beside the image folder); empty: never.
+constexpr char kResultDirectoryValue[] = "ResultDirectory";
+
+std::string ReadResultDirectory(Vantor::CApplicationConfiguration& configuration)
+{
+    return configuration.GetStore().ReadString(Vantor::kConfigCurrentUser, Vantor::kFolderSelectionKey,
+                                               kResultDirectoryValue, "");
+}
+
+bool HoldsSixteenBits(Vantor::PixelKind kind)
+{
+    return kind == Vantor::kPixelGrey16 || kind == Vantor::kPixelRGBA16;
+}
+
+// The file title of the active project: of its document's file, else of the file it was loaded
+// from; empty for a project never saved.
+std::string ActiveProjectTitle(CMainFrame* frame)
+{
+    if (!frame) return {};
+    std::filesystem::path path;
+    if (auto* document = dynamic_cast<CDocument*>(frame->GetActiveProjectDocument())) path = document->GetPathName();
+    if (path.empty())
+        if (const auto* project = dynamic_cast<const Vantor::CProject*>(frame->GetActiveProject()))
+            path = project->GetProjectPath().GetFullPath();
+    return path.stem().string();
+}
+
 } // namespace
 
 void WarnAboutLargeImage(int64_t width, int64_t height, const std::string& formatName,
@@ -87,6 +115,11 @@ bool CImageDoc::SaveImageAs(int restrictionBits)
     CBitmapFileSaveArguments arguments;
     m_image->GetSaveArguments(arguments);
     arguments.dialogOptions = uint32_t(restrictionBits);
+    // The depth the image has (an 8-bit picture is not offered at twice its size), and for an
+    // unsaved result the project's name.
+    if (m_bitmap) arguments.sixteenBits = HoldsSixteenBits(m_bitmap->GetPixelKind());
+    if (m_image->IsPreviewImage() && m_image->GetFilePath().empty())
+        if (const std::string title = ActiveProjectTitle(frame); !title.empty()) arguments.fileName = title;
     if (!AskSaveImageAs(arguments)) return false;
     try {
         return SaveImage(&notifier, arguments);
@@ -100,7 +133,12 @@ bool CImageDoc::AskSaveImageAs(CBitmapFileSaveArguments& arguments)
 {
     const SSaveKind before = KindOf(arguments);
     Vantor::CApplicationConfiguration& configuration = m_application.GetConfiguration();
-    if (!RunSaveImageAsDialog(arguments, configuration.GetImageDirectory())) return false;
+    // A result is offered where the last result went; a source image in the image folder.
+    const bool result = m_image && m_image->IsPreviewImage();
+    std::string start = result ? ReadResultDirectory(configuration) : std::string();
+    std::error_code error;
+    if (start.empty() || !std::filesystem::is_directory(start, error)) start = configuration.GetImageDirectory();
+    if (!RunSaveImageAsDialog(arguments, start)) return false;
     const std::string format = arguments.GetFormatName();
     if (EqualsNoCase(format, "fpx") && (arguments.width > 2048 || arguments.height > 2048)) {
         std::string text;
@@ -116,6 +154,9 @@ bool CImageDoc::AskSaveImageAs(CBitmapFileSaveArguments& arguments)
     m_resultTitle = false;
     const std::filesystem::path folder = std::filesystem::path(arguments.fileName).parent_path();
     if (!folder.empty()) configuration.SetImageDirectory(folder.string());
+    if (!folder.empty() && result)
+        configuration.GetStore().WriteString(Vantor::kConfigCurrentUser, Vantor::kFolderSelectionKey,
+                                             kResultDirectoryValue, folder.string().c_str());
     m_saveChangedKind = !(KindOf(arguments) == before) || *arguments.GetCompressionName() != '\0';
     return true;
 }

@@ -329,6 +329,50 @@ TEST_F(ImageWindowTest, AColourResultSavedWithTheDialogsDefaultsReloadsInColour)
     EXPECT_FALSE(Vantor::IsGrayPixelKind(document->GetBitmap()->GetPixelKind()));
 }
 
+TEST_F(ImageWindowTest, AResultIsOfferedUnderTheProjectsNameAtItsOwnDepthWhereTheLastResultWent)
+{
+    Vantor::CApplicationConfiguration& configuration = Vantor::CApplication::GetInstance().GetConfiguration();
+    const std::filesystem::path results = folder / "results";
+    const std::filesystem::path photos = folder / "photos";
+    std::filesystem::create_directories(results);
+    std::filesystem::create_directories(photos);
+    project->SetProjectPath((folder / "coast walk.xqv").string());
+    configuration.GetStore().DeleteValue(Vantor::kConfigCurrentUser, Vantor::kFolderSelectionKey, "ResultDirectory");
+    const struct {
+        Vantor::PixelKind kind;
+        bool sixteenBits;
+        int32_t bitsPerPixel;
+    } cases[] = {{Vantor::kPixelRGBA8, false, 24}, {Vantor::kPixelRGBA16, true, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CSaveImageAsDialog::ForgetRememberedChoices();
+        configuration.SetImageDirectory(photos.string()); // where the last photographs came from
+        Vantor::CError errors;
+        Vantor::CImage* preview = project->CreatePreviewImage();
+        preview->SetBitmap(BitmapFromImage(Texture(80, 60))->ConvertPixelKind(c.kind, 0, errors, nullptr).Get());
+        CImageDoc* document = OpenWindow(preview, true);
+        ASSERT_NE(document, nullptr);
+        std::vector<SFileDialogSeen> seen;
+        bool offeredSixteenBits = !c.sixteenBits;
+        ui.dialogAnswers.push_back([&](QDialog& dialog) {
+            offeredSixteenBits = dynamic_cast<CSaveImageAsDialog&>(dialog).GetArguments().sixteenBits;
+            return SaveImageAsFile(QString::fromStdString((results / "coast walk.tif").string()), &seen)(dialog);
+        });
+
+        ASSERT_TRUE(document->SaveImageAs(0));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].name, QStringLiteral("coast walk.tif"));
+        EXPECT_EQ(offeredSixteenBits, c.sixteenBits);
+        Vantor::CBitmapFileInformation information;
+        ASSERT_TRUE(Vantor::BitmapIO::TryGetFileInformation((results / "coast walk.tif").string(), information));
+        EXPECT_EQ(information.bitsPerPixel, c.bitsPerPixel);
+        // The first result starts in the image folder; the next where the first went.
+        EXPECT_EQ(seen[0].folder.toStdString(), (c.kind == Vantor::kPixelRGBA8 ? photos : results).string());
+        document->DestroyWindow();
+        project->RemoveImage(Vantor::kPreviewImageSerial);
+    }
+}
+
 TEST_F(ImageWindowTest, RevertingTwiceScalesTheFlagsBackOnce)
 {
     Vantor::CImage* image = AddImage(320, 240);

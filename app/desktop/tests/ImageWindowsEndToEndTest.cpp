@@ -121,6 +121,7 @@ TEST_F(ImageWindowsEndToEnd, AFullRunEndsInTheResultWindowWhoseTiffMatchesTheBat
     job.projectFile = (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string();
     const fs::path batch = folder / "batch.tif";
     job.saveArguments.SetOutputFileName(batch.string());
+    job.saveArguments.ParseOption("b:24"); // the depth of the work, which the window offers first
     job.stopRequested = [] { return false; };
     Vantor::CError report;
     ASSERT_EQ(RunBatchJob(job, report), EBatchOutcome::Saved) << report.GetErrorText();
