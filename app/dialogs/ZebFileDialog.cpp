@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,7 +41,7 @@ namespace {
 enum EText {
     kTextFolder = 1, kTextName = 2, kTextType = 3, kTextOpen = 4, kTextSave = 5, kTextCancel = 6,
     kTextUp = 7, kTextList = 8, kTextDetails = 9, kTextHome = 10, kTextDesktop = 11, kTextDocuments = 12,
-    kTextPictures = 13, kTextRoot = 14, kTextIcons = 15,
+    kTextPictures = 13, kTextRoot = 14, kTextIcons = 15, kTextSaveFolder = 16,
 };
 
 constexpr int kHelpIdDialogBase = 131072;
@@ -54,6 +56,24 @@ std::function<void(uint32_t)>& DialogHelp()
 QString Text(int item)
 {
     return DialogText(kFileDialogTemplate, item);
+}
+
+// The pictures of the list and icons buttons: rows of small squares with their names, and four
+// large squares (the style's own list picture looks like icons).
+QIcon ViewStyleIcon(bool icons, const QColor& colour)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    if (icons) {
+        for (const QPoint& at : {QPoint(1, 1), QPoint(9, 1), QPoint(1, 9), QPoint(9, 9)}) painter.fillRect(QRect(at, QSize(6, 6)), colour);
+    } else {
+        for (int y : {2, 7, 12}) {
+            painter.fillRect(QRect(1, y, 3, 3), colour);
+            painter.fillRect(QRect(6, y + 1, 9, 1), colour);
+        }
+    }
+    return QIcon(picture);
 }
 
 QString WithoutTrailingSeparator(QString folder)
@@ -103,7 +123,7 @@ void CZebFileDialog::BuildLayout()
     setWindowTitle(Text(m_open ? kTextOpen : kTextSave).remove(QLatin1Char('&')));
     setSizeGripEnabled(true);
 
-    auto* folderLabel = Numbered(new QLabel(Text(kTextFolder), this), kControlFolderLabel);
+    auto* folderLabel = Numbered(new QLabel(Text(m_open ? kTextFolder : kTextSaveFolder), this), kControlFolderLabel);
     m_folderEdit = Numbered(new QLineEdit(this), kControlFolderEdit);
     folderLabel->setBuddy(m_folderEdit);
     m_folderEdit->installEventFilter(this);
@@ -116,7 +136,9 @@ void CZebFileDialog::BuildLayout()
     };
     m_up = toolButton(kControlFolderUp, QStyle::SP_FileDialogToParent, kTextUp);
     m_listStyle = toolButton(kControlListStyle, QStyle::SP_FileDialogListView, kTextList);
-    m_iconsStyle = toolButton(kControlIconsStyle, QStyle::SP_FileDialogContentsView, kTextIcons);
+    m_iconsStyle = toolButton(kControlIconsStyle, QStyle::SP_FileDialogListView, kTextIcons);
+    m_listStyle->setIcon(ViewStyleIcon(false, palette().color(QPalette::ButtonText)));
+    m_iconsStyle->setIcon(ViewStyleIcon(true, palette().color(QPalette::ButtonText)));
     m_detailsStyle = toolButton(kControlDetailsStyle, QStyle::SP_FileDialogDetailedView, kTextDetails);
     for (QToolButton* button : {m_listStyle, m_iconsStyle, m_detailsStyle}) button->setCheckable(true);
     m_listStyle->setChecked(true);

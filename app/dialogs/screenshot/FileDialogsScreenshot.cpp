@@ -90,9 +90,27 @@ int main(int argc, char** argv)
         dialog.OpenFolder(QString::fromStdString(photos.string()));
         dialog.show();
         if (!QTest::qWaitFor([&] { return dialog.IsFolderLoaded(); }, 5000)) std::fprintf(stderr, "no folder listed\n");
-        dialog.SelectInView({QStringLiteral("view03.jpg")});
         if (auto* list = FindControlAs<QTableWidget>(&dialog, kControlImageList)) list->selectRow(1);
-        saved = Shoot(dialog, folder / "dialog-open-images.png") && saved;
+        // Two photographs clicked in each view, as a person picks them.
+        const struct {
+            CZebFileDialog::EViewStyle style;
+            const char* file;
+        } views[] = {{CZebFileDialog::EViewStyle::List, "dialog-open-images.png"},
+                     {CZebFileDialog::EViewStyle::Icons, "dialog-open-images-icons.png"},
+                     {CZebFileDialog::EViewStyle::Details, "dialog-open-images-details.png"}};
+        for (const auto& view : views) {
+            dialog.SetViewStyle(view.style);
+            QTest::qWait(100);
+            QAbstractItemView* files = dialog.GetFileView();
+            files->clearSelection();
+            for (const char* name : {"view03.jpg", "view04.jpg"}) {
+                const QModelIndex index = dialog.GetFileModel()->index(QString::fromStdString((photos / name).string()));
+                files->scrollTo(index);
+                QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::ControlModifier, files->visualRect(index).center());
+            }
+            saved = Shoot(dialog, folder / view.file) && saved;
+            dialog.show();
+        }
     }
     for (const bool jpeg : {false, true}) {
         Vantor::CBitmapFileSaveArguments arguments;

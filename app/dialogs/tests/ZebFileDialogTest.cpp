@@ -40,7 +40,7 @@ TEST(ResultingImageFolderDialog, GivesTheChosenFolderWithoutTrailingSeparator)
         SCOPED_TRACE(c.name);
         CResultingImageFolderDialog dialog;
         ASSERT_TRUE(ShowFolder(dialog, c.open));
-        if (!c.select.empty()) dialog.SelectInView({QString::fromStdString(c.select)});
+        if (!c.select.empty()) ASSERT_TRUE(ClickInView(dialog, QString::fromStdString(c.select)));
         dialog.ClickOk();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.GetFolder(), c.expected);
