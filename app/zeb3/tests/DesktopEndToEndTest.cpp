@@ -314,6 +314,7 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
     job.projectFile = projectFile.string();
     const fs::path batch = folder / "batch.tif";
     job.saveArguments.SetOutputFileName(batch.string());
+    job.saveArguments.ParseOption("b:24"); // the depth of the work, which the window offers first
     job.stopRequested = [] { return false; };
     ASSERT_EQ(RunBatchJob(job, report), EBatchOutcome::Saved) << report.GetErrorText();
     if (ReadBytes(desktop) != ReadBytes(batch)) {
