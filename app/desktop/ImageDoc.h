@@ -2,8 +2,10 @@
 // source photograph or the project's preview image (the result window). It loads the image's
 // bitmap and the colour profile of its file for the view, titles the window, sharpens and resizes
 // the image while keeping its unchanged state for a revert, asks whether to save changes and
-// saves the image through the image file libraries. Commands: 32793 Save Image As; Save and Save
-// As go to the active project document.
+// saves the image through the image file libraries. The save offers the image's own depth (8 or
+// 16 bits a channel); an unsaved result is offered under its project's file title in the folder
+// where the last result went (else the image folder). Commands: 32793 Save Image As; Save and
+// Save As go to the active project document.
 //
 // The document lives in its child frame (CImageChildFrame) with one view (CImageView). It is
 // busy while a load, save, sharpen or resize runs: a second save or save question meanwhile says
