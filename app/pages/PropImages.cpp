@@ -142,13 +142,19 @@ CPropImages::CPropImages(Vantor::CProject& project, CMainFrame* frame) : CPropPM
         right->addWidget(m_texts[i]);
     }
     right->addSpacing(12);
+    std::vector<QPushButton*> buttons;
     for (auto [id, item] : {std::pair{kControlOpenImages, kItemOpen}, std::pair{kControlCloseImages, kItemClose},
                             std::pair{kControlAddImages, kItemAdd}, std::pair{kControlRemoveImages, kItemRemove},
                             std::pair{kControlLocateImage, kItemLocate}}) {
         QPushButton* button = CreateButton(id, item);
         right->addWidget(button, 0, Qt::AlignLeft);
         connect(button, &QPushButton::clicked, this, [this, id = id] { RouteCommand(id); });
+        buttons.push_back(button);
     }
+    // One column of buttons of one width.
+    int widest = 0;
+    for (const QPushButton* button : buttons) widest = std::max(widest, button->sizeHint().width());
+    for (QPushButton* button : buttons) button->setMinimumWidth(widest);
     right->addStretch(1);
     layout->addLayout(right, 2);
 
@@ -309,6 +315,7 @@ void CPropImages::OnLocateImage()
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         folder = GetProject().GetApplication().GetConfiguration().GetImageDirectory();
     dialog.SetInitialFolder(QString::fromStdString(folder.string()));
+    dialog.SetFileName(QString::fromStdString(old.filename().string())); // often the same name elsewhere
     dialog.SetFilterIndex(formats + 1); // all files: the file may have another extension now
     if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted || dialog.GetPathName().isEmpty()) return;
     if (CMainFrame* still = GetFrame()) still->RelocateProjectImage(image->GetSerialNumber(), dialog.GetPathName().toStdString());

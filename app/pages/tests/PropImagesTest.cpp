@@ -342,6 +342,7 @@ TEST_F(ImagesPage, MissingImagesAreReportedTogetherMarkedAndPointedAtTheirNewFil
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, QStringLiteral("Locate the File of Image 2"));
     EXPECT_EQ(seen[0].folder, QString::fromStdString(photos.Path().string())); // the old folder is gone
+    EXPECT_EQ(seen[0].name, QStringLiteral("a.png"));
     ASSERT_EQ(ui.records.size(), 2u);
     EXPECT_TRUE(ui.records[1].box.text.contains(QString::fromStdString(notes))) << ui.records[1].box.text.toStdString();
     EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/gone/a.png");
