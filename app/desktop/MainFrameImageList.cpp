@@ -81,12 +81,11 @@ std::string NoPictureLines(const std::vector<std::string>& paths)
     return lines;
 }
 
-// One warning box naming every file and what became of them (the message's %1).
-void ShowNoPicture(const std::vector<std::string>& paths, int32_t message)
+// One warning box naming the files and what became of them.
+void ShowNoPicture(const Vantor::CMessageText& text)
 {
-    if (paths.empty()) return;
     SMessageBox box;
-    box.text = QString::fromUtf8(Vantor::CMessageText(message, NoPictureLines(paths)).c_str());
+    box.text = QString::fromUtf8(text.c_str());
     box.caption = LoadResourceString(kMessageWarningCaption);
     box.icon = EBoxIcon::Warning;
     box.ownedByMainWindow = true;
@@ -207,7 +206,8 @@ void CMainFrame::PrepareImageEntries(std::vector<CImageListEntry>& entries, int3
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) entries.erase(entries.begin() + std::ptrdiff_t(*it));
     int32_t columns = 0;
     project->SplitImagesIntoGrid(entries, rows, columns);
-    ShowNoPicture(unreadable, unreadable.size() == 1 ? kMessageFileNotAdded : kMessageFilesNotAdded);
+    if (unreadable.size() == 1) ShowNoPicture(Vantor::CMessageText(kMessageFileNotAdded, NoPictureLines(unreadable)));
+    else if (unreadable.size() > 1) ShowNoPicture(Vantor::CMessageText(kMessageFilesNotAdded, NoPictureLines(unreadable)));
 }
 
 Vantor::CImage* CMainFrame::AddImageFile(const std::string& path)
@@ -502,7 +502,7 @@ bool CMainFrame::RelocateProjectImage(CSerialNumber serial, const std::string& p
     const bool known = readInformation ? readInformation(path, information)
                                        : Vantor::BitmapIO::TryGetFileInformation(path, information);
     if (!known || information.width <= 0 || information.height <= 0) {
-        ShowNoPicture({path}, kMessageImageKeepsItsFile);
+        ShowNoPicture(Vantor::CMessageText(kMessageImageKeepsItsFile, NoPictureLines({path})));
         return false;
     }
     // A window of the old file must not show it under the new name.
