@@ -239,10 +239,16 @@ public:
     void OnAddImages();
     // New entries (the no-image serial) get their file's size, of a file that stores several the
     // largest (automatic), one chosen before in this operation or the user's choice; a cancelled
-    // choice drops that entry. Then the entries are laid into the grid (rows in, rows out).
+    // choice drops that entry. A file that gives no picture is dropped, and all such files are
+    // named in one message. Then the entries are laid into the grid (rows in, rows out).
     void PrepareImageEntries(std::vector<Vantor::CImageListEntry>& entries, int32_t& rows, bool automatic);
-    // The file as the project's last image, its window opened; null without a project.
+    // The file as the project's last image, its window opened; null without a project or when the
+    // file gives no picture.
     Vantor::CImage* AddImageFile(const std::string& path);
+    // Points the image at another file (a missing one's new place), keeping its number, serial and
+    // flags; the size becomes the file's. A file that gives no picture is refused with a message:
+    // false, the image unchanged.
+    bool RelocateProjectImage(Vantor::CSerialNumber serial, const std::string& path);
     // The images at the indices (indices past the list and repeats are dropped) go before the
     // target index, in ascending order; the images are numbered again along the grid.
     void MoveProjectImages(uint32_t target, std::span<const uint32_t> indices);

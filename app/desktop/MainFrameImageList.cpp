@@ -9,6 +9,7 @@
 #include "app/widgets/WaitCursor.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/Exception.h"
+#include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/foundation/files/PathName.h"
 #include "engine/project/Application.h"
@@ -35,6 +36,11 @@ namespace {
 constexpr int32_t kMessageRemoveResult = 10017;
 constexpr int32_t kMessageRemoveImage = 10022;
 constexpr int32_t kMessageCropResultUnsaved = 10190;
+constexpr int32_t kMessageFileGivesNoPicture = 10955;
+constexpr int32_t kMessageFileNotAdded = 11460;
+constexpr int32_t kMessageFilesNotAdded = 11461;
+constexpr int32_t kMessageFileNotThere = 11462;
+constexpr int32_t kMessageImageKeepsItsFile = 11463;
 // Flag checks after a turn: the locations are kept inside their images.
 constexpr int32_t kCheckFlagsAfterTurn = 4;
 
@@ -57,6 +63,33 @@ void AppendDistinct(std::vector<CIntPoint>& sizes, CIntPoint size)
 {
     if (std::none_of(sizes.begin(), sizes.end(), [size](CIntPoint s) { return SameSize(s, size); }))
         sizes.push_back(size);
+}
+
+// Why each file gives no picture, one line each.
+std::string NoPictureLines(const std::vector<std::string>& paths)
+{
+    std::string lines;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const Vantor::CMessageText line = std::filesystem::exists(path, error)
+                                              ? Vantor::CMessageText(kMessageFileGivesNoPicture, path,
+                                                                     Vantor::BitmapIO::GetFileInformationFailure(path))
+                                              : Vantor::CMessageText(kMessageFileNotThere, path);
+        if (!lines.empty()) lines += '\n';
+        lines += line.c_str();
+    }
+    return lines;
+}
+
+// One warning box naming the files and what became of them.
+void ShowNoPicture(const Vantor::CMessageText& text)
+{
+    SMessageBox box;
+    box.text = QString::fromUtf8(text.c_str());
+    box.caption = LoadResourceString(kMessageWarningCaption);
+    box.icon = EBoxIcon::Warning;
+    box.ownedByMainWindow = true;
+    GetUserInterface().MessageBox(box);
 }
 
 } // namespace
@@ -132,6 +165,7 @@ void CMainFrame::PrepareImageEntries(std::vector<CImageListEntry>& entries, int3
 
     const auto& readInformation = m_imageListDialogs.fileInformation;
     std::vector<size_t> dropped;
+    std::vector<std::string> unreadable;
     for (size_t i = 0; i < entries.size(); ++i) {
         CImageListEntry& entry = entries[i];
         if (entry.serial != Vantor::kNoImageSerial) continue;
@@ -139,7 +173,12 @@ void CMainFrame::PrepareImageEntries(std::vector<CImageListEntry>& entries, int3
         Vantor::CBitmapFileInformation information;
         const bool known = readInformation ? readInformation(path, information)
                                            : Vantor::BitmapIO::TryGetFileInformation(path, information);
-        if (!known) continue; // its loading fails later and says why
+        if (!known || information.width <= 0 || information.height <= 0) {
+            // Never an image without a picture: the user hears of it now, once.
+            unreadable.push_back(path);
+            dropped.push_back(i);
+            continue;
+        }
         entry.originalWidth = information.width;
         entry.originalHeight = information.height;
         const std::vector<CIntPoint>& stored = information.storedResolutions;
@@ -167,6 +206,8 @@ void CMainFrame::PrepareImageEntries(std::vector<CImageListEntry>& entries, int3
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) entries.erase(entries.begin() + std::ptrdiff_t(*it));
     int32_t columns = 0;
     project->SplitImagesIntoGrid(entries, rows, columns);
+    if (unreadable.size() == 1) ShowNoPicture(Vantor::CMessageText(kMessageFileNotAdded, NoPictureLines(unreadable)));
+    else if (unreadable.size() > 1) ShowNoPicture(Vantor::CMessageText(kMessageFilesNotAdded, NoPictureLines(unreadable)));
 }
 
 Vantor::CImage* CMainFrame::AddImageFile(const std::string& path)
@@ -186,9 +227,11 @@ Vantor::CImage* CMainFrame::AddImageFile(const std::string& path)
         }
         std::vector<CImageListEntry> entries;
         project->GetImageList(entries);
+        const size_t held = entries.size();
         entries.emplace_back(path, number, Vantor::kNoImageSerial);
         int32_t rows = int32_t(project->GetRowCount());
         PrepareImageEntries(entries, rows, true);
+        if (entries.size() == held) return nullptr; // the file gives no picture: said already
         Vantor::CError report;
         if (!project->SetImages(entries, report)) {
             ShowError(&report, false);
@@ -446,4 +489,38 @@ void CMainFrame::ChooseResultingImageFolder()
     project->SetOutputFolder(folder);
     RefreshPages(kHintOutputFolder);
     MarkDocumentModified();
+}
+
+bool CMainFrame::RelocateProjectImage(CSerialNumber serial, const std::string& path)
+{
+    Vantor::CProject* project = GetActiveProjectBase();
+    Vantor::CImage* image = project ? project->FindImage(serial) : nullptr;
+    if (!image || serial == Vantor::kPreviewImageSerial) return false;
+    const CSmartPtr<Vantor::CProject> hold(project);
+    Vantor::CBitmapFileInformation information;
+    const auto& readInformation = m_imageListDialogs.fileInformation;
+    const bool known = readInformation ? readInformation(path, information)
+                                       : Vantor::BitmapIO::TryGetFileInformation(path, information);
+    if (!known || information.width <= 0 || information.height <= 0) {
+        ShowNoPicture(Vantor::CMessageText(kMessageImageKeepsItsFile, NoPictureLines({path})));
+        return false;
+    }
+    // A window of the old file must not show it under the new name.
+    if (FindImageDoc(serial) && !CloseImageWindow(serial)) return false;
+    if (IsGone()) return false;
+    {
+        const CWaitCursor wait;
+        image->SetFileName(path);
+        if (!information.HasResolution(image->GetOriginalSize())) {
+            image->SetOriginalSize(information.width, information.height);
+            project->CheckFlagsNoReport(kCheckFlagsAfterTurn);
+        }
+    }
+    m_application->GetConfiguration().SetImageDirectory(std::filesystem::path(path).parent_path().string());
+    PostRefreshImageList();
+    RefreshImageDocTitles();
+    MarkDocumentModified();
+    RefreshPages(kHintImageList);
+    UpdateImageViewOverlays();
+    return true;
 }

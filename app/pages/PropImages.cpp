@@ -2,16 +2,19 @@
 
 #include "app/desktop/ImageDoc.h"
 #include "app/desktop/MainFrame.h"
+#include "app/dialogs/ZebFileDialog.h"
 #include "app/pages/ProjectPages.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
 #include "app/widgets/BitmapResources.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/MessageString.h"
+#include "engine/bitmapio/BitmapIO.h"
 #include "engine/foundation/CriticalSection.h"
 #include "engine/foundation/Messages.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/imagestore/TileMemoryManager.h"
+#include "engine/project/Application.h"
 #include "engine/project/ExecutionLock.h"
 #include "engine/render/DisplayColorTransforms.h"
 
@@ -24,11 +27,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 namespace {
 
 // Items of the page's texts.
-enum EItem { kItemListLabel = 1, kItemOpen, kItemClose, kItemAdd, kItemRemove };
+enum EItem { kItemListLabel = 1, kItemOpen, kItemClose, kItemAdd, kItemRemove, kItemLocate };
 
 constexpr int32_t kTextFilePrefix = 10002;
 constexpr int32_t kMessageImageSize = 10003;
@@ -38,6 +42,11 @@ constexpr int32_t kMessageDepthUsed = 10047;
 constexpr int32_t kTextRotated90 = 10231;
 constexpr int32_t kTextRotated180 = 10232;
 constexpr int32_t kTextRotated270 = 10233;
+constexpr int32_t kMessageLabelFileNotFound = 11464;
+constexpr int32_t kMessageLabelNoPicture = 11465;
+constexpr int32_t kTextFileNotFound = 11466;
+constexpr int32_t kTextFileGivesNoPicture = 11467;
+constexpr int32_t kMessageLocateCaption = 11468;
 // The thumbnails of the page: item box and thumbnail box.
 constexpr int kItemWidth = 400, kItemHeight = 82, kThumbnailWidth = 120, kThumbnailHeight = 80;
 
@@ -57,6 +66,18 @@ QString RotationText(int32_t degrees)
     case 270: return LoadResourceString(kTextRotated270);
     default: return LoadResourceString(kTextNotRotated);
     }
+}
+
+enum class EImageFile { Picture, NotThere, NoPicture };
+
+// What a source image's file gives; the resulting image and an image without a path count as a
+// picture (nothing to mark).
+EImageFile ImageFileState(Vantor::CImage& image)
+{
+    const std::string path = image.GetFilePath();
+    if (image.IsPreviewImage() || path.empty() || image.GetFileInformation().width > 0) return EImageFile::Picture;
+    std::error_code error;
+    return std::filesystem::exists(path, error) ? EImageFile::NoPicture : EImageFile::NotThere;
 }
 
 Vantor::CSmartPtr<Vantor::CMultiResolutionBitmapView> SmallestLevelView(Vantor::CMultiResolutionBitmap& bitmap)
@@ -121,12 +142,19 @@ CPropImages::CPropImages(Vantor::CProject& project, CMainFrame* frame) : CPropPM
         right->addWidget(m_texts[i]);
     }
     right->addSpacing(12);
+    std::vector<QPushButton*> buttons;
     for (auto [id, item] : {std::pair{kControlOpenImages, kItemOpen}, std::pair{kControlCloseImages, kItemClose},
-                            std::pair{kControlAddImages, kItemAdd}, std::pair{kControlRemoveImages, kItemRemove}}) {
+                            std::pair{kControlAddImages, kItemAdd}, std::pair{kControlRemoveImages, kItemRemove},
+                            std::pair{kControlLocateImage, kItemLocate}}) {
         QPushButton* button = CreateButton(id, item);
         right->addWidget(button, 0, Qt::AlignLeft);
         connect(button, &QPushButton::clicked, this, [this, id = id] { RouteCommand(id); });
+        buttons.push_back(button);
     }
+    // One column of buttons of one width.
+    int widest = 0;
+    for (const QPushButton* button : buttons) widest = std::max(widest, button->sizeHint().width());
+    for (QPushButton* button : buttons) button->setMinimumWidth(widest);
     right->addStretch(1);
     layout->addLayout(right, 2);
 
@@ -134,6 +162,7 @@ CPropImages::CPropImages(Vantor::CProject& project, CMainFrame* frame) : CPropPM
     OnCommand(kControlCloseImages, [this] { OnCloseWindows(); });
     OnCommand(kControlAddImages, [this] { OnAddImages(); });
     OnCommand(kControlRemoveImages, [this] { OnRemoveImages(); });
+    OnCommand(kControlLocateImage, [this] { OnLocateImage(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateSelectionInfo(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnOpenWindows(); });
     m_list->installEventFilter(this);
@@ -190,8 +219,14 @@ void CPropImages::AddImageItem(Vantor::CImage* image)
         }
         break;
     }
-    m_list->AddItem(QString::fromUtf8(image->GetImageNumber().GetText(Vantor::CImageNumber::kLongText)),
-                    thumbnail.Get());
+    const std::string number = image->GetImageNumber().GetText(Vantor::CImageNumber::kLongText);
+    QString label = QString::fromStdString(number);
+    switch (ImageFileState(*image)) {
+    case EImageFile::NotThere: label = ToQString(Vantor::CMessageText(kMessageLabelFileNotFound, number)); break;
+    case EImageFile::NoPicture: label = ToQString(Vantor::CMessageText(kMessageLabelNoPicture, number)); break;
+    case EImageFile::Picture: break;
+    }
+    m_list->AddItem(label, thumbnail.Get());
 }
 
 void CPropImages::OnProjectChanged(int hint)
@@ -229,13 +264,19 @@ void CPropImages::UpdateSelectionInfo()
     const std::vector<int> selected = m_list->GetSelectedRows();
     const int item = selected.size() == 1 ? selected.front() : m_list->currentRow();
     for (QLabel* text : m_texts) text->clear();
-    const int buttons[] = {kControlOpenImages, kControlCloseImages, kControlRemoveImages};
+    const int buttons[] = {kControlOpenImages, kControlCloseImages, kControlRemoveImages, kControlLocateImage};
     EnableControls(false, buttons);
     Vantor::CImage* image = selected.empty() ? nullptr : ImageAt(item);
     if (!image) return;
     Vantor::CProject& project = GetProject();
     const bool result = image->GetSerialNumber() == Vantor::kPreviewImageSerial;
-    m_texts[0]->setText(LoadResourceString(kTextFilePrefix) + WrappablePath(image->GetFilePath()));
+    QString file = LoadResourceString(kTextFilePrefix) + WrappablePath(image->GetFilePath());
+    switch (ImageFileState(*image)) {
+    case EImageFile::NotThere: file += QStringLiteral("\n") + LoadResourceString(kTextFileNotFound); break;
+    case EImageFile::NoPicture: file += QStringLiteral("\n") + LoadResourceString(kTextFileGivesNoPicture); break;
+    case EImageFile::Picture: break;
+    }
+    m_texts[0]->setText(file);
     const Vantor::CIntPoint size = image->GetRotatedSize();
     m_texts[1]->setText(ToQString(Vantor::CMessageText(kMessageImageSize, size.x, size.y)));
     m_texts[2]->setText(BitDepthText(image->GetFileInformation()));
@@ -244,6 +285,40 @@ void CPropImages::UpdateSelectionInfo()
     FindControl(this, kControlRemoveImages)->setEnabled(true);
     CMainFrame* frame = GetFrame();
     FindControl(this, kControlCloseImages)->setEnabled(frame && frame->FindImageDoc(image->GetSerialNumber()));
+    FindControl(this, kControlLocateImage)->setEnabled(SelectedImageWithoutPicture() != nullptr);
+}
+
+Vantor::CImage* CPropImages::SelectedImageWithoutPicture() const
+{
+    const std::vector<int> selected = m_list->GetSelectedRows();
+    Vantor::CImage* image = selected.size() == 1 ? ImageAt(selected.front()) : nullptr;
+    return image && ImageFileState(*image) != EImageFile::Picture ? image : nullptr;
+}
+
+void CPropImages::OnLocateImage()
+{
+    CMainFrame* frame = GetFrame();
+    Vantor::CImage* image = SelectedImageWithoutPicture();
+    if (!frame || !image) return;
+    const Vantor::CSmartPtr<Vantor::CImage> hold(image);
+    const std::filesystem::path old(image->GetFilePath());
+    int32_t formats = 0;
+    const QString filter = QString::fromStdString(Vantor::BitmapIO::GetOpenFilter(true, formats));
+    CZebFileDialog dialog(true, QString(), QString(), 0, filter, this);
+    dialog.setWindowTitle(
+        ToQString(Vantor::CMessageText(kMessageLocateCaption, image->GetImageNumber().GetText(Vantor::CImageNumber::kLongText))));
+    // The old folder when it is still there, else the project's, else the last image folder.
+    std::error_code error;
+    std::filesystem::path folder = old.parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        folder = std::filesystem::path(GetProject().GetProjectPath().GetFullPath()).parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        folder = GetProject().GetApplication().GetConfiguration().GetImageDirectory();
+    dialog.SetInitialFolder(QString::fromStdString(folder.string()));
+    dialog.SetFileName(QString::fromStdString(old.filename().string())); // often the same name elsewhere
+    dialog.SetFilterIndex(formats + 1); // all files: the file may have another extension now
+    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted || dialog.GetPathName().isEmpty()) return;
+    if (CMainFrame* still = GetFrame()) still->RelocateProjectImage(image->GetSerialNumber(), dialog.GetPathName().toStdString());
 }
 
 void CPropImages::OnOpenWindows()

@@ -1,9 +1,11 @@
 // CPropImages: the images page (template 134), second page of every project: the project's images
 // and then the resulting image as thumbnails in a photo list (1162), facts about the selected image
 // (file 1035, size 1036, bit depth 1149, rotation 1045), and buttons to open (1037, also a double
-// click), close (1038), add (1040) and remove (1039) images. The rows are reordered by dragging
-// them or with Ctrl+X / Ctrl+C and Ctrl+V (Shift+Insert pastes too): a paste moves the remembered
-// images before the last selected item. Insert adds images, Delete removes them.
+// click), close (1038), add (1040) and remove (1039) images, and to point an image whose file is
+// missing or gives no picture at its file (1163, Locate File); such images are marked in their
+// row's label and in the file text. The rows are reordered by dragging them or with Ctrl+X /
+// Ctrl+C and Ctrl+V (Shift+Insert pastes too): a paste moves the remembered images before the last
+// selected item. Insert adds images, Delete removes them.
 //
 // Thumbnails come from the bitmaps of open image windows (cached by image serial, never for the
 // result); images without a window show the placeholder (bitmap 140). Hints: 0 forgets the cached
@@ -32,6 +34,7 @@ inline constexpr int kControlOpenImages = 1037;
 inline constexpr int kControlCloseImages = 1038;
 inline constexpr int kControlAddImages = 1040;
 inline constexpr int kControlRemoveImages = 1039;
+inline constexpr int kControlLocateImage = 1163;
 inline constexpr int kCommandSelectAll = 0xE12A;
 inline constexpr int32_t kBitmapImagePlaceholder = 140;
 inline constexpr int32_t kMessageRemoveImages = 10018;
@@ -76,6 +79,8 @@ public:
     void OnCloseWindows();
     void OnAddImages();
     void OnRemoveImages();
+    // The selected source image whose file gives no picture, pointed at a file the user chooses.
+    void OnLocateImage();
     int GetClipboardMode() const { return m_clipboardMode; }
     const std::vector<int>& GetRememberedRows() const { return m_remembered; }
 
@@ -87,6 +92,8 @@ private:
     void Paste();
     // The image of a row: a project image, the resulting image after them; null for none.
     Vantor::CImage* ImageAt(int row) const;
+    // The selected source image that gives no picture; null when not exactly one such is selected.
+    Vantor::CImage* SelectedImageWithoutPicture() const;
     void AddImageItem(Vantor::CImage* image);
 
     CPhotoListBoxPerso* m_list;

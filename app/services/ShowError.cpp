@@ -43,7 +43,8 @@ bool ShowError(Vantor::CError* report, bool askToContinue)
         const QString caption = LoadResourceString(kMessageWarningCaption);
         std::string question;
         if (askToContinue) {
-            Vantor::FormatMessageText(question, kMessageAskContinueDespiteWarning, report->GetWarningText(0));
+            // One box with every warning: the answer is about all of them.
+            Vantor::FormatMessageText(question, kMessageAskContinueDespiteWarning, report->GetWarningText());
             result = WarningBox(QString::fromStdString(question), caption, EBoxButtons::YesNo, false) == kAnswerYes;
         } else {
             Vantor::FormatMessageText(question, kMessageShowAllWarnings, report->GetWarningText(0));

@@ -361,8 +361,9 @@ void ProjectDocumentHandler::ResolveImageFileName(CImage& image, bool warn)
     const std::string candidate = folder + (nameStart == std::string::npos ? mapped : mapped.substr(nameStart + 1));
     CBitmapFileInformation information;
     if (BitmapIO::TryGetFileInformation(candidate, information) && information.width != 0) {
+        // Finding a file beside the project (a relative name, a moved folder) is no change the
+        // user made: the project opens unmodified.
         image.SetFileName(candidate);
-        m_project->SetModifiedWhileLoading(true);
     } else if (warn) {
         // "Not found" only for a file that is in neither place; one that is there says why it
         // gives no picture.
@@ -379,7 +380,9 @@ void ProjectDocumentHandler::EndImage()
 {
     CSmartPtr<CImage> image = std::move(m_image);
     const CBitmapFileInformation information = image->GetFileInformation();
-    if (!information.HasResolution(image->GetOriginalSize())) {
+    // A file that gives no picture was reported by its name; its image keeps the stored size, so
+    // its flags stay in place until the user points it at its file again.
+    if (information.width != 0 && !information.HasResolution(image->GetOriginalSize())) {
         image->SetOriginalSize(information.width, information.height);
         GetErrors().AddWarningFormatted(kImageSizeReplaced,
                                         std::string(image->GetImageNumber().GetText(CImageNumber::kShortText)));

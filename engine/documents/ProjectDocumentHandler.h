@@ -6,9 +6,11 @@
 // The project's elements, the autoStitchingOptions and vantorLens children, the image elements with
 // their flags are applied at their end tags with range-checked readers; userCustomTags and what it
 // holds are skipped; anything else adds warning 10155 (element, project file) and is dropped.
-// At the end of an image, a size that is none of its file's sizes is replaced (warning 10038) and
-// the flag locations' y, counted from the bottom in the file, is turned back; an image the grid
-// cannot place is dropped with warning 10771. Numbers are read in the "C" locale; NaN and
+// An image file not found where named is looked for in the project's folder (not a change: the
+// project stays unmodified); one found nowhere adds 10315, one that gives no picture 10955.
+// At the end of an image, a size that is none of its readable file's sizes is replaced (warning
+// 10038; an unreadable file keeps the stored size) and the flag locations' y, counted from the
+// bottom in the file, is turned back; an image the grid cannot place is dropped with warning 10771. Numbers are read in the "C" locale; NaN and
 // infinities are not numbers (warning 10156), also in flag locations.
 #pragma once
 

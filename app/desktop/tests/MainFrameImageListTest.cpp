@@ -8,11 +8,14 @@
 #include "engine/foundation/Messages.h"
 #include "engine/project/FlagSet.h"
 #include "engine/stitching/batchcropping/BatchCroppingProject.h"
+#include "testing/TempFolder.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -406,6 +409,65 @@ TEST_F(ImageList, AddImagesAppliesTheDialogsListAndOpensTheNewImages)
     EXPECT_NE(frame->FindImageDoc(project.GetImage(2)->GetSerialNumber()), nullptr);
     EXPECT_EQ(chosen, "/photos");
     EXPECT_TRUE(documents.back()->modified);
+}
+
+TEST_F(ImageList, FilesThatGiveNoPictureAreRefusedInOneMessageAndNotAdded)
+{
+    // Real files read by the image file libraries: a picture, and text files named as photographs.
+    Testing::CTempFolder folder;
+    const std::string picture = (folder / "view.png").string();
+    ASSERT_TRUE(QImage(32, 24, QImage::Format_RGB32).save(QString::fromStdString(picture)));
+    const std::string notes = (folder / "notes.jpg").string(), list = (folder / "list.jpg").string();
+    std::ofstream(notes) << "shopping: bread, milk\n";
+    std::ofstream(list) << "not a photograph either\n";
+    frame->SetImageListDialogs({});
+
+    struct SCase {
+        const char* name;
+        std::vector<std::string> added;
+        std::vector<std::string> kept; // the new images the project holds afterwards
+        int32_t message;
+    };
+    const SCase cases[] = {
+        {"one of two", {picture, notes}, {"view"}, 11460},
+        {"both", {notes, list}, {}, 11461},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedProject& project = OpenImages(1);
+        documents.back()->modified = false;
+        SImageListDialogs dialogs;
+        dialogs.openImages = [&c](Vantor::CProject& shown, const SOpenImagesRequest&, SOpenImagesChoice& choice) {
+            shown.GetImageList(choice.entries);
+            for (const std::string& path : c.added)
+                choice.entries.emplace_back(path, CImageNumber(Vantor::EImageNumberKind::Number, 0, 0), Vantor::kNoImageSerial);
+            choice.rows = 1;
+            return true;
+        };
+        frame->SetImageListDialogs(dialogs);
+        ui.records.clear();
+        frame->Router().Execute(32771);
+        std::vector<std::string> expected{"0"};
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(Order(project), expected);
+        ASSERT_EQ(ui.records.size(), 1u);
+        const SMessageBox& box = ui.records[0].box;
+        EXPECT_EQ(box.icon, EBoxIcon::Warning);
+        EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(Vantor::CMessageText(c.message, "").c_str())))
+            << box.text.toStdString();
+        for (const std::string& path : c.added)
+            EXPECT_EQ(box.text.contains(QString::fromStdString(path)), path != picture) << box.text.toStdString();
+    }
+
+    // A file added alone (a scan, a result to crop) is refused the same way.
+    CScriptedProject& project = OpenImages(1);
+    documents.back()->modified = false;
+    ui.records.clear();
+    EXPECT_EQ(frame->AddImageFile(notes), nullptr);
+    EXPECT_EQ(project.GetImageCount(), 1);
+    EXPECT_FALSE(documents.back()->modified);
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_TRUE(ui.records[0].box.text.contains(QString::fromStdString(notes)));
 }
 
 TEST_F(ImageList, RemovingTheResultDropsThePreviewImageAndClosesItsWindow)

@@ -3,9 +3,11 @@
 #include "PagesTesting.h"
 
 #include "app/desktop/DesktopApplication.h"
+#include "app/desktop/MainFrameCommandIds.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/project/ProjectType.h"
+#include "testing/TempFolder.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -129,6 +131,29 @@ TEST_F(ProjectViewTest, ChangeHintsReachEveryPageAndPageHelpOpensTheActivePagesT
     View(document).RouteCommand(kCommandPageHelp);
     EXPECT_EQ(helpIds.back(), 134u + 0x20000);
     SetProjectHelp({});
+}
+
+TEST_F(ProjectViewTest, AnExampleOpensUntouchedAndClosesWithoutAQuestion)
+{
+    // The examples name their photographs relatively, found beside the project (copies: a save
+    // question answered wrongly must not write over the examples).
+    Testing::CTempFolder folder;
+    for (const char* name : {"path-row", "path-grid", "path-lens", "path-mosaic"}) {
+        SCOPED_TRACE(name);
+        ui.records.clear();
+        std::filesystem::copy(Testing::SourceFolder() / "examples" / name, folder / name);
+        const std::filesystem::path file = folder / name / (std::string(name) + ".xqv");
+        ASSERT_NE(docs->OpenDocumentFile(file.string()), nullptr);
+        CProjectDoc* document = Active();
+        ASSERT_NE(document, nullptr);
+        Activate(*document);
+        Settle();
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_TRUE(frame->Router().Execute(Command::kCloseProject));
+        Settle();
+        EXPECT_EQ(Active(), nullptr);
+        EXPECT_TRUE(ui.records.empty()) << ui.records.front().box.text.toStdString();
+    }
 }
 
 } // namespace

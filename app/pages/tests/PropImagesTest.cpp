@@ -6,6 +6,7 @@
 #include "app/desktop/ImageDocTemplate.h"
 #include "app/desktop/ProjectDocTemplate.h"
 #include "app/pages/PropImages.h"
+#include "app/dialogs/FileDialogAnswers.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/project/ProjectType.h"
 #include "testing/TempFolder.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -65,14 +67,24 @@ protected:
             if (window->GetFrameWindow()) window->DestroyWindow();
     }
 
-    // A panorama of images "0" .. "n-1", with the resulting image when asked, on its images page.
+    // A small picture file of the folder.
+    std::string Picture(const std::string& name, QColor colour = Qt::gray) const
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        const std::string path = (photos / name).string();
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        return path;
+    }
+    // A panorama of the pictures "0.png" .. "n-1.png", with the resulting image when asked, on its
+    // images page.
     CPropImages& OpenImages(int count, bool result = false)
     {
         CProjectDoc& document = Open(Vantor::PT_PANORAMA_STITCHING_1_ROW);
         project = Vantor::MakeCounted<CScriptedProject>();
         std::vector<Vantor::CImageListEntry> entries;
         for (int i = 0; i < count; ++i)
-            entries.emplace_back("/photos/" + std::to_string(i) + ".jpg",
+            entries.emplace_back(Picture(std::to_string(i) + ".png"),
                                  Vantor::CImageNumber(Vantor::EImageNumberKind::Number, 0, uint32_t(i)),
                                  Vantor::kNoImageSerial);
         Vantor::CError report;
@@ -110,6 +122,7 @@ protected:
         QApplication::sendEvent(viewport, &event);
     }
 
+    Testing::CTempFolder photos;
     CSmartPtr<CScriptedProject> project;
     CPropImages* page = nullptr;
     std::vector<std::unique_ptr<CFakeImageWindow>> made;
@@ -121,7 +134,7 @@ TEST_F(ImagesPage, ListsTheImagesThenTheResultAndTellsAboutTheSelectedOne)
     ASSERT_EQ(images.GetList().count(), 4);
     EXPECT_EQ(images.GetList().GetItemLabel(0), QStringLiteral("Image 1"));
     EXPECT_EQ(images.GetList().GetSelectedRows(), (std::vector<int>{0}));
-    EXPECT_TRUE(Text(kControlImageFile).contains(QStringLiteral("0.jpg")));
+    EXPECT_TRUE(Text(kControlImageFile).contains(QStringLiteral("0.png")));
     EXPECT_EQ(Text(kControlImageSize), QStringLiteral("Size: 640 x 480 pixels"));
     EXPECT_EQ(Text(kControlImageRotation), LoadResourceString(10004));
     EXPECT_TRUE(FindControl(&images, kControlOpenImages)->isEnabled());
@@ -268,6 +281,84 @@ TEST_F(ImagesPage, ImagesOpenInWindowsShowTheirPicturesTheOthersThePlaceholder)
     EXPECT_NE(list.GetItemThumbnail(0), thumbnail.Get());
     EXPECT_NE(list.GetItemThumbnail(0), placeholder);
     frame->CloseOtherWindows();
+}
+
+TEST_F(ImagesPage, MissingImagesAreReportedTogetherMarkedAndPointedAtTheirNewFiles)
+{
+    // A project whose first photograph is where it names it and whose other two went elsewhere.
+    const std::string kept = Picture("kept.png");
+    const std::string image = "\t<image><imageNumber>%1</imageNumber><filename>%2</filename>"
+                              "<originalWidth>64</originalWidth><originalHeight>48</originalHeight></image>\n";
+    QString body;
+    int number = 1;
+    for (const std::string& file : {kept, std::string("/gone/a.png"), std::string("/gone/b.png")})
+        body += QString::fromStdString(image).arg(number++).arg(QString::fromStdString(file));
+    const std::filesystem::path projectFile = photos / "moved.xqv";
+    {
+        std::ofstream out(projectFile);
+        out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n<vantorProject>\n"
+               "\t<projectType>7</projectType>\n"
+            << body.toStdString() << "</vantorProject>\n";
+    }
+    Testing::CTempFolder moved;
+    const std::string newA = (moved / "a.png").string();
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(newA)));
+    const std::string notes = (moved / "notes.png").string();
+    std::ofstream(notes) << "a text file, not a picture\n";
+
+    // Both are named in the one question whether to go on.
+    ui.answers = {kAnswerYes};
+    ASSERT_NE(docs->OpenDocumentFile(projectFile.string()), nullptr);
+    ASSERT_EQ(ui.records.size(), 1u);
+    const QString question = ui.records[0].box.text;
+    EXPECT_TRUE(question.contains(QStringLiteral("/gone/a.png")) && question.contains(QStringLiteral("/gone/b.png")))
+        << question.toStdString();
+    CProjectDoc& document = *Active();
+    EXPECT_FALSE(document.IsModified());
+
+    page = Page<CPropImages>(document, 1);
+    ASSERT_NE(page, nullptr);
+    CPhotoListBox& list = page->GetList();
+    EXPECT_EQ(list.GetItemLabel(0), QStringLiteral("Image 1"));
+    EXPECT_EQ(list.GetItemLabel(1), QStringLiteral("Image 2 (file not found)"));
+    EXPECT_EQ(list.GetItemLabel(2), QStringLiteral("Image 3 (file not found)"));
+    const auto locate = [this] { return FindControlAs<QPushButton>(page, kControlLocateImage); };
+    Select({0});
+    EXPECT_FALSE(locate()->isEnabled());
+    Select({1, 2});
+    EXPECT_FALSE(locate()->isEnabled()); // one image at a time
+    Select({1});
+    EXPECT_TRUE(Text(kControlImageFile).contains(LoadResourceString(11466)));
+    EXPECT_EQ(Text(kControlImageSize), QStringLiteral("Size: 64 x 48 pixels")); // the stored size
+    ASSERT_TRUE(locate()->isEnabled());
+
+    // A file without a picture is refused; the image keeps its file.
+    Vantor::CProject& project = *dynamic_cast<Vantor::CProject*>(document.GetProject());
+    ui.records.clear();
+    std::vector<SFileDialogSeen> seen;
+    ui.dialogAnswers.push_back(ChooseFile(QString::fromStdString(notes), &seen));
+    QTest::mouseClick(locate(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Locate the File of Image 2"));
+    EXPECT_EQ(seen[0].folder, QString::fromStdString(photos.Path().string())); // the old folder is gone
+    EXPECT_EQ(seen[0].name, QStringLiteral("a.png"));
+    ASSERT_EQ(ui.records.size(), 2u);
+    EXPECT_TRUE(ui.records[1].box.text.contains(QString::fromStdString(notes))) << ui.records[1].box.text.toStdString();
+    EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/gone/a.png");
+    EXPECT_FALSE(document.IsModified());
+
+    // Its new place is taken.
+    ui.dialogAnswers.push_back(ChooseFile(QString::fromStdString(newA)));
+    QTest::mouseClick(locate(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(project.GetImage(1)->GetFilePath(), newA);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(list.GetItemLabel(1), QStringLiteral("Image 2"));
+    EXPECT_EQ(list.GetItemLabel(2), QStringLiteral("Image 3 (file not found)"));
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{1}));
+    EXPECT_FALSE(Text(kControlImageFile).contains(LoadResourceString(11466)));
+    EXPECT_FALSE(locate()->isEnabled());
 }
 
 } // namespace

@@ -47,8 +47,8 @@ TEST(ShowError, ShowsErrorsThenWarningsAsksAndEmptiesTheReport)
         {"two warnings, all", 0, 2, false, {kAnswerYes}, true,
          {{"warning 1\n\n", yesNo, false}, {"warning 1\nwarning 2", ok, false}}},
         {"two warnings, No", 0, 2, false, {kAnswerNo}, true, {{"warning 1\n\n", yesNo, false}}},
-        {"ask, Yes", 0, 3, true, {kAnswerYes}, true, {{"warning 1\n\n", yesNo, false}}},
-        {"ask, No", 0, 3, true, {kAnswerNo}, false, {{"warning 1\n\n", yesNo, false}}},
+        {"ask, Yes", 0, 3, true, {kAnswerYes}, true, {{"warning 1\nwarning 2\nwarning 3\n\n", yesNo, false}}},
+        {"ask, No", 0, 3, true, {kAnswerNo}, false, {{"warning 1\nwarning 2\nwarning 3\n\n", yesNo, false}}},
     };
     for (const auto& c : cases) {
         CRecordingUserInterface ui;

@@ -59,8 +59,8 @@ TEST_F(ProjectFileReaderTest, ABatchCroppingFileIsReadIntoItsOwnType)
     auto* project = dynamic_cast<CProjectBatchCropping*>(read.Get());
     ASSERT_TRUE(project);
     EXPECT_FALSE(error.HasErrors()) << error.GetErrorText();
-    // The picture is gone (its size becomes 0 by 0) and the two corners the file lacks are added.
-    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10315, 10038, kMessageCornerFlagMissing, kMessageCornerFlagMissing}))
+    // The picture is gone (its stored size stays) and the two corners the file lacks are added.
+    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10315, kMessageCornerFlagMissing, kMessageCornerFlagMissing}))
         << error.GetWarningText();
     EXPECT_EQ(project->GetFileSuffix(), "_crop");
     EXPECT_EQ(project->GetSourceImageRotation(), 270);

@@ -147,17 +147,19 @@ TEST_F(ProjectFileReaderTest, ImagesAndFlagsAreReadAndUnreadableFilesAreNeverOpe
     EXPECT_EQ(project.GetImage(0)->GetFilePath(), "/dev/zero");
     EXPECT_EQ(project.GetImage(1)->GetFilePath(), "/photos/pipe.jpg"); // a Windows path mapped
     // Both files are there: each is named with why it gives no picture, never as not found.
-    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10955, 10038, 10955, 10038})) << error.GetWarningText();
+    EXPECT_EQ(WarningIds(error), (std::vector<int32_t>{10955, 10955})) << error.GetWarningText();
     EXPECT_NE(std::string(error.GetWarningText(0)).find("\"/dev/zero\" is not a regular file"), std::string::npos)
         << error.GetWarningText(0);
-    EXPECT_NE(std::string(error.GetWarningText(2)).find("\"" + fifo + "\" is there"), std::string::npos)
-        << error.GetWarningText(2);
-    EXPECT_EQ(project.GetImage(0)->GetOriginalSize().x, 0);
+    EXPECT_NE(std::string(error.GetWarningText(1)).find("\"" + fifo + "\" is there"), std::string::npos)
+        << error.GetWarningText(1);
+    // The stored size stays, and the flag is counted from the bottom of it.
+    EXPECT_EQ(project.GetImage(0)->GetOriginalSize(), CIntPoint(640, 480));
     FlagLocationList locations;
     project.GetFlags().GetFlagsOfImage(project.GetImage(0)->GetSerialNumber(), locations);
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(locations[0].location->GetX(), 10.5);
-    EXPECT_EQ(locations[0].location->GetY(), -20); // counted from the bottom of a 0-pixel image
+    EXPECT_EQ(locations[0].location->GetY(), 460);
+    EXPECT_FALSE(project.GetModifiedWhileLoading());
 }
 
 TEST_F(ProjectFileReaderTest, AnImageFileIsNamedWithWhyItGivesNoPicture)
@@ -177,9 +179,30 @@ TEST_F(ProjectFileReaderTest, AnImageFileIsNamedWithWhyItGivesNoPicture)
                                              "\t\t<filename>") +
                                  c.name + "</filename>\n\t</image>\n";
         ASSERT_TRUE(Read(Document(body), error)) << c.name;
-        ASSERT_EQ(WarningIds(error), (std::vector<int32_t>{c.warning, 10038})) << c.name;
+        ASSERT_EQ(WarningIds(error), (std::vector<int32_t>{c.warning})) << c.name;
         EXPECT_NE(std::string(error.GetWarningText(0)).find(c.text), std::string::npos) << error.GetWarningText(0);
     }
+}
+
+TEST_F(ProjectFileReaderTest, ImagesFoundBesideTheProjectOpenUnmodified)
+{
+    // A relative name, and a folder that moved: both are found in the project's folder.
+    WriteTiff((m_folder / "a.tif").string(), 40, 30);
+    WriteTiff((m_folder / "b.tif").string(), 40, 30);
+    const std::string body = "\t<projectType>7</projectType>\n"
+                             "\t<image><imageNumber>1</imageNumber><filename>a.tif</filename>"
+                             "<originalWidth>40</originalWidth><originalHeight>30</originalHeight></image>\n"
+                             "\t<image><imageNumber>2</imageNumber><filename>/gone/folder/b.tif</filename>"
+                             "<originalWidth>40</originalWidth><originalHeight>30</originalHeight></image>\n";
+    CError error;
+    const CSmartPtr<IProject> read = Read(Document(body), error);
+    ASSERT_TRUE(read) << error.GetErrorText();
+    EXPECT_FALSE(error.HasWarnings()) << error.GetWarningText();
+    auto& project = dynamic_cast<CSavedProject&>(*read);
+    ASSERT_EQ(project.GetImageCount(), 2);
+    EXPECT_EQ(project.GetImage(0)->GetFilePath(), (m_folder / "a.tif").string());
+    EXPECT_EQ(project.GetImage(1)->GetFilePath(), (m_folder / "b.tif").string());
+    EXPECT_FALSE(project.GetModifiedWhileLoading());
 }
 
 TEST_F(ProjectFileReaderTest, FlagsOfATurnedPanoramaComeBackWhereTheyWere)
