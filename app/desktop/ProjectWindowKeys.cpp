@@ -90,7 +90,10 @@ bool CProjectWindowKeys::eventFilter(QObject* watched, QEvent* event)
     if (!KeyGoesToProjectWindow(letter, window != nullptr)) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus && window->isAncestorOf(focus) && TakesTypedLetters(focus)) return false;
-    return RunLetterCommand(*window, key->key());
+    RunLetterCommand(*window, key->key());
+    // The key goes on: the hidden commands' typed codes see every letter, and the focused control
+    // (which takes no letters) ignores it.
+    return false;
 }
 
 bool CProjectWindowKeys::RunLetterCommand(QWidget& window, int key)

@@ -4,8 +4,9 @@
 // the control whose underlined letter it is (its "&" letter) is pressed (a button), switched (a
 // check box or option) or, for a label, its field gets the focus; when several controls share the
 // letter, the focus moves to the next of them instead. A control with the focus that takes typed
-// letters (an edit, a list, a combo box) keeps the key. An application event filter, a child of the
-// frame; main thread only.
+// letters (an edit, a list, a combo box) keeps the key. The key is never held back: the filters
+// installed before (the typed codes of the hidden commands) see it too. An application event filter,
+// a child of the frame; main thread only.
 #pragma once
 
 #include <QObject>

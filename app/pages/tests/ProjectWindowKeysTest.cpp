@@ -3,6 +3,7 @@
 // (an edit) or the letter is C, V or X.
 #include "PagesTesting.h"
 
+#include "app/desktop/ProjectWindowKeys.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "engine/project/ProjectBase.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -49,8 +51,31 @@ protected:
     Testing::CTempFolder folder;
 };
 
+// Counts the key presses that reach the main window's top level.
+class CKeyWitness : public QObject {
+public:
+    explicit CKeyWitness(QObject* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~CKeyWitness() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+    int presses = 0;
+
+private:
+    QObject* m_window;
+};
+
 TEST_F(ProjectWindowKeys, ALetterRunsTheCommandOfItsControl)
 {
+    // Filters installed before the routing (the hidden commands' typed codes) still see every key.
+    CKeyWitness witness(frame->windowHandle());
+    const QObjectList children = frame->children();
+    for (QObject* child : children)
+        if (auto* keys = dynamic_cast<CProjectWindowKeys*>(child)) delete keys;
+    new CProjectWindowKeys(frame.get());
+
     QWidget& panorama = *Page(*Active(), kPanoramaPage);
     const bool wrap = Project().GetWrapping360();
     const bool colours = Checked(panorama, kControlAdjustColors);
@@ -78,6 +103,7 @@ TEST_F(ProjectWindowKeys, ALetterRunsTheCommandOfItsControl)
         EXPECT_EQ(Checked(panorama, kControlAdjustColors), colours) << c.name;
         if (edit) EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed)) << c.name;
     }
+    EXPECT_EQ(witness.presses, int(std::size(cases)));
 
     // On the run page R is the full run.
     Focus(kRunPage, kControlPreviewRun);
