@@ -2,6 +2,7 @@
 
 #include "app/desktop/FrameMessenger.h"
 #include "app/desktop/MenuResources.h"
+#include "app/desktop/ProjectWindowKeys.h"
 #include "app/desktop/ZebStatusBar.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "app/services/UserInterface.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using Vantor::CSmartPtr;
 
@@ -46,6 +49,8 @@ constexpr int kUnusedImageCommand = 32847;
 constexpr uint32_t kInactiveBudgetSlots = 100;
 constexpr int32_t kIdleMessage = 57345;
 constexpr int32_t kIconFrame = 106;
+// Marks a child window whose title the frame follows.
+constexpr char kTitleFollowed[] = "frameFollowsTitle";
 
 Vantor::IConfiguration& Profile()
 {
@@ -66,7 +71,7 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
       m_commands(new CCommandRegistry(m_router, this)),
       m_mdiArea(new QMdiArea(this))
 {
-    setWindowTitle(QApplication::applicationDisplayName());
+    UpdateFrameTitle();
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdiArea);
     m_progressManager = Vantor::MakeCounted<CProgressManager>(
@@ -85,6 +90,8 @@ CMainFrame::CMainFrame(SMainFrameOptions options)
         RequestIdlePass();
         UpdateFrameTitle();
     });
+    // Every child window's title and state reach the frame's title (ChildAdded, eventFilter).
+    m_mdiArea->viewport()->installEventFilter(this);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
@@ -100,6 +107,11 @@ CMainFrame::~CMainFrame()
 {
     // The base class's destruction may still emit these (the window hides, the children go).
     m_mdiArea->disconnect(this);
+    m_mdiArea->viewport()->removeEventFilter(this);
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+        child->disconnect(this);
+        child->removeEventFilter(this);
+    }
     if (QCoreApplication* application = QCoreApplication::instance()) application->disconnect(this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
         dispatcher->disconnect(this);
@@ -125,6 +137,7 @@ bool CMainFrame::Create()
         QApplication::setWindowIcon(QIcon(pixmap));
 
     SetActiveProjectDocument(nullptr);
+    new CProjectWindowKeys(this); // letters reach the project window first, while the frame lives
     m_created = true;
     Vantor::SetMainWindowExists(true);
     GetUserInterface().SetMainWindow(this);
@@ -153,6 +166,7 @@ void CMainFrame::DestroyWindow()
     m_progressManager->Shutdown();
     m_progressTimer.stop();
     m_scheduleTimer.stop();
+    m_deferredTaskEnd = nullptr;
 }
 
 bool CMainFrame::IsGone() const
@@ -225,21 +239,40 @@ void CMainFrame::SavePlacement()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!m_created || m_application->IsAcquiringImages()) return;
+    if (!m_created || m_closing || m_application->IsAcquiringImages()) return;
     if (m_pumping > 0) {
-        // Work is pumping messages: the close waits for the next idle pass.
-        Vantor::BeginQuit();
+        // Work is pumping messages: the close waits for the next idle pass and asks then.
+        m_closeRequested = true;
         return;
     }
-    SavePlacement();
+    m_closeRequested = false;
+    m_closing = true;
+    const bool closed = AskAndClose();
+    m_closing = false;
+    if (closed) {
+        event->accept();
+        return;
+    }
+    // The window stays: the end of a run that came while the questions were open is handled now.
+    if (const CSmartPtr<Vantor::CTask> task = std::exchange(m_deferredTaskEnd, nullptr)) OnTaskFinished(task.Get());
+}
+
+bool CMainFrame::AskAndClose()
+{
     try {
-        if (m_saveAllModified ? !m_saveAllModified() : m_document && !m_document->SaveModified()) return;
+        Vantor::IProject* running = GetActiveProject();
+        if (running && !IsStopAvailable() && !IsProjectRunning(*running)) running = nullptr;
+        if (running && MessageBoxById(kMessageQuitDuringRun, 0, EBoxIcon::Question, EBoxButtons::YesNo) != kAnswerYes)
+            return false;
+        SavePlacement();
+        if (m_saveAllModified ? !m_saveAllModified() : m_document && !m_document->SaveModified()) return false;
         // The run must not keep the program's shutdown waiting.
         if (Vantor::IProject* project = GetActiveProject()) project->Terminate(Vantor::kTerminatedByUser);
         DestroyWindow();
-        event->accept();
+        return true;
     } catch (...) {
         ++Vantor::FrameCloseExceptions().mainFrame;
+        return false;
     }
 }
 
@@ -267,15 +300,53 @@ void CMainFrame::dropEvent(QDropEvent* event)
         }
 }
 
+QString CMainFrame::ComposeFrameTitle() const
+{
+    // The document first and the product last: the window system then adds no second product name.
+    const QString product = QApplication::applicationDisplayName();
+    const QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    if (!active || active->isHidden() || IsGone()) return product;
+    QString document = active->windowTitle();
+    document.remove(QStringLiteral("[*]"));
+    if (document.isEmpty()) return product;
+    return product.isEmpty() ? document : document + QStringLiteral(" - ") + product;
+}
+
 void CMainFrame::UpdateFrameTitle()
 {
-    QString title = QApplication::applicationDisplayName();
-    if (const QMdiSubWindow* active = m_mdiArea->activeSubWindow(); active && !IsGone()) {
-        QString document = active->windowTitle();
-        document.remove(QStringLiteral("[*]"));
-        if (!document.isEmpty()) title += QStringLiteral(" - ") + document;
+    m_frameTitle = ComposeFrameTitle();
+    setWindowTitle(m_frameTitle);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window made with the area as its parent is followed once it is polished.
+    if (watched == m_mdiArea->viewport() &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        auto* child = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child());
+        if (child && !child->property(kTitleFollowed).toBool()) {
+            child->setProperty(kTitleFollowed, true);
+            child->installEventFilter(this); // shown and hidden
+            connect(child, &QWidget::windowTitleChanged, this, [this] { UpdateFrameTitle(); });
+            connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateFrameTitle(); });
+            // A window that goes may still be the active one while it is destroyed.
+            connect(child, &QObject::destroyed, this, [this] {
+                QTimer::singleShot(0, this, [this] { UpdateFrameTitle(); });
+            });
+        }
     }
-    setWindowTitle(title);
+    // A closed window is hidden at once but goes (and hands the activation on) only later.
+    if ((event->type() == QEvent::Hide || event->type() == QEvent::Show) && watched->property(kTitleFollowed).toBool())
+        UpdateFrameTitle();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised child window writes its own title into the frame's; the frame's stays ours.
+    if (event->type() == QEvent::WindowTitleChange && !m_frameTitle.isEmpty() && windowTitle() != m_frameTitle)
+        setWindowTitle(m_frameTitle);
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event)
@@ -312,7 +383,9 @@ void CMainFrame::SetActiveProjectDocument(IProjectDocument* document)
     m_imageNumberFresh = true;
     if (menuChanges && m_created) BuildMenus();
     RequestIdlePass();
-    if (m_view && m_runStateHintPending) {
+    // The pages of a new document were made before it became the active one: they learn the run
+    // state now, whether or not the frame's answers change.
+    if (m_view) {
         m_runStateHintPending = false;
         m_view->RefreshPages(kHintRunState);
     }
@@ -396,6 +469,10 @@ void CMainFrame::RunIdlePass()
             m_closePosted = true;
             QTimer::singleShot(0, this, [this] { close(); });
         }
+    } else if (m_closeRequested) {
+        // A close met while work pumped messages: now it asks its questions.
+        m_closeRequested = false;
+        QTimer::singleShot(0, this, [this] { close(); });
     } else if (m_toolBar) {
         m_commands->UpdateToolBar(m_toolBar);
     }

@@ -10,8 +10,10 @@
 //
 // Placement: Create restores the normal geometry stored in "Settings\WindowPosition" (left, top,
 // right, bottom); closing stores it with "maximize". ShowMainWindow shows it maximised or normally.
-// While messages are pumped during work (PumpMessages), a request to close the window only sets
-// the quitting flag; the next idle pass then closes the window.
+// Closing asks first whether to stop a run under way, then the save questions; a run's end that
+// arrives meanwhile waits until the window stays. While messages are pumped during work
+// (PumpMessages), a request to close is only remembered: the next idle pass closes the window with
+// the same questions.
 //
 // Image windows (MainFrameImageWindows.cpp, MainFrameImageGroups.cpp): at most one per image,
 // made by the image window factory and listed oldest first once loaded; the result window shows
@@ -73,6 +75,9 @@ inline constexpr int kImageWindowGroupMember = 8;
 inline constexpr int32_t kMessageBatchCroppingDone = 10040;
 inline constexpr int32_t kMessagePreviewDone = 10051;
 inline constexpr int32_t kMessageRunDone = 10063;
+inline constexpr int32_t kMessageMosaicDone = 10964;
+// The question when the window closes while a run is under way.
+inline constexpr int32_t kMessageQuitDuringRun = 10965;
 // The maker's web page (an address) and the report when it cannot be opened.
 inline constexpr int32_t kStringWebPage = 10624;
 inline constexpr int32_t kMessageWebPageNotOpened = 11100;
@@ -125,8 +130,10 @@ public:
     void SetSaveAllModified(std::function<bool()> saveAll) { m_saveAllModified = std::move(saveAll); }
     // Opens a file dropped on the window (null: drops are refused).
     void SetFileOpener(std::function<void(const std::string& path)> open);
-    // The title: the program's name and the active window's document.
+    // The title: the active window's title (when one is shown) and the program's name. It follows
+    // every change of the active window, its title and its state.
     void UpdateFrameTitle();
+    QString ComposeFrameTitle() const;
 
     // The active project document with its view and child frame; null clears them. Marker drop
     // mode ends; the image group starts again at the first image.
@@ -302,6 +309,8 @@ public:
     void ReleaseStatusPane(int pane) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -360,6 +369,10 @@ private:
     void TileSubWindows(bool horizontal);
     void SavePlacement();
     void RestorePlacement();
+    // The questions of a close (a run under way, then unsaved work); true when the window went.
+    bool AskAndClose();
+    // Queued or executing (read under the execution lock).
+    static bool IsProjectRunning(Vantor::IProject& project);
     std::vector<CCommandTarget*> CommandChain();
     Vantor::CProject* GetActiveProjectBase();
     int64_t Now() const;
@@ -403,6 +416,10 @@ private:
     bool m_busy = false;
     int m_pumping = 0;
     bool m_closePosted = false;
+    bool m_closeRequested = false; // a close met while pumping; the next idle pass closes
+    bool m_closing = false;        // the questions of a close are open
+    // A run's end that came while the questions of a close were open.
+    Vantor::CSmartPtr<Vantor::CTask> m_deferredTaskEnd;
     bool m_idlePassRunning = false;
     bool m_activating = false;
     bool m_stopping = false; // StopExecution waits: no progress poll meanwhile, a second stop returns
@@ -417,4 +434,5 @@ private:
     int m_lastRunAvailable = -1;
     int m_lastStopAvailable = -1;
     bool m_runStateHintPending = false;
+    QString m_frameTitle;
 };

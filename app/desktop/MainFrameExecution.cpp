@@ -25,15 +25,11 @@ using Vantor::CError;
 using Vantor::CSmartPtr;
 using Vantor::IProject;
 
-namespace {
-
-bool IsRunning(IProject& project)
+bool CMainFrame::IsProjectRunning(IProject& project)
 {
     Vantor::CCriticalSectionGuard guard(Vantor::ExecutionLock());
     return project.IsQueued() || project.IsExecuting();
 }
-
-} // namespace
 
 bool CMainFrame::IsRunAvailable()
 {
@@ -73,7 +69,7 @@ void CMainFrame::ExecuteProject(bool fullRun)
 {
     if (IsGone() || m_busy) return;
     const CSmartPtr<IProject> project = GetActiveProject();
-    if (!project || IsRunning(*project) || !ValidateActiveProject(true)) return;
+    if (!project || IsProjectRunning(*project) || !ValidateActiveProject(true)) return;
     project->Terminate(Vantor::kNotTerminated);
     if (!m_childFrame) return;
     if (QMdiSubWindow* window = m_childFrame->GetWindow(); window && window->isVisible()) {
@@ -138,7 +134,7 @@ void CMainFrame::StopExecution()
         const int remaining = schedule ? m_scheduleTimer.remainingTime() : 0;
         m_progressTimer.stop();
         m_scheduleTimer.stop();
-        while (IsRunning(*project)) {
+        while (IsProjectRunning(*project)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_options.stopWaitMs));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
@@ -159,9 +155,14 @@ void CMainFrame::OnTaskFinished(Vantor::CTask* task)
     if (IsGone()) return;
     auto* run = dynamic_cast<Vantor::CProjectExecutionTask*>(task);
     if (!run) return;
+    if (m_closing) {
+        // No report stacks on the questions of a close; it comes when the window stays.
+        m_deferredTaskEnd = task;
+        return;
+    }
     IProject* project = GetActiveProject();
     // The end of a stopped run that arrives after a new run began belongs to no current run.
-    if (project && IsRunning(*project)) return;
+    if (project && IsProjectRunning(*project)) return;
     // The finished copy waits with its source: the result is taken over first.
     if (project) project->TakeOverFinishedRun();
     if (!run->HasCrashed()) OnProjectExecutionFinished(run->GetProject(), &m_runErrors, run->GetRunKind() == Vantor::kRunFull);
@@ -212,6 +213,8 @@ void CMainFrame::ReportRunSuccess(bool fullRun)
         return;
     }
     int32_t message = fullRun ? kMessageRunDone : kMessagePreviewDone;
+    if (fullRun && Vantor::GetProjectFamily(project->GetProjectType()) == Vantor::kFamilyMosaic)
+        message = kMessageMosaicDone;
     if (project->GetProjectType() == Vantor::PT_BATCH_CROPPING) message = kMessageBatchCroppingDone;
     MessageBoxById(message, 0, EBoxIcon::Information);
 }

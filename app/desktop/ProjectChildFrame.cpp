@@ -28,9 +28,6 @@ CProjectChildFrame::CProjectChildFrame(CProjectDoc& document, CMainFrame* frame)
             m_remembered->isVisibleTo(this))
             m_remembered->setFocus();
     });
-    connect(this, &QWidget::windowTitleChanged, this, [this] {
-        if (m_frame) m_frame->UpdateFrameTitle();
-    });
 }
 
 CProjectChildFrame::~CProjectChildFrame()

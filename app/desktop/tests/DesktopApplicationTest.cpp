@@ -5,6 +5,7 @@
 #include "app/desktop/MainFrameCommandIds.h"
 #include "app/desktop/ProjectDoc.h"
 #include "engine/project/ProjectType.h"
+#include "FrameTesting.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/foundation/DesktopFrameServices.h"
 #include "engine/project/Application.h"
@@ -61,7 +62,7 @@ TEST_F(DesktopApplication, RoutesFileOpenAndPrintSetupAndOpensNamedProjects)
     EXPECT_TRUE(application->OpenDocumentFile(
         (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
     ASSERT_NE(frame.GetActiveProjectDocument(), nullptr);
-    EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" - path-row.xqv")));
+    EXPECT_TRUE(frame.windowTitle().startsWith(QStringLiteral("path-row.xqv")));
 }
 
 TEST_F(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenType)
@@ -91,6 +92,39 @@ TEST_F(DesktopApplication, NewProjectMakesAModifiedUntitledDocumentOfTheChosenTy
     ASSERT_NE(second->GetProject(), nullptr);
     EXPECT_EQ(second->GetProject()->GetProjectType(), Vantor::PT_PANORAMA_STITCHING_1_COL);
     EXPECT_EQ(frame.GetActiveProject(), second->GetProject());
+}
+
+TEST_F(DesktopApplication, ACloseWhileWorkPumpsMessagesAsksAfterwardsAndKeepsTheEdits)
+{
+    CMainFrame& frame = Frame();
+    ASSERT_TRUE(application->OpenDocumentFile(
+        (Testing::SourceFolder() / "examples" / "path-row" / "path-row.xqv").string()));
+    auto* document = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(true);
+
+    // The close comes while work (a run's loading, an image's saving) pumps the messages.
+    bool closedInside = true;
+    QTimer::singleShot(0, &frame, [&] { closedInside = frame.close(); });
+    frame.PumpMessages();
+    EXPECT_FALSE(closedInside);
+    EXPECT_FALSE(frame.IsGone());
+    EXPECT_TRUE(ui.records.empty()) << "nothing is asked inside the work";
+
+    // Once the work is done the close asks; Cancel keeps the window, the project and its edits.
+    ui.answers = {kAnswerCancel};
+    frame.RunIdlePass();
+    ASSERT_TRUE(FrameTesting::WaitFor([&] { return !ui.records.empty(); }));
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].box.buttons, EBoxButtons::YesNoCancel);
+    EXPECT_FALSE(frame.IsGone());
+    EXPECT_EQ(frame.GetActiveProjectDocument(), document);
+    EXPECT_TRUE(document->IsModified());
+
+    // A close asks again.
+    ui.answers = {kAnswerCancel};
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(ui.records.size(), 2u);
 }
 
 } // namespace

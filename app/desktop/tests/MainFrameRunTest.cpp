@@ -11,7 +11,10 @@
 #include "platform/sysinfo/Sanitizers.h"
 #include "testing/TempFolder.h"
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 using namespace FrameTesting;
 using Vantor::CSmartPtr;
@@ -19,6 +22,37 @@ using Vantor::CSmartPtr;
 namespace {
 
 constexpr int kPreviewRun = 32775, kFullRun = 32806, kStop = 32776, kSchedule = 32774;
+
+// A run that goes on until it is released (or stopped); its copies share the release.
+class CHeldProject : public CScriptedProject {
+public:
+    explicit CHeldProject(std::shared_ptr<std::atomic<bool>> release) : m_release(std::move(release)) {}
+    CSmartPtr<CProject> Clone() const override
+    {
+        auto copy = Vantor::MakeCounted<CHeldProject>(m_release);
+        copy->CopyFrom(*this);
+        return copy;
+    }
+    void Execute(Vantor::CProgressNotifier& notifier, Vantor::CError& report, int32_t kind) override
+    {
+        while (!*m_release && notifier.SetProgress(0.5)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CScriptedProject::Execute(notifier, report, kind);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_release;
+};
+
+// The recording user interface that lets something happen while a box is open.
+class CWhileBoxOpen : public CRecordingUserInterface {
+public:
+    int MessageBox(const SMessageBox& box) override
+    {
+        if (whileOpen) whileOpen(box);
+        return CRecordingUserInterface::MessageBox(box);
+    }
+    std::function<void(const SMessageBox&)> whileOpen;
+};
 
 class MainFrameRun : public CFrameFixture {
 protected:
@@ -49,6 +83,8 @@ TEST_F(MainFrameRun, AFinishedRunOpensTheResultWindowAndReportsByRunKind)
     } cases[] = {
         {"full", Vantor::PT_PANORAMA_STITCHING_1_ROW, kFullRun, kMessageRunDone, 1},
         {"preview", Vantor::PT_PANORAMA_STITCHING_1_ROW, kPreviewRun, kMessagePreviewDone, 1},
+        {"mosaic", Vantor::PT_MOSAIC_STITCHING, kFullRun, kMessageMosaicDone, 1},
+        {"mosaic preview", Vantor::PT_MOSAIC_STITCHING, kPreviewRun, kMessagePreviewDone, 1},
         // Batch cropping over other than one image shows no result window.
         {"batch of none", Vantor::PT_BATCH_CROPPING, kFullRun, kMessageBatchCroppingDone, 0},
     };
@@ -351,4 +387,73 @@ TEST_F(MainFrameRun, TheExampleRowRunsFromTheFrameWithProgressAndAResult)
     ASSERT_TRUE(project->GetResult().bitmap);
     EXPECT_GT(project->GetResult().bitmap->GetWidth(), 1500);
     EXPECT_EQ(imageWindows.resultWindows, 1);
+}
+
+TEST_F(MainFrameRun, QuittingDuringARunAsksAboutTheRunThenAboutTheProject)
+{
+    const struct {
+        const char* name;
+        int runAnswer;
+        bool saveAnswer;
+        bool closed;
+    } cases[] = {
+        {"keep running", kAnswerNo, true, false},
+        {"stop, then cancel the save question", kAnswerYes, false, false},
+        {"stop and quit", kAnswerYes, true, true},
+    };
+    const QString question = LoadResourceString(kMessageQuitDuringRun);
+    for (const auto& c : cases) {
+        MakeFrame();
+        auto project = Vantor::MakeCounted<CScriptedProject>();
+        project->untilStopped = true;
+        CFakeProjectDocument& document = OpenProject(project.Get());
+        document.saveAnswer = c.saveAnswer;
+        frame->ExecuteProject(true);
+        ASSERT_TRUE(WaitFor([&] { return project->IsExecuting(); })) << c.name;
+        ui.records.clear();
+        ui.answers = {c.runAnswer};
+
+        EXPECT_EQ(frame->close(), c.closed) << c.name;
+        ASSERT_FALSE(ui.records.empty()) << c.name;
+        EXPECT_EQ(ui.records[0].box.text, question) << c.name;
+        EXPECT_EQ(ui.records[0].box.buttons, EBoxButtons::YesNo) << c.name;
+        EXPECT_EQ(frame->IsGone(), c.closed) << c.name;
+        if (c.closed) {
+            EXPECT_TRUE(WaitFor([&] { return !project->IsExecuting(); })) << c.name << ": the run was stopped";
+        } else {
+            EXPECT_TRUE(project->IsExecuting()) << c.name;
+            frame->StopExecution();
+        }
+    }
+}
+
+TEST_F(MainFrameRun, ARunThatEndsWhileTheQuitQuestionIsOpenReportsOnlyOnceTheWindowStays)
+{
+    CWhileBoxOpen boxes;
+    CUserInterfaceScope scope(boxes);
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    auto project = Vantor::MakeCounted<CHeldProject>(release);
+    OpenProject(project.Get());
+    frame->ExecuteProject(true);
+    ASSERT_TRUE(WaitFor([&] { return project->IsExecuting(); }));
+
+    // The run ends, and its end reaches the frame, while the question is open.
+    bool ended = false;
+    boxes.whileOpen = [&](const SMessageBox&) {
+        if (std::exchange(ended, true)) return;
+        *release = true;
+        EXPECT_TRUE(WaitFor([&] { return !project->IsExecuting(); }));
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200) QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.records.empty()) << "nothing stacks on the question";
+    };
+    boxes.answers = {kAnswerNo};
+    EXPECT_FALSE(frame->close());
+
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[0], LoadResourceString(kMessageQuitDuringRun));
+    EXPECT_EQ(boxes.Texts()[1], LoadResourceString(kMessageRunDone));
+    EXPECT_EQ(imageWindows.resultWindows, 1);
+    EXPECT_FALSE(frame->IsStopAvailable());
 }

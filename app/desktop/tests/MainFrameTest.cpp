@@ -103,20 +103,6 @@ TEST_F(MainFrame, IsGoneBeforeCreationAfterDestructionAndWhileQuitting)
     EXPECT_TRUE(Vantor::MustQuit());
 }
 
-TEST_F(MainFrame, ACloseRequestWhilePumpingOnlySetsQuittingAndTheIdlePassClosesTheWindow)
-{
-    MakeFrame();
-    bool closedInside = true;
-    QTimer::singleShot(0, frame.get(), [&] { closedInside = frame->close(); });
-    frame->PumpMessages();
-    EXPECT_FALSE(closedInside);
-    EXPECT_EQ(ui.GetMainWindow(), frame.get()); // the window is still there
-    EXPECT_TRUE(frame->IsGone());                // but the program quits
-
-    frame->RunIdlePass();
-    EXPECT_TRUE(WaitFor([&] { return ui.GetMainWindow() == nullptr; }));
-}
-
 TEST_F(MainFrame, StaysOpenWhileImagesAreAcquired)
 {
     MakeFrame();

@@ -178,6 +178,26 @@ TEST_F(RunPageTest, TheButtonsFollowTheActiveProjectTheRunAndTheResultWindow)
     frame->SetActiveProjectDocument(document);
 }
 
+TEST_F(RunPageTest, AProjectOpenedInPlaceOfAnotherCanBeRunAtOnce)
+{
+    Testing::CTempFolder folder;
+    const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
+    for (const auto& entry : fs::directory_iterator(example)) fs::copy(entry.path(), folder / entry.path().filename());
+    const std::string file = (folder / "path-row.xqv").string();
+    ASSERT_TRUE(docs->OpenDocumentFile(file));
+    Settle(); // the frame's run and stop answers are known
+    Active()->SetModifiedFlag(false);
+
+    // File > Open of a project in place of the open one: its pages are made before it is active.
+    ASSERT_TRUE(docs->OpenDocumentFile(file));
+    Settle();
+    QTabWidget* sheet = View(*Active()).GetSheet();
+    auto& run = *Page<CPropRunAndFinalize>(*Active(), sheet->count() - 1);
+    EXPECT_TRUE(Enabled(run, kControlPreviewRun));
+    EXPECT_TRUE(Enabled(run, kControlFullRun));
+    EXPECT_FALSE(Enabled(run, kControlStopRun));
+}
+
 TEST_F(RunPageTest, SaveAndCropGoToTheResultWindowAndTheMainFrame)
 {
     CPropRunAndFinalize& page = OpenRunPage(Vantor::PT_MOSAIC_STITCHING);
