@@ -38,3 +38,21 @@ void CDBusCall::InvalidArgs() const
 }
 
 } // namespace Automation
+
+namespace Automation {
+
+bool CDBusCall::RefuseOversized(std::initializer_list<QString> texts) const
+{
+    for (const QString& text : texts) {
+        if (text.size() <= kMaxArgumentLength) continue;
+        std::string message;
+        Vantor::FormatMessageText(message, kMessageArgumentTooLong, static_cast<uint64_t>(text.size()),
+                                  static_cast<uint64_t>(kMaxArgumentLength));
+        m_connection.send(
+            m_message.createErrorReply(QString::fromLatin1(kErrorInvalidArgs), QString::fromStdString(message)));
+        return true;
+    }
+    return false;
+}
+
+} // namespace Automation
