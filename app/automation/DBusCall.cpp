@@ -1,6 +1,7 @@
 #include "app/automation/DBusCall.h"
 
 #include "app/automation/AutomationNames.h"
+#include "engine/foundation/Messages.h"
 
 namespace Automation {
 
@@ -36,10 +37,6 @@ void CDBusCall::InvalidArgs() const
 {
     m_connection.send(m_message.createErrorReply(QString::fromLatin1(kErrorInvalidArgs), QStringLiteral("A required string is empty.")));
 }
-
-} // namespace Automation
-
-namespace Automation {
 
 bool CDBusCall::RefuseOversized(std::initializer_list<QString> texts) const
 {
