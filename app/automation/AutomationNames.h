@@ -27,5 +27,10 @@ inline constexpr int32_t kMessageProjectBusy = 10599;     // start or save while
 inline constexpr int32_t kMessageNoResultingImage = 10175;
 inline constexpr int32_t kMessageRunCrashed = 10282;
 inline constexpr int32_t kMessageServiceUnavailable = 10781; // "%1" the name, "%2" the bus's reason
+inline constexpr int32_t kMessageArgumentTooLong = 10923;    // "%1" its length, "%2" the longest
+
+// The longest name or options text a call takes, in characters; longer ones are refused before
+// anything is done with them (a reply that quotes them stays small).
+inline constexpr int kMaxArgumentLength = 4096;
 
 } // namespace Automation

@@ -39,7 +39,9 @@ void CAutomationProgressHandler::SetProgress(double fraction)
     QString text;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_target) return;
+        if (!m_target || (percent == m_sentPercent && m_text == m_sentText)) return;
+        m_sentPercent = percent;
+        m_sentText = m_text;
         text = QString::fromStdString(m_text);
         if (QThread::currentThread() == m_target->thread()) {
             direct = m_target; // lives as long as this call: only its own thread deletes it

@@ -1,8 +1,10 @@
 // CAutomationProgressHandler: the progress handler of one run (or one save) of an automation
 // project object. It owns the run's report, which the engine fills on the worker thread until the
-// end report. Progress reports and the end are posted to the project object on the main thread
-// (called directly when they come from that thread, as a save's do); nothing is emitted here and no
-// lock is held while posting code runs on the other side. The object detaches itself when it goes;
+// end report. A progress report goes on only when its text or its percent differs from the last
+// one that went (the engine reports the same percent many times over). Progress reports and the
+// end are posted to the project object on the main thread (called directly when they come from
+// that thread, as a save's do); nothing is emitted here and no lock is held while posting code
+// runs on the other side. The object detaches itself when it goes;
 // later reports reach nobody.
 #pragma once
 
@@ -39,6 +41,8 @@ private:
     std::mutex m_lock;
     CAutomationProject* m_target; // guarded by m_lock
     std::string m_text;           // guarded by m_lock
+    std::string m_sentText;       // of the last report that went on; guarded by m_lock
+    int m_sentPercent = -1;       // guarded by m_lock
     Vantor::CError m_report;
 };
 

@@ -59,6 +59,7 @@ int32_t CAutomationProject::GetExecutionState() const
 void CAutomationProject::SaveAs(const QString& fileName, const CDBusCall& call)
 {
     if (fileName.isEmpty()) return call.InvalidArgs();
+    if (call.RefuseOversized({fileName})) return;
     CError report;
     try {
         Vantor::CApplication::GetInstance().SaveProject(fileName.toStdString(), *m_project, report);
@@ -122,6 +123,7 @@ void CAutomationProject::GetExecutionResult(const CDBusCall& call)
 void CAutomationProject::SaveResultingImage(const QString& fileName, const QString& options, const CDBusCall& call)
 {
     if (fileName.isEmpty()) return call.InvalidArgs();
+    if (call.RefuseOversized({fileName, options})) return;
     if (m_state == kQueuedForExecution || m_state == kExecuting) return call.FailWith(kMessageProjectBusy);
     auto* project = dynamic_cast<Vantor::CProject*>(m_project.Get());
     Vantor::CImage* result = project && m_project->GetResult().bitmap ? project->GetPreviewImage() : nullptr;
@@ -129,15 +131,17 @@ void CAutomationProject::SaveResultingImage(const QString& fileName, const QStri
 
     CError report;
     try {
+        // The checks and the save of the batch run, with its messages.
         Vantor::CStandardBitmapFileSaveArguments save;
         save.SetOutputFileName(fileName.toStdString());
-        save.ParseOptions(options.toStdString());
-        save.NormalizeCompression();
-        // The save's progress reaches the clients as Progress signals while it goes on.
-        const CSmartPtr<CAutomationProgressHandler> progress = Vantor::MakeCounted<CAutomationProgressHandler>(this);
-        const bool saved = SaveResultImage(*result, save, m_project.Get(), progress.Get(), report);
-        progress->Detach();
-        if (!saved) Vantor::AddUnexpectedErrorIfNone(report, "SaveResultingImage");
+        if (save.ParseOptions(options.toStdString(), report) &&
+            CheckResultOutput(save, m_project->GetProjectPath().GetFullPath(), project, report)) {
+            // The save's progress reaches the clients as Progress signals while it goes on.
+            const CSmartPtr<CAutomationProgressHandler> progress = Vantor::MakeCounted<CAutomationProgressHandler>(this);
+            const bool saved = SaveResultImage(*result, save, m_project.Get(), progress.Get(), report);
+            progress->Detach();
+            if (!saved) Vantor::AddUnexpectedErrorIfNone(report, "SaveResultingImage");
+        }
     } catch (const std::exception& e) {
         Vantor::AddUnexpectedErrorIfNone(report, e.what());
     }

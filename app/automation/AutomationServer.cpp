@@ -81,6 +81,7 @@ void CAutomationServer::OpenProject(const QString& projectFilename, const QDBusM
     NoteCall();
     const CDBusCall call(m_connection, message);
     if (projectFilename.isEmpty()) return call.InvalidArgs();
+    if (call.RefuseOversized({projectFilename})) return;
     CError report;
     Vantor::CSmartPtr<Vantor::IProject> project;
     try {

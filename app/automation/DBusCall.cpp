@@ -1,6 +1,7 @@
 #include "app/automation/DBusCall.h"
 
 #include "app/automation/AutomationNames.h"
+#include "engine/foundation/Messages.h"
 
 namespace Automation {
 
@@ -35,6 +36,20 @@ void CDBusCall::FailWith(int32_t messageId) const
 void CDBusCall::InvalidArgs() const
 {
     m_connection.send(m_message.createErrorReply(QString::fromLatin1(kErrorInvalidArgs), QStringLiteral("A required string is empty.")));
+}
+
+bool CDBusCall::RefuseOversized(std::initializer_list<QString> texts) const
+{
+    for (const QString& text : texts) {
+        if (text.size() <= kMaxArgumentLength) continue;
+        std::string message;
+        Vantor::FormatMessageText(message, kMessageArgumentTooLong, static_cast<uint64_t>(text.size()),
+                                  static_cast<uint64_t>(kMaxArgumentLength));
+        m_connection.send(
+            m_message.createErrorReply(QString::fromLatin1(kErrorInvalidArgs), QString::fromStdString(message)));
+        return true;
+    }
+    return false;
 }
 
 } // namespace Automation

@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QVariant>
 
+#include <initializer_list>
+
 namespace Automation {
 
 // The texts of all errors of the report joined with "\n"; empty without errors.
@@ -28,7 +30,11 @@ public:
     void Fail(const Vantor::CError& report) const;
     // Failed with one message of the language resources.
     void FailWith(int32_t messageId) const;
+    // InvalidArgs for a required string left empty.
     void InvalidArgs() const;
+    // InvalidArgs with the message of a text longer than kMaxArgumentLength; true when the call
+    // was answered so.
+    bool RefuseOversized(std::initializer_list<QString> texts) const;
 
 private:
     QDBusConnection m_connection;

@@ -4,14 +4,13 @@
 // save options. Every way that does not end with the result saved records an error in the report
 // and gives an outcome other than kBatchSaved; warnings alone do not stop the run.
 //
-// The output format is checked before the run: an extension or -f: format that no library writes
-// (or not with the depth asked) is refused, never written as another format. The output file is
-// checked before the run too: its folder must exist and be writable, it must be new or a regular
-// file that the user may write (never a folder, FIFO or device, nor a read-only file), and it must
-// not be the project file or one of the project's pictures. An interrupt, termination or hang-up
+// The output is checked before the run as every save of a result is (CheckResultOutput,
+// ResultSave.h): a format no library writes, an unusable folder, a target that is no writable
+// regular file, or one that is the project file or one of its pictures is refused. An interrupt, termination or hang-up
 // signal during the job stops it (kBatchCancelled) at the next progress report or between steps.
 #pragma once
 
+#include "app/batch/ResultSave.h"
 #include "engine/bitmapio/StandardBitmapFileSaveArguments.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/RefCount.h"
@@ -22,12 +21,8 @@
 #include <string>
 
 inline constexpr int32_t kMessageProjectNotLoaded = 10153;   // "%1" the project file
-inline constexpr int32_t kMessageFormatNotWritable = 10890;  // "%1" the output file, "%2" the format
 inline constexpr int32_t kMessageNoResult = 10891;           // "%1" the output file
 inline constexpr int32_t kMessageRunCancelled = 10892;       // "%1" the output file
-inline constexpr int32_t kMessageOutputFolderUnusable = 10894; // "%1" the output file
-inline constexpr int32_t kMessageOutputIsInput = 10895;      // "%1" the output file
-inline constexpr int32_t kMessageOutputNotReplaceable = 10913; // "%1" the output file
 
 enum class EBatchOutcome {
     Saved,

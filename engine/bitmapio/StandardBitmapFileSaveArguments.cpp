@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace Vantor {
 
@@ -61,6 +62,80 @@ bool FindExtension(std::string_view name, std::string_view& extension)
     const size_t dot = last.rfind('.');
     if (dot == std::string_view::npos) return false;
     extension = last.substr(dot + 1);
+    return true;
+}
+
+// The value of a "c:" option: a whole number from 1 to the largest factor, nothing else.
+bool ReadCompressionFactor(std::string_view value, int32_t& factor)
+{
+    if (value.empty() || value.size() > 3) return false;
+    int32_t read = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return false;
+        read = read * 10 + (c - '0');
+    }
+    if (read < 1 || read > CStandardBitmapFileSaveArguments::kMaxQuality) return false;
+    factor = read;
+    return true;
+}
+
+enum class ESaveOption {
+    None, Format, Depth, Compression, Quality, Dithering, AllMetadata, MovieCodec, MovieQuality, MoviePan,
+    MovieStart, MovieViewWidth, MovieViewHeight, MovieSourceWidth, MovieVerticalMode,
+};
+
+// The save option that a text (without its leading "-" or "/") names, by its name: "t" alone, or
+// one of the prefixes, tried in this order ("cm" before "c:").
+ESaveOption FindSaveOption(std::string_view option)
+{
+    static constexpr struct {
+        std::string_view prefix;
+        ESaveOption kind;
+    } kPrefixes[] = {
+        {"f:", ESaveOption::Format},         {"b:", ESaveOption::Depth},
+        {"cm", ESaveOption::Compression},    {"c:", ESaveOption::Quality},
+        {"d:", ESaveOption::Dithering},      {"qtc:", ESaveOption::MovieCodec},
+        {"qtq:", ESaveOption::MovieQuality}, {"qtp:", ESaveOption::MoviePan},
+        {"qts:", ESaveOption::MovieStart},   {"qtw:", ESaveOption::MovieViewWidth},
+        {"qth:", ESaveOption::MovieViewHeight}, {"qtiw:", ESaveOption::MovieSourceWidth},
+        {"qta:", ESaveOption::MovieVerticalMode},
+    };
+    if (EqualsNoCase(option, "t")) return ESaveOption::AllMetadata;
+    for (const auto& p : kPrefixes)
+        if (StartsWithNoCase(option, p.prefix)) return p.kind;
+    return ESaveOption::None;
+}
+
+// The next word of an options text from position i, split as a shell splits a command line;
+// false at the end of the text. open receives whether a quote was left open.
+bool NextOptionWord(std::string_view text, size_t& i, std::string& word, bool& open)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < text.size() && blank(text[i])) ++i;
+    if (i == text.size()) return false;
+    word.clear();
+    open = false;
+    while (i < text.size() && !blank(text[i])) {
+        const char c = text[i++];
+        if (c == '\'') {
+            const size_t close = text.find('\'', i);
+            if (close == std::string_view::npos) return open = true;
+            word.append(text.substr(i, close - i));
+            i = close + 1;
+        } else if (c == '"') {
+            for (;;) {
+                if (i == text.size()) return open = true;
+                const char d = text[i++];
+                if (d == '"') break;
+                if (d == '\\' && i < text.size() && (text[i] == '"' || text[i] == '\\')) word += text[i++];
+                else word += d;
+            }
+        } else if (c == '\\' && i < text.size()) {
+            word += text[i++];
+        } else {
+            word += c;
+        }
+    }
     return true;
 }
 
@@ -135,6 +210,12 @@ void CStandardBitmapFileSaveArguments::ParseDepth(std::string_view value)
 
 bool CStandardBitmapFileSaveArguments::CheckOption(std::string_view option, CError& report)
 {
+    if (StartsWithNoCase(option, "c:")) {
+        int32_t factor = 0;
+        if (ReadCompressionFactor(option.substr(2), factor)) return true;
+        report.AddErrorFormatted(kMessageQualityOutOfRange, option, static_cast<uint32_t>(kMaxQuality));
+        return false;
+    }
     if (!StartsWithNoCase(option, "cm")) return true;
     const std::string_view name = option.substr(std::min<size_t>(3, option.size()));
     if (name.size() <= kMaxCompressionNameLength) return true;
@@ -144,54 +225,64 @@ bool CStandardBitmapFileSaveArguments::CheckOption(std::string_view option, CErr
 
 bool CStandardBitmapFileSaveArguments::ParseOption(std::string_view option)
 {
+    const ESaveOption kind = FindSaveOption(option);
     const auto after = [&](size_t prefix) { return option.substr(std::min(prefix, option.size())); };
-    if (StartsWithNoCase(option, "f:")) {
-        SetFormat(after(2));
-    } else if (StartsWithNoCase(option, "b:")) {
-        ParseDepth(after(2));
-    } else if (StartsWithNoCase(option, "cm")) {
+    switch (kind) {
+    case ESaveOption::None: return true;
+    case ESaveOption::Format: SetFormat(after(2)); break;
+    case ESaveOption::Depth: ParseDepth(after(2)); break;
+    case ESaveOption::Compression:
         if (after(3).size() <= kMaxCompressionNameLength) CopyCut(m_compressionName, std::string(after(3)).c_str());
-    } else if (StartsWithNoCase(option, "c:")) {
-        quality = std::clamp(ReadInteger(after(2)), 1, 255);
-        qualityGiven = true;
-    } else if (StartsWithNoCase(option, "d:")) {
+        break;
+    case ESaveOption::Quality:
+        if (ReadCompressionFactor(after(2), quality)) qualityGiven = true;
+        break;
+    case ESaveOption::Dithering:
         if (StartsWithNoCase(after(2), "sa")) dithering = kDitheringSecond;
         else if (StartsWithNoCase(after(2), "fs")) dithering = kDitheringFloydSteinberg;
-    } else if (EqualsNoCase(option, "t")) {
-        allMetadata = -1;
-    } else if (StartsWithNoCase(option, "qtc:")) {
+        break;
+    case ESaveOption::AllMetadata: allMetadata = -1; break;
+    case ESaveOption::MovieCodec:
         movieOptions.codec = StartsWithNoCase(after(4), "cin") ? 1 : StartsWithNoCase(after(4), "jpg") ? 2 : 0;
-    } else if (StartsWithNoCase(option, "qtq:")) {
-        movieOptions.quality = ReadInteger(after(4));
-    } else if (StartsWithNoCase(option, "qtp:")) {
-        movieOptions.panAngle = ReadReal(after(4));
-    } else if (StartsWithNoCase(option, "qts:")) {
-        movieOptions.startAngle = ReadReal(after(4));
-    } else if (StartsWithNoCase(option, "qtw:")) {
-        movieOptions.viewWidth = ReadInteger(after(4));
-    } else if (StartsWithNoCase(option, "qth:")) {
-        movieOptions.viewHeight = ReadInteger(after(4));
-    } else if (StartsWithNoCase(option, "qtiw:")) {
+        break;
+    case ESaveOption::MovieQuality: movieOptions.quality = ReadInteger(after(4)); break;
+    case ESaveOption::MoviePan: movieOptions.panAngle = ReadReal(after(4)); break;
+    case ESaveOption::MovieStart: movieOptions.startAngle = ReadReal(after(4)); break;
+    case ESaveOption::MovieViewWidth: movieOptions.viewWidth = ReadInteger(after(4)); break;
+    case ESaveOption::MovieViewHeight: movieOptions.viewHeight = ReadInteger(after(4)); break;
+    case ESaveOption::MovieSourceWidth:
         movieOptions.SetSourceWidth(ReadInteger(after(5)), false);
         movieSourceWidthGiven = true;
-    } else if (StartsWithNoCase(option, "qta:")) {
+        break;
+    case ESaveOption::MovieVerticalMode:
         movieOptions.verticalViewMode = StartsWithNoCase(after(4), "c") ? 1 : StartsWithNoCase(after(4), "p") ? 2 : 0;
-    } else {
-        return true;
+        break;
     }
     return false;
 }
 
-void CStandardBitmapFileSaveArguments::ParseOptions(std::string_view text)
+bool CStandardBitmapFileSaveArguments::ParseOptions(std::string_view text, CError& report)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        const std::string_view word = text.substr(start, i - start);
-        if (!word.empty() && (word[0] == '-' || word[0] == '/')) ParseOption(word.substr(1));
+    // Every word is checked before the first is applied, so that a refused text changes nothing.
+    std::vector<std::string> words;
+    std::string word;
+    bool open = false;
+    for (size_t i = 0; NextOptionWord(text, i, word, open);) {
+        if (open) {
+            report.AddErrorFormatted(kMessageUnclosedQuote, text);
+            return false;
+        }
+        const bool marked = !word.empty() && (word[0] == '-' || word[0] == '/');
+        const std::string_view option = marked ? std::string_view(word).substr(1) : std::string_view();
+        if (marked && !CheckOption(option, report)) return false;
+        if (FindSaveOption(option) == ESaveOption::None) {
+            report.AddErrorFormatted(kMessageUnknownSaveOption, word);
+            return false;
+        }
+        words.push_back(word.substr(1));
     }
+    for (const std::string& option : words) ParseOption(option);
+    return true;
 }
 
 bool CStandardBitmapFileSaveArguments::NormalizeCompression()

@@ -41,16 +41,26 @@ public:
 
     // The longest compression name an option can give.
     static constexpr size_t kMaxCompressionNameLength = 15;
+    static constexpr int32_t kMaxQuality = 255;
     static constexpr int32_t kMessageCompressionNameTooLong = 10787;
+    static constexpr int32_t kMessageQualityOutOfRange = 10920;  // "%1" the option, "%2" the largest
+    static constexpr int32_t kMessageUnknownSaveOption = 10921;  // "%1" the word
+    static constexpr int32_t kMessageUnclosedQuote = 10922;      // "%1" the options text
 
     // False, with a message in the report, when a value of the option does not fit its field (a
-    // compression name longer than kMaxCompressionNameLength); such a value is never cut.
+    // compression name longer than kMaxCompressionNameLength; a "c:" value that is not a whole
+    // number from 1 to kMaxQuality); such a value is never cut or clamped.
     static bool CheckOption(std::string_view option, CError& report);
     // Applies one option; true when it is not a save option (and nothing changed). An option whose
     // value does not fit (CheckOption) changes nothing.
     bool ParseOption(std::string_view option);
-    // Applies every blank- or tab-separated word that begins with "-" or "/"; others are ignored.
-    void ParseOptions(std::string_view text);
+    // Applies every word of an options text, split as a shell splits a command line (without its
+    // expansions): blanks separate words, quotes group ("-f:HTML PTViewer:jpg" in double quotes is
+    // one word), a backslash keeps the next character (inside double quotes only '"' and '\\').
+    // Every word must be a save option with its leading "-" or "/". False, with a message in the
+    // report and nothing changed, for a quote left open, a word that is no save option, or a value
+    // that does not fit (CheckOption).
+    bool ParseOptions(std::string_view text, CError& report);
 
     // Completes the compression for the format: "jpeg" for "tif" with a quality and no compression
     // and for "fpx" with a quality; movies take true colour and valid options; a compression the

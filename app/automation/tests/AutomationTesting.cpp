@@ -215,10 +215,11 @@ int CSignalRecorder::EndCount() const
     return static_cast<int>(ends.size());
 }
 
-void CSignalRecorder::OnProgress(const QString&, int percent)
+void CSignalRecorder::OnProgress(const QString& text, int percent)
 {
     events << QStringLiteral("Progress %1").arg(percent);
     percents.push_back(percent);
+    progress.emplace_back(text, percent);
     if (onProgress) onProgress(percent);
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Test messages show strings as text.
@@ -61,6 +62,8 @@ public:
 
     QStringList events;
     std::vector<int> percents;
+    // Every Progress signal: its text and percent.
+    std::vector<std::pair<QString, int>> progress;
     std::vector<QString> ends;
     // Called inside the Progress handler.
     std::function<void(int percent)> onProgress;

@@ -3,6 +3,8 @@
 #include "AutomationTesting.h"
 
 #include "app/automation/AutomationNames.h"
+#include "app/batch/ResultSave.h"
+#include "engine/bitmapio/StandardBitmapFileSaveArguments.h"
 #include "testing/TempFolder.h"
 
 #include <QDBusConnectionInterface>
@@ -35,6 +37,34 @@ int RunProgram(const QStringList& arguments)
     program.start(kProgram, arguments);
     if (!program.waitForFinished(60000)) return -1;
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+// The text of the first "error NNNNN: " line of the batch run's messages, and its number.
+struct SBatchError {
+    int id = 0;
+    QString text;
+};
+
+SBatchError RunBatchUntilError(const QStringList& arguments)
+{
+    QProcess program;
+    program.start(kProgram, arguments);
+    SBatchError error;
+    if (!program.waitForFinished(60000)) return error;
+    for (const QString& line : QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("error ")) || line.indexOf(QStringLiteral(": ")) != 11) continue;
+        error.id = line.mid(6, 5).toInt();
+        error.text = line.mid(13);
+        break;
+    }
+    return error;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::stringstream bytes;
+    bytes << std::ifstream(file, std::ios::binary).rdbuf();
+    return bytes.str();
 }
 
 fs::path ServiceFile()
@@ -101,6 +131,23 @@ protected:
         Disconnect(client);
     }
 
+    // The one-row example in a folder of its own, where it may be harmed.
+    fs::path CopyExample(const Testing::CTempFolder& temp)
+    {
+        fs::copy(Example("path-row").parent_path(), temp.Path(), fs::copy_options::recursive);
+        return temp / "path-row.xqv";
+    }
+
+    // Opens the project and runs it to its end; its path.
+    QString OpenAndRun(const fs::path& file)
+    {
+        const QString path = OpenProject(file);
+        EXPECT_EQ(Call(client, path, kProject, QStringLiteral("StartExecution")).type(), QDBusMessage::ReplyMessage);
+        const QDBusMessage result = Call(client, path, kProject, QStringLiteral("GetExecutionResult"));
+        EXPECT_EQ(result.arguments().value(0).toInt(), 0) << result.arguments().value(1).toString().toStdString();
+        return path;
+    }
+
     QString OpenProject(const fs::path& file)
     {
         const QDBusMessage reply = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"),
@@ -160,7 +207,13 @@ TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
     const QString path = OpenProject(Example("path-row"));
     CSignalRecorder recorder(client, path);
     std::vector<int> states;
+    QDBusConnection other = Connect();
+    int otherAnswers = 0;
     recorder.onProgress = [&](int) {
+        // Another client is answered while this one waits for the result.
+        if (Call(other, kApplicationPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))
+                .type() == QDBusMessage::ReplyMessage)
+            ++otherAnswers;
         // A client that reads the state from its handler, and waits for the answer, is answered.
         QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
@@ -178,6 +231,11 @@ TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
               (QStringList{QStringLiteral("End "), QStringLiteral("Reply GetExecutionResult")}));
     ASSERT_GT(recorder.percents.size(), 2u);
     EXPECT_EQ(*std::max_element(recorder.percents.begin(), recorder.percents.end()), 100);
+    EXPECT_EQ(otherAnswers, int(recorder.percents.size()));
+    Disconnect(other);
+    // A signal goes only when the text or the percent changed.
+    for (size_t i = 1; i < recorder.progress.size(); ++i)
+        EXPECT_NE(recorder.progress[i], recorder.progress[i - 1]) << "signal " << i;
     // Every read was answered: 2 while the run went on, 3 once the server had handled its end.
     ASSERT_EQ(states.size(), recorder.percents.size());
     EXPECT_EQ(states.front(), 2);
@@ -195,6 +253,124 @@ TEST_F(Program, FullRunReportsItsProgressAndSavesWhatTheBatchRunSaves)
     EXPECT_GT(automation.width, 1000u);
     EXPECT_EQ(automation.compression, COMPRESSION_JPEG);
     EXPECT_TRUE(automation == ReadTiff(temp / "batch.tif"));
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(Program, ResultSavesAreRefusedAsTheBatchRunRefusesThem)
+{
+    const Testing::CTempFolder temp;
+    const fs::path project = CopyExample(temp);
+    const QString path = OpenAndRun(project);
+    fs::create_directory(temp / "folder");
+    std::ofstream(temp / "read-only.tif") << "kept";
+    fs::permissions(temp / "read-only.tif", fs::perms::owner_read);
+    const auto file = [&](const char* name) { return QString::fromStdString((temp / name).string()); };
+    const QString page = QStringLiteral("-f:HTML PTViewer:jpg");
+    using Options = Vantor::CStandardBitmapFileSaveArguments;
+    const struct {
+        QString output;
+        QString options;        // over the bus
+        QStringList arguments;  // of the batch run
+        int message;
+    } cases[] = {
+        {file("path-row.xqv"), {}, {}, kMessageOutputIsInput},
+        {file("view02.jpg"), {}, {}, kMessageOutputIsInput},
+        // The page's image would be view03.jpg.
+        {file("view03.htm"), QLatin1Char('"') + page + QLatin1Char('"'), {page}, kMessageOutputIsInput},
+        {file("folder"), {}, {}, kMessageOutputNotReplaceable},
+        {file("read-only.tif"), {}, {}, kMessageOutputNotReplaceable},
+        {file("missing/out.tif"), {}, {}, kMessageOutputFolderUnusable},
+        {file("r.pcd"), {}, {}, kMessageFormatNotWritable},
+        {file("r.xyz"), {}, {}, kMessageFormatNotWritable},
+        {file("r.tif"), QStringLiteral("-f:nosuch"), {QStringLiteral("-f:nosuch")}, kMessageFormatNotWritable},
+        {file("r.jpg"), QStringLiteral("-c:500"), {QStringLiteral("-c:500")}, Options::kMessageQualityOutOfRange},
+        {file("r.jpg"), QStringLiteral("-c:0"), {QStringLiteral("-c:0")}, Options::kMessageQualityOutOfRange},
+    };
+    const std::string projectBytes = ReadBytes(project);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.output + QLatin1Char(' ') + c.options).toStdString());
+        const QDBusMessage save = Call(client, path, kProject, QStringLiteral("SaveResultingImage"), {c.output, c.options});
+        EXPECT_EQ(save.errorName().toStdString(), Automation::kErrorFailed);
+        const SBatchError batch =
+            RunBatchUntilError(QStringList{QString::fromStdString(project.string()), c.output} + c.arguments);
+        EXPECT_EQ(batch.id, c.message);
+        EXPECT_EQ(save.errorMessage(), batch.text) << "the bus and the batch run say the same";
+    }
+    // Nothing was written.
+    EXPECT_EQ(ReadBytes(project), projectBytes);
+    EXPECT_EQ(ReadBytes(temp / "view02.jpg"), ReadBytes(Example("path-row").parent_path() / "view02.jpg"));
+    EXPECT_EQ(ReadBytes(temp / "read-only.tif"), "kept");
+    EXPECT_TRUE(fs::is_empty(temp / "folder"));
+    for (const char* name : {"folder.bmp", "view03.htm", "r.pcd", "r.xyz", "r.tif", "r.jpg"})
+        EXPECT_FALSE(fs::exists(temp / name)) << name;
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(Program, OptionsAreQuotedWordsAndAnUnknownWordIsRefused)
+{
+    const Testing::CTempFolder temp;
+    const QString path = OpenAndRun(CopyExample(temp));
+    const auto file = [&](const char* name) { return QString::fromStdString((temp / name).string()); };
+
+    // Unquoted, the template's name is two words.
+    const QDBusMessage split = Call(client, path, kProject, QStringLiteral("SaveResultingImage"),
+                                    {file("split.htm"), QStringLiteral("-f:HTML PTViewer:jpg")});
+    EXPECT_EQ(split.errorName().toStdString(), Automation::kErrorFailed);
+    EXPECT_TRUE(split.errorMessage().contains(QStringLiteral("\"PTViewer:jpg\""))) << split.errorMessage().toStdString();
+    EXPECT_FALSE(fs::exists(temp / "split.htm"));
+
+    const QDBusMessage saved = Call(client, path, kProject, QStringLiteral("SaveResultingImage"),
+                                    {file("page.htm"), QStringLiteral("\"-f:HTML PTViewer:jpg\" -c:20")});
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << saved.errorMessage().toStdString();
+    const std::string html = ReadBytes(temp / "page.htm");
+    EXPECT_NE(html.find("<img src=\"page.jpg\""), std::string::npos) << html.substr(0, 400);
+    EXPECT_EQ(ReadBytes(temp / "page.jpg").rfind("\xFF\xD8\xFF", 0), 0u) << "a JPEG picture beside the page";
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(Program, OversizedArgumentsAreRefusedAndTheServiceStays)
+{
+    const QString huge = QLatin1Char('/') + QString(1 << 20, QLatin1Char('a'));
+    const QDBusMessage open = Call(client, kApplicationPath, kApplication, QStringLiteral("OpenProject"), {huge});
+    EXPECT_EQ(open.errorName().toStdString(), Automation::kErrorInvalidArgs);
+    EXPECT_LT(open.errorMessage().size(), 300) << "the reply never quotes the argument";
+
+    const Testing::CTempFolder temp;
+    const QString path = OpenAndRun(CopyExample(temp));
+    const QString output = QString::fromStdString((temp / "out.tif").string());
+    for (const QVariantList& args : {QVariantList{huge, QString()}, QVariantList{output, huge}}) {
+        const QDBusMessage save = Call(client, path, kProject, QStringLiteral("SaveResultingImage"), args);
+        EXPECT_EQ(save.errorName().toStdString(), Automation::kErrorInvalidArgs);
+        EXPECT_LT(save.errorMessage().size(), 300);
+    }
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("SaveAs"), {huge}).errorName().toStdString(),
+              Automation::kErrorInvalidArgs);
+    EXPECT_FALSE(fs::exists(temp / "out.tif"));
+    // Still there, and still serving.
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("SaveResultingImage"), {output, QStringLiteral("-f:tif")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(fs::exists(temp / "out.tif"));
+    EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(Program, ARunOverADamagedPictureTellsEachProblemOnce)
+{
+    const Testing::CTempFolder temp;
+    const fs::path project = CopyExample(temp);
+    fs::resize_file(temp / "view03.jpg", 3000);
+    const QString path = OpenProject(project);
+    CSignalRecorder recorder(client, path);
+    ASSERT_EQ(Call(client, path, kProject, QStringLiteral("StartExecution")).type(), QDBusMessage::ReplyMessage);
+    const QVariantList result = Call(client, path, kProject, QStringLiteral("GetExecutionResult")).arguments();
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_NE(result[0].toInt(), 0);
+    QStringList lines = result[1].toString().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.join(QLatin1Char(' ')).contains(QStringLiteral("view03.jpg"))) << lines.join(QLatin1Char('|')).toStdString();
+    const qsizetype count = lines.size();
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), count) << result[1].toString().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return recorder.EndCount() == 1; }));
+    EXPECT_EQ(recorder.ends[0], result[1].toString());
     EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
 }
 

@@ -30,10 +30,10 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-enum class ERun { Quick, UntilStopped, Crash, NoCopy };
+enum class ERun { Quick, Repeats, UntilStopped, Crash, NoCopy };
 
-// A project whose run reports a little progress and ends, runs until it is stopped or crashes; or
-// one that the engine cannot copy for a run.
+// A project whose run reports a little progress and ends, reports the same progress over again,
+// runs until it is stopped or crashes; or one that the engine cannot copy for a run.
 class CScriptedProject : public Vantor::CProject {
 public:
     explicit CScriptedProject(ERun run) : CProject(Vantor::PT_PANORAMA_STITCHING_1_ROW), m_run(run) {}
@@ -51,6 +51,16 @@ public:
         switch (m_run) {
         case ERun::Quick:
             for (double f : {0.0, 0.25, 0.5, 1.0}) notifier.SetProgress(f);
+            break;
+        case ERun::Repeats:
+            // 0.4951 and 0.5001 are both 50 %; a phase begun again with the same text reports
+            // 0 % again.
+            for (double f : {0.0, 0.4951, 0.5001}) notifier.SetProgress(f);
+            notifier.Restart("Blending");
+            notifier.Restart("Blending");
+            notifier.SetProgress(1.0);
+            notifier.Restart("Stitching");
+            notifier.SetProgress(1.0);
             break;
         case ERun::UntilStopped:
             for (int i = 0; notifier.SetProgress(std::min(i * 0.01, 0.9)); ++i) std::this_thread::sleep_for(2ms);
@@ -231,6 +241,19 @@ TEST_F(ProjectObject, FullRunEndsBeforeTheLateResultReply)
     const QDBusMessage save = Invoke(path, QStringLiteral("SaveResultingImage"), {QStringLiteral("/tmp/x.tif"), QString()});
     EXPECT_EQ(save.errorName().toStdString(), Automation::kErrorFailed);
     EXPECT_EQ(save.errorMessage().toStdString(), Text(Automation::kMessageNoResultingImage));
+}
+
+TEST_F(ProjectObject, ProgressIsSignalledWhenItsTextOrPercentChanges)
+{
+    const QString path = Open(ERun::Repeats);
+    CSignalRecorder recorder(client, path);
+    Invoke(path, QStringLiteral("StartExecution"));
+    ASSERT_TRUE(WaitFor([&] { return recorder.EndCount() == 1; }));
+    const std::vector<std::pair<QString, int>> expected = {
+        {"Stitching", 0}, {"Stitching", 50}, {"Stitching", 100}, {"Blending", 0},
+        {"Blending", 100}, {"Stitching", 0},  {"Stitching", 100},
+    };
+    EXPECT_EQ(recorder.progress, expected);
 }
 
 TEST_F(ProjectObject, CrashedRunReportsTheInternalErrorInTheEndAndTheResult)

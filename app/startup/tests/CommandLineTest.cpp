@@ -161,7 +161,7 @@ TEST_F(CommandLineTest, SaveOptionsAndTheOrderOfFormatAndOutputName)
         EXPECT_STREQ(parsed.saveArguments.GetFormatName(), c.format) << c.args.front();
     }
 
-    const CMyCommandLineInfo& options = Parse({"-c:0", "-b:16a", "-cm:LZW", "-d:sa", "-t", "-qtw:640", "-verbose"});
+    const CMyCommandLineInfo& options = Parse({"-c:1", "-b:16a", "-cm:LZW", "-d:sa", "-t", "-qtw:640", "-verbose"});
     EXPECT_EQ(options.saveArguments.quality, 1);
     EXPECT_TRUE(options.saveArguments.qualityGiven);
     EXPECT_TRUE(options.saveArguments.depthGiven);
@@ -172,7 +172,7 @@ TEST_F(CommandLineTest, SaveOptionsAndTheOrderOfFormatAndOutputName)
     EXPECT_EQ(options.saveArguments.allMetadata, -1);
     EXPECT_EQ(options.saveArguments.movieOptions.viewWidth, 640);
     EXPECT_TRUE(options.verbose);
-    EXPECT_EQ(Parse({"-c:999"}).saveArguments.quality, 255);
+    EXPECT_EQ(Parse({"-c:255"}).saveArguments.quality, 255);
 }
 
 TEST_F(CommandLineTest, AMovieChildsValuesAreNotNamesOrSwitches)
@@ -186,7 +186,7 @@ TEST_F(CommandLineTest, AMovieChildsValuesAreNotNamesOrSwitches)
     EXPECT_EQ(SelectRunMode(args, child.runMode, {}), 5);
 }
 
-TEST_F(CommandLineTest, NamesAndCompressionsThatDoNotFitAreRefusedNotCut)
+TEST_F(CommandLineTest, NamesCompressionsAndFactorsThatDoNotFitAreRefusedNotCut)
 {
     const std::string fits(kMaxNameLength, 'a');
     const std::string tooLong(kMaxNameLength + 1, 'b');
@@ -211,4 +211,10 @@ TEST_F(CommandLineTest, NamesAndCompressionsThatDoNotFitAreRefusedNotCut)
     const CMyCommandLineInfo& compression = Parse({"-cm:averyveryverylongname"});
     EXPECT_EQ(compression.errors.GetErrorId(), CStandardBitmapFileSaveArguments::kMessageCompressionNameTooLong);
     EXPECT_STREQ(compression.saveArguments.GetCompressionName(), "");
+
+    for (const char* factor : {"-c:0", "-c:999"}) {
+        const CMyCommandLineInfo& refused = Parse({"in.xqv", "out.jpg", factor});
+        EXPECT_EQ(refused.errors.GetErrorId(), CStandardBitmapFileSaveArguments::kMessageQualityOutOfRange) << factor;
+        EXPECT_FALSE(refused.saveArguments.qualityGiven) << factor;
+    }
 }

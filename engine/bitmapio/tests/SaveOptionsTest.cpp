@@ -71,12 +71,8 @@ TEST_F(SaveOptionsTest, QualityCompressionDitheringAndMetadata)
         int32_t dithering;
         int32_t allMetadata;
     } cases[] = {
-        {"c:0", 1, "", 0, 0},
-        {"c:900", 255, "", 0, 0},
         {"C:75", 75, "", 0, 0},
-        {"c:-4", 1, "", 0, 0},
-        {"c:99999999999", 255, "", 0, 0},
-        {"c:", 1, "", 0, 0},
+        {"c:255", 255, "", 0, 0},
         {"cm:LZW", 1, "LZW", 0, 0},
         {"cmjpeg", 1, "peg", 0, 0},
         {"cm:123456789012345", 1, "123456789012345", 0, 0}, // the longest that fits
@@ -96,6 +92,24 @@ TEST_F(SaveOptionsTest, QualityCompressionDitheringAndMetadata)
         EXPECT_EQ(options.dithering, c.dithering) << c.option;
         EXPECT_EQ(options.allMetadata, c.allMetadata) << c.option;
     }
+}
+
+TEST_F(SaveOptionsTest, CompressionFactorOutsideOneTo255IsRefusedNeverClamped)
+{
+    for (const char* option : {"c:0", "c:256", "c:900", "c:-4", "c:99999999999", "c:", "c:80x", "c: 80", "C:1.5"}) {
+        CError report;
+        EXPECT_FALSE(CStandardBitmapFileSaveArguments::CheckOption(option, report)) << option;
+        EXPECT_EQ(report.GetErrorId(), CStandardBitmapFileSaveArguments::kMessageQualityOutOfRange) << option;
+        EXPECT_NE(std::string(report.GetErrorText()).find(option), std::string::npos) << report.GetErrorText();
+        CStandardBitmapFileSaveArguments options(&program.registry);
+        EXPECT_FALSE(options.ParseOption(option)) << option;
+        EXPECT_EQ(options.quality, 1) << option;
+        EXPECT_FALSE(options.qualityGiven) << option;
+    }
+    CError report;
+    for (const char* option : {"c:1", "c:255", "C:080"})
+        EXPECT_TRUE(CStandardBitmapFileSaveArguments::CheckOption(option, report)) << option;
+    EXPECT_FALSE(report.HasErrors()) << report.GetErrorText();
 }
 
 TEST_F(SaveOptionsTest, CheckOptionRefusesACompressionNameThatDoesNotFit)
@@ -170,15 +184,57 @@ TEST_F(SaveOptionsTest, FormatFromOptionAndFileName)
     EXPECT_STREQ(options.GetFormatName(), "xyz");
 }
 
-TEST_F(SaveOptionsTest, ParseOptionsTakesDashAndSlashWords)
+TEST_F(SaveOptionsTest, ParseOptionsSplitsWordsAsAShellDoes)
 {
-    CStandardBitmapFileSaveArguments options(&program.registry);
-    options.ParseOptions("  -f:tif\t/c:80 cm:zip -t -unknown  /b:16a");
-    EXPECT_STREQ(options.GetFormatName(), "tif");
-    EXPECT_EQ(options.quality, 80);
-    EXPECT_STREQ(options.GetCompressionName(), ""); // "cm:zip" has no leading dash
-    EXPECT_EQ(options.allMetadata, -1);
-    EXPECT_TRUE(options.alpha);
+    const struct {
+        const char* text;
+        const char* format;
+        int32_t quality;
+        bool alpha;
+    } cases[] = {
+        {"  -f:tif\t/c:80 -t  /b:16a ", "tif", 80, true},
+        {"\"-f:HTML PTViewer:jpg\"", "HTML PTViewer:jpg", 1, false},
+        {"-f:\"HTML PTViewer:jpg\" -c:9", "HTML PTViewer:jpg", 9, false},
+        {"'-f:HTML PTViewer:jpg'", "HTML PTViewer:jpg", 1, false},
+        {"-f:HTML\\ PTViewer:jpg", "HTML PTViewer:jpg", 1, false},
+        {"\"-f:a \\\"b\\\" \\\\c\"", "a \"b\" \\c", 1, false},
+        {"", "bmp", 1, false},
+    };
+    for (const auto& c : cases) {
+        CStandardBitmapFileSaveArguments options(&program.registry);
+        CError report;
+        EXPECT_TRUE(options.ParseOptions(c.text, report)) << c.text << ": " << report.GetErrorText();
+        EXPECT_STREQ(options.GetFormatName(), c.format) << c.text;
+        EXPECT_EQ(options.quality, c.quality) << c.text;
+        EXPECT_EQ(options.alpha, c.alpha) << c.text;
+    }
+}
+
+TEST_F(SaveOptionsTest, ParseOptionsRefusesTheWholeTextForOneBadWord)
+{
+    const struct {
+        const char* text;
+        int32_t message;
+        const char* named; // what the message names
+    } cases[] = {
+        {"-f:HTML PTViewer:jpg", CStandardBitmapFileSaveArguments::kMessageUnknownSaveOption, "\"PTViewer:jpg\""},
+        {"-f:tif cm:zip", CStandardBitmapFileSaveArguments::kMessageUnknownSaveOption, "\"cm:zip\""},
+        {"-f:tif -unknown", CStandardBitmapFileSaveArguments::kMessageUnknownSaveOption, "\"-unknown\""},
+        {"-f:tif \"\"", CStandardBitmapFileSaveArguments::kMessageUnknownSaveOption, "\"\""},
+        {"-f:tif -c:500", CStandardBitmapFileSaveArguments::kMessageQualityOutOfRange, "\"c:500\""},
+        {"-f:tif -cm:1234567890123456", CStandardBitmapFileSaveArguments::kMessageCompressionNameTooLong, "1234567890123456"},
+        {"\"-f:HTML PTViewer:jpg", CStandardBitmapFileSaveArguments::kMessageUnclosedQuote, "PTViewer"},
+        {"-f:tif 'a", CStandardBitmapFileSaveArguments::kMessageUnclosedQuote, "'a"},
+    };
+    for (const auto& c : cases) {
+        CStandardBitmapFileSaveArguments options(&program.registry);
+        options.ParseOption("f:png");
+        CError report;
+        EXPECT_FALSE(options.ParseOptions(c.text, report)) << c.text;
+        EXPECT_EQ(report.GetErrorId(), c.message) << c.text << ": " << report.GetErrorText();
+        EXPECT_NE(std::string(report.GetErrorText()).find(c.named), std::string::npos) << report.GetErrorText();
+        EXPECT_STREQ(options.GetFormatName(), "png") << c.text << ": nothing changes";
+    }
 }
 
 TEST_F(SaveOptionsTest, NormalizeCompression)
@@ -199,7 +255,8 @@ TEST_F(SaveOptionsTest, NormalizeCompression)
     };
     for (const auto& c : cases) {
         CStandardBitmapFileSaveArguments options(&program.registry);
-        options.ParseOptions(c.options);
+        CError report;
+        ASSERT_TRUE(options.ParseOptions(c.options, report)) << report.GetErrorText();
         EXPECT_EQ(options.NormalizeCompression(), c.result) << c.options;
         EXPECT_STREQ(options.GetCompressionName(), c.compression) << c.options;
     }
@@ -212,7 +269,8 @@ TEST_F(SaveOptionsTest, NormalizeCompression)
 TEST_F(SaveOptionsTest, ApplyToCopiesOptionsAndCompletesTheExtension)
 {
     CStandardBitmapFileSaveArguments options(&program.registry);
-    options.ParseOptions("-f:jpeg -c:90 -d:fs -t");
+    CError report;
+    ASSERT_TRUE(options.ParseOptions("-f:jpeg -c:90 -d:fs -t", report)) << report.GetErrorText();
     options.SetOutputFileName("/out/pano");
     CBitmapFileSaveArguments arguments;
     arguments.colourType = kColourTypeTrueColour;

@@ -107,7 +107,8 @@ TEST_F(SaveRouting, EachSaveGoesToItsLibraryAndRecordAndReadsBack)
         std::filesystem::remove(file);
         CStandardBitmapFileSaveArguments options;
         options.SetOutputFileName(file);
-        options.ParseOptions(route.options);
+        CError refused;
+        ASSERT_TRUE(options.ParseOptions(route.options, refused)) << refused.GetErrorText();
         ASSERT_TRUE(options.NormalizeCompression());
         auto source = MakeSource(route.source);
         CBitmapFileSaveArguments arguments;
@@ -196,7 +197,8 @@ TEST_F(SaveRouting, FormatsNoLibraryWritesAreRefusedNotReplaced)
         SCOPED_TRACE(std::string(r.name) + " " + r.options);
         CStandardBitmapFileSaveArguments options;
         options.SetOutputFileName((folder / r.name).string());
-        options.ParseOptions(r.options);
+        CError refused;
+        ASSERT_TRUE(options.ParseOptions(r.options, refused)) << refused.GetErrorText();
         ASSERT_EQ(options.NormalizeCompression(), r.known);
         if (!r.known) continue;
         CBitmapFileSaveArguments arguments;

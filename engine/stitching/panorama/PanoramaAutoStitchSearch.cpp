@@ -72,8 +72,9 @@ CDoublePoint OpticalCentre(CContext& context, CIntPoint size)
 double CProjectPanoramaStitching::SearchThumbnailPosition(CContext& context, CImageInfo& image, int32_t direction,
                                                           int32_t mask, IProgressNotifier* progress)
 {
-    // Loads the bitmap once, so that the thumbnail source made from it is at hand.
-    image.GetBitmap(context);
+    // Loads the bitmap once, so that the thumbnail source made from it is at hand. A picture that
+    // cannot be loaded has said so; the search would only try again and say it twice.
+    if (!image.GetBitmap(context)) return -1;
     return SearchImagePosition(context, image, direction, mask, 0, progress);
 }
 

@@ -119,7 +119,8 @@ TEST_F(QuickTimeSaveParametersTest, CommandLineOptionsReplaceAllButWhatCameFromT
         CQuickTimeVROptions::RestoreBuiltInDefaults(); // the last case's blocks ended into them
         CStandardBitmapFileSaveArguments options;
         options.SetOutputFileName("/out/pano.mov");
-        options.ParseOptions(c.options);
+        CError refused;
+        ASSERT_TRUE(options.ParseOptions(c.options, refused)) << refused.GetErrorText();
         ASSERT_TRUE(options.NormalizeCompression());
         CBitmapFileSaveArguments arguments;
         arguments.width = 3600;
@@ -145,7 +146,8 @@ TEST_F(QuickTimeSaveParametersTest, OtherFormatsGetNoMovieParameters)
         SCOPED_TRACE(format);
         CStandardBitmapFileSaveArguments options;
         options.SetOutputFileName("/out/pano.htm");
-        options.ParseOptions(format);
+        CError refused;
+        ASSERT_TRUE(options.ParseOptions(format, refused)) << refused.GetErrorText();
         CBitmapFileSaveArguments arguments;
         options.ApplyTo(arguments);
         EXPECT_EQ(arguments.GetFormatParameters(), nullptr);
@@ -158,7 +160,8 @@ TEST_F(QuickTimeSaveParametersTest, APageTemplateOfMoviesGetsTheMovieOptions)
     CStandardBitmapFileSaveArguments options;
     options.SetOutputFileName("/out/pano.htm");
     options.ParseOption("f:HTML Quicktime:MOV");
-    options.ParseOptions("-qtc:jpg -qtw:640");
+    CError refused;
+    ASSERT_TRUE(options.ParseOptions("-qtc:jpg -qtw:640", refused)) << refused.GetErrorText();
     CBitmapFileSaveArguments arguments;
     arguments.width = 3600;
     arguments.height = 900;
