@@ -4,7 +4,6 @@
 #include "engine/project/ApplicationConfiguration.h"
 #include "platform/sysinfo/SystemInfo.h"
 
-#include <algorithm>
 #include <vector>
 
 bool NeedsDisplayWarning(uint32_t displayBitsPerPixel)
@@ -15,12 +14,13 @@ bool NeedsDisplayWarning(uint32_t displayBitsPerPixel)
 bool NeedsHardwareWarning(const SHardwareFigures& f)
 {
     // 64-bit sums: the figures of a large machine cannot wrap.
-    const uint64_t wanted = std::min(f.totalPhysicalMB, f.totalVirtualMB) + f.systemMemoryReserveMB;
+    const uint64_t wanted = f.memoryBudgetMB + f.systemMemoryReserveMB;
     return f.memoryBudgetMB < f.minimumImageBufferMB || f.freeScratchMB < kMinimumFreeScratchMB ||
-           f.committedAddressMB + f.availablePageFileMB < wanted;
+           f.freeMemoryMB < wanted || f.committedAddressMB + wanted > f.totalVirtualMB;
 }
 
-SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration)
+SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration,
+                                        const std::filesystem::path& meminfo)
 {
     SHardwareFigures f;
     f.memoryBudgetMB = memoryBudgetMB;
@@ -28,9 +28,8 @@ SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::C
     std::vector<Vantor::CScratchDisk> candidates;
     Vantor::ListScratchDiskCandidates(candidates);
     for (const Vantor::CScratchDisk& disk : candidates) f.freeScratchMB += Platform::GetFreeDiskSpaceMB(disk.folderPath);
+    f.freeMemoryMB = Platform::GetFreeMemoryForProcessMB(Platform::ReadMemoryInfo(meminfo));
     f.committedAddressMB = Platform::GetCommittedAddressSpaceMB();
-    f.availablePageFileMB = Platform::GetAvailablePageFileMB();
-    f.totalPhysicalMB = Platform::GetTotalPhysicalMemoryMB();
     f.totalVirtualMB = Platform::GetTotalVirtualMemoryMB();
     f.systemMemoryReserveMB = configuration.GetSystemMemoryReserveMB();
     return f;

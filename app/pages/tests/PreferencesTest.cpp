@@ -89,11 +89,10 @@ protected:
     {
         figures.physicalMB = 4000;
         figures.usableMB = 1001;
-        figures.committedMB = 100;
-        figures.pageFileMB = 6100;
-        figures.freePageFileMB = 3000;
+        figures.memoryAndSwapMB = 6000;
+        figures.freeMemoryMB = 3000;
         figures.minimumBufferMB = 200;
-        figures.wantedPageFileMB = 1801;
+        figures.systemReserveMB = 800;
         figures.defaultPercentage = 70;
         config.SetImageBufferPercentage(50);
         config.SetScratchDisks(Vantor::SelectScratchDisks({defaultPath}));
@@ -195,21 +194,37 @@ TEST_F(PreferencesTest, TheMemoryShareMakesTheImageMemoryAndStaysWithinItsBounds
     }
 }
 
-TEST_F(PreferencesTest, TheMemoryFiguresAndTheShortPageFileAreShown)
+TEST_F(PreferencesTest, TheMemoryFiguresAreShownAndTheFreeMemoryIsShortWhileTheShareDoesNotFit)
 {
-    for (const uint64_t freePageFile : {uint64_t(1800), uint64_t(1801)}) {
-        figures.freePageFileMB = freePageFile;
+    // At 50 percent the image memory is 501 MB; with the reserve 1301 MB must be free.
+    const struct {
+        uint64_t freeMB;
+        const char* share; // typed, or nullptr to keep 50
+        uint64_t wantedMB;
+        bool memoryShort;
+    } cases[] = {
+        {1300, nullptr, 1301, true},
+        {1301, nullptr, 1301, false},
+        {1300, "49", 1290, false}, // a smaller share fits
+        {3000, "100", 1801, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.freeMB) + " MB free, share " + (c.share ? c.share : "50"));
+        figures.freeMemoryMB = c.freeMB;
         CPrefMemory page(config, figures);
+        if (c.share) {
+            FindControlAs<QLineEdit>(&page, kPercentage)->selectAll();
+            QTest::keyClicks(FindControl(&page, kPercentage), c.share);
+        }
         EXPECT_EQ(Shown(page, kPhysical), "4000 MB");
         EXPECT_EQ(Shown(page, kUsable), "1001 MB");
-        EXPECT_EQ(Shown(page, kPageFile), "6100 MB");
-        EXPECT_EQ(Shown(page, kFreePageFile), Message(kMessageMegabytes, freePageFile));
+        EXPECT_EQ(Shown(page, kPageFile), "6000 MB");
+        EXPECT_EQ(Shown(page, kFreePageFile), Message(kMessageMegabytes, c.freeMB));
         EXPECT_EQ(Shown(page, kDefaultNote), Message(kMessageDefaultShare, 70));
         EXPECT_EQ(Shown(page, kMinimumNote), Message(kMessageLeastImageMemory, 200));
-        EXPECT_EQ(Shown(page, kPageFileNote), Message(kMessageWantedPageFile, 1801));
-        const bool shortOfMemory = freePageFile < 1801;
-        EXPECT_EQ(Red(page, kFreePageFile), shortOfMemory) << freePageFile;
-        EXPECT_EQ(Red(page, kPageFileNote), shortOfMemory) << freePageFile;
+        EXPECT_EQ(Shown(page, kPageFileNote), Message(kMessageWantedPageFile, c.wantedMB));
+        EXPECT_EQ(Red(page, kFreePageFile), c.memoryShort);
+        EXPECT_EQ(Red(page, kPageFileNote), c.memoryShort);
     }
 }
 
