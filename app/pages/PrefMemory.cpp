@@ -64,7 +64,9 @@ SMemoryFigures CollectMemoryFigures(const Vantor::CApplicationConfiguration& con
     SMemoryFigures f;
     const Platform::SMemoryInfo memory = Platform::ReadMemoryInfo();
     f.physicalMB = Platform::GetTotalPhysicalMemoryMB();
-    f.usableMB = std::min<uint64_t>(f.physicalMB, Platform::GetTotalVirtualMemoryMB());
+    f.addressSpaceMB = Platform::GetTotalVirtualMemoryMB();
+    f.usableMB = std::min(f.physicalMB, f.addressSpaceMB);
+    f.committedMB = Platform::GetCommittedAddressSpaceMB();
     f.memoryAndSwapMB = f.physicalMB + memory.swapTotalMB;
     f.freeMemoryMB = Platform::GetFreeMemoryForProcessMB(memory);
     f.minimumBufferMB = configuration.GetMinimumImageBufferMB();
@@ -172,13 +174,18 @@ void CPrefMemory::UpdateFigures()
     SetRedText(m_percentageEdit, aboveDefault);
     SetRedText(FindControl(this, kDefaultNote), aboveDefault);
     SetRedText(FindControl(this, kMinimumNote), bufferTooSmall);
-    // The image memory and the system's reserve must fit in the free memory, as at start-up.
+    // As the start-up judges it: the image memory and the system's reserve within memory and swap,
+    // and at least the least image memory and the reserve free now.
     const uint64_t wantedMB = m_bufferMB + m_figures.systemReserveMB;
     QWidget* note = FindControl(this, kPageFileNote);
     SetControlText(note, ToQString(Vantor::CMessageText(kMessageWantedPageFile, wantedMB)));
-    const bool memoryShort = m_figures.freeMemoryMB < wantedMB;
-    SetRedText(FindControl(this, kFreePageFile), memoryShort);
-    SetRedText(note, memoryShort);
+    const bool memoryShort = m_figures.memoryAndSwapMB < wantedMB;
+    const bool addressSpaceShort = m_figures.committedMB + wantedMB > m_figures.addressSpaceMB;
+    SetRedText(FindControl(this, kPageFile), memoryShort);
+    SetRedText(FindControl(this, kUsable), addressSpaceShort);
+    SetRedText(note, memoryShort || addressSpaceShort);
+    SetRedText(FindControl(this, kFreePageFile),
+               m_figures.freeMemoryMB < m_figures.minimumBufferMB + m_figures.systemReserveMB);
 }
 
 void CPrefMemory::OnApply()

@@ -2,12 +2,14 @@
 // computer (physical 1324, usable by the program 1326, memory and swap space 1322 and what of it
 // the program could have now 1329) and the share of the usable memory the image store takes at the
 // next start (percent 1325 with its arrows 1332 and the default button 1289; the memory it makes
-// 1323), with the notes 1330 (the default share), 1331 (the least image memory) and 1334 (the free
-// memory that image memory and the system's reserve want, as the start-up's check judges it).
+// 1323), with the notes 1330 (the default share), 1331 (the least image memory) and 1334 (the
+// memory and swap space that image memory and the system's reserve want).
 //
-// Red texts: the image memory when it is below the least or the share is above the default; the
-// share and its note when above the default; the free memory and its note while the image memory
-// and the reserve do not fit in it. The share stays within 10..100 whatever is typed; apply stores
+// Red texts, as the start-up's check judges: the image memory when it is below the least or the
+// share is above the default; the share and its note when above the default; note 1334 while the
+// image memory and the reserve do not fit in memory and swap space (which turns red too) or in the
+// address space left (the usable memory turns red); the free memory when not even the least image
+// memory and the reserve fit in it. The share stays within 10..100 whatever is typed; apply stores
 // it when it changed.
 #pragma once
 
@@ -45,6 +47,8 @@ inline constexpr int32_t kMessageWantedPageFile = 10218;
 struct SMemoryFigures {
     uint64_t physicalMB = 0;
     uint64_t usableMB = 0;          // the smaller of physical memory and the address space
+    uint64_t addressSpaceMB = 0;    // what the process may map
+    uint64_t committedMB = 0;       // what it maps now
     uint64_t memoryAndSwapMB = 0;   // physical memory and swap space
     uint64_t freeMemoryMB = 0;      // the process's own, MemAvailable and free swap
     uint64_t minimumBufferMB = 0;

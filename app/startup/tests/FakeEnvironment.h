@@ -25,7 +25,8 @@ public:
     bool mainWindowVisible = true;
     uint32_t displayBits = 32;
     SHardwareFigures figures{.memoryBudgetMB = 1000, .minimumImageBufferMB = 307, .freeScratchMB = 5000,
-                             .freeMemoryMB = 20000, .committedAddressMB = 100, .totalVirtualMB = 100000,
+                             .totalMemoryMB = 16000, .freeMemoryMB = 12000, .committedAddressMB = 100,
+                             .totalVirtualMB = 100000,
                              .systemMemoryReserveMB = 800};
     int optOutAnswer = 1;
     int batchStatus = 0;

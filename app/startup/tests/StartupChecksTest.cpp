@@ -22,12 +22,14 @@ TEST(StartupChecks, DisplayWarningBelowSixteenBitsPerPixel)
 
 TEST(StartupChecks, HardwareWarningFromInjectedFigures)
 {
-    // A machine that passes: an 8000 MB budget above the minimum, enough scratch space, and free
-    // memory for the budget and the reserve within a large address space.
+    // A machine that passes: an 8000 MB budget above the minimum, enough scratch space, memory and
+    // swap for the budget and the reserve within a large address space, and room for the least
+    // budget now.
     const SHardwareFigures good{.memoryBudgetMB = 8000,
                                 .minimumImageBufferMB = 307,
                                 .freeScratchMB = 500,
-                                .freeMemoryMB = 8800,
+                                .totalMemoryMB = 8800,
+                                .freeMemoryMB = 1107,
                                 .committedAddressMB = 200,
                                 .totalVirtualMB = 134217728,
                                 .systemMemoryReserveMB = 800};
@@ -41,7 +43,9 @@ TEST(StartupChecks, HardwareWarningFromInjectedFigures)
         {"budget below the minimum", [&] { auto f = good; f.memoryBudgetMB = 306; return f; }(), true},
         {"budget at the minimum", [&] { auto f = good; f.memoryBudgetMB = 307; return f; }(), false},
         {"scratch below 500 MB", [&] { auto f = good; f.freeScratchMB = 499; return f; }(), true},
-        {"one MB short of memory", [&] { auto f = good; f.freeMemoryMB -= 1; return f; }(), true},
+        {"memory and swap one MB short", [&] { auto f = good; f.totalMemoryMB -= 1; return f; }(), true},
+        {"free memory one MB short of the least budget", [&] { auto f = good; f.freeMemoryMB -= 1; return f; }(),
+         true},
         {"address space limit just holds it", [&] { auto f = good; f.totalVirtualMB = 9000; return f; }(), false},
         {"address space limit one MB short", [&] { auto f = good; f.totalVirtualMB = 8999; return f; }(), true},
     };
@@ -56,12 +60,13 @@ TEST(StartupChecks, TheMemoryOfTheMachineFromItsMeminfo)
         const char* file;
         bool warns;
     } cases[] = {
-        {"no-swap-24g-idle.txt", false},  // 21496 MB available for a 19282 MB budget and the reserve
-        {"no-swap-24g-busy.txt", true},   // 14648 MB available
-        {"small-4g-swap.txt", false},     // 2441 MB available and 1953 MB of swap for 3146 + 800 MB
-        {"small-2g-no-swap.txt", true},   // 1171 MB available for 1573 + 800 MB
+        {"no-swap-24g-idle.txt", false},  // 24103 MB hold the 19282 MB budget and the reserve
+        {"no-swap-24g-busy.txt", false},  // other programs hold 9 GB: the least budget still fits
+        {"no-swap-16g-full.txt", true},   // 781 MB available: not even the least budget fits
+        {"small-4g-swap.txt", false},     // 3933 MB and 2047 MB of swap hold 3146 + 800 MB
+        {"small-2g-no-swap.txt", true},   // 1966 MB cannot hold 1573 + 800 MB
         {"large-256g-swap.txt", false},
-        {"old-kernel-8g.txt", false},     // no MemAvailable: 7421 MB free for 6320 + 800 MB
+        {"old-kernel-8g.txt", false},     // no MemAvailable: its 7421 MB free memory counts
     };
     Vantor::CApplicationConfiguration configuration;
     const uint32_t addressSpaceMB = Platform::GetTotalVirtualMemoryMB();
@@ -74,7 +79,8 @@ TEST(StartupChecks, TheMemoryOfTheMachineFromItsMeminfo)
             Vantor::CApplicationConfiguration::DefaultImageBufferPercentage(physicalMB, addressSpaceMB));
         SHardwareFigures figures = CollectHardwareFigures(budget, configuration, file);
         figures.freeScratchMB = kMinimumFreeScratchMB;
-        EXPECT_EQ(NeedsHardwareWarning(figures), c.warns) << c.file << ": budget " << budget << " MB, free memory "
+        EXPECT_EQ(NeedsHardwareWarning(figures), c.warns) << c.file << ": budget " << budget << " MB, memory "
+                                                          << figures.totalMemoryMB << " MB, free "
                                                           << figures.freeMemoryMB << " MB";
     }
 }
