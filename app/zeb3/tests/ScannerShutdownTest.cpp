@@ -2,7 +2,7 @@
 // example row open, File > Select Scanner Source... finds no scanner and says so; after OK, File >
 // Exit ends the program with status 0 and no crash record. The scanner configuration names one
 // backend that registers exit-time destructors of its own when it is loaded (genesys), as the
-// system's does: the library's exit must come before them.
+// system's configuration does: the library's exit must come before those run.
 #include "engine/foundation/Configuration.h"
 #include "testing/TempFolder.h"
 
@@ -148,7 +148,7 @@ TEST(ScannerShutdown, QuittingAfterASearchThatFoundNoScannerEndsCleanly)
     x.Type("Return");
     ASSERT_TRUE(x.WaitFor([&] { return x.FindWindow("Error") == 0; }, 5s));
 
-    // Nothing was changed: no save question once the project was saved. File > Exit.
+    // Saved first, so that File > Exit asks nothing.
     x.Focus(frame);
     x.Type("Control_L+s");
     x.Type("Alt_L+f");
