@@ -3,10 +3,12 @@
 // requests), the document named on the command line and the message loop. It is the last link of
 // the command routing (the application's commands: File Open, the recent files, Print Setup, the
 // help commands, Exit). Without a
-// display the main frame cannot be made: message kMessageNoDisplay. Main thread only.
+// display the main frame cannot be made: message kMessageNoDisplay. The scanner library the frame
+// used is left when the object goes. Main thread only.
 #pragma once
 
 #include "app/desktop/CommandTarget.h"
+#include "platform/scanner/Scanner.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +71,8 @@ public:
     QPrinter& GetPrinter();
 
 private:
+    // Leaves the scanner library last, in the program's shutdown (before static destruction).
+    Platform::CScannerLibraryOwner m_scannerLibrary;
     bool m_hasDisplay;
     // The documents outlive the frame's windows.
     std::unique_ptr<CDesktopDocuments> m_documents;

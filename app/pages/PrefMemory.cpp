@@ -7,7 +7,6 @@
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/ApplicationConfiguration.h"
-#include "platform/sysinfo/MachineFacts.h"
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <QGridLayout>
@@ -63,13 +62,15 @@ QLabel* Note(QWidget* parent, int id)
 SMemoryFigures CollectMemoryFigures(const Vantor::CApplicationConfiguration& configuration)
 {
     SMemoryFigures f;
+    const Platform::SMemoryInfo memory = Platform::ReadMemoryInfo();
     f.physicalMB = Platform::GetTotalPhysicalMemoryMB();
-    f.usableMB = std::min<uint64_t>(f.physicalMB, Platform::GetTotalVirtualMemoryMB());
+    f.addressSpaceMB = Platform::GetTotalVirtualMemoryMB();
+    f.usableMB = std::min(f.physicalMB, f.addressSpaceMB);
     f.committedMB = Platform::GetCommittedAddressSpaceMB();
-    f.pageFileMB = (Platform::GetMemoryStatus().totalPageFile >> 20) + f.committedMB;
-    f.freePageFileMB = uint64_t(Platform::GetAvailablePageFileMB()) + f.committedMB;
+    f.memoryAndSwapMB = f.physicalMB + memory.swapTotalMB;
+    f.freeMemoryMB = Platform::GetFreeMemoryForProcessMB(memory);
     f.minimumBufferMB = configuration.GetMinimumImageBufferMB();
-    f.wantedPageFileMB = f.usableMB + configuration.GetSystemMemoryReserveMB();
+    f.systemReserveMB = configuration.GetSystemMemoryReserveMB();
     f.defaultPercentage = configuration.GetDefaultImageBufferPercentage();
     return f;
 }
@@ -86,14 +87,10 @@ CPrefMemory::CPrefMemory(Vantor::CApplicationConfiguration& configuration, const
     const auto show = [this](int id, const CMessageText& text) { SetControlText(FindControl(this, id), ToQString(text)); };
     show(kPhysical, CMessageText(kMessageMegabytes, m_figures.physicalMB));
     show(kUsable, CMessageText(kMessageMegabytes, m_figures.usableMB));
-    show(kPageFile, CMessageText(kMessageMegabytes, m_figures.pageFileMB));
-    show(kFreePageFile, CMessageText(kMessageMegabytes, m_figures.freePageFileMB));
+    show(kPageFile, CMessageText(kMessageMegabytes, m_figures.memoryAndSwapMB));
+    show(kFreePageFile, CMessageText(kMessageMegabytes, m_figures.freeMemoryMB));
     show(kDefaultNote, CMessageText(kMessageDefaultShare, m_figures.defaultPercentage));
     show(kMinimumNote, CMessageText(kMessageLeastImageMemory, m_figures.minimumBufferMB));
-    show(kPageFileNote, CMessageText(kMessageWantedPageFile, m_figures.wantedPageFileMB));
-    const bool pageFileShort = m_figures.freePageFileMB < m_figures.wantedPageFileMB;
-    SetRedText(FindControl(this, kFreePageFile), pageFileShort);
-    SetRedText(FindControl(this, kPageFileNote), pageFileShort);
     SetPercentage(m_percentage);
 }
 
@@ -177,6 +174,18 @@ void CPrefMemory::UpdateFigures()
     SetRedText(m_percentageEdit, aboveDefault);
     SetRedText(FindControl(this, kDefaultNote), aboveDefault);
     SetRedText(FindControl(this, kMinimumNote), bufferTooSmall);
+    // As the start-up judges it: the image memory and the system's reserve within memory and swap,
+    // and at least the least image memory and the reserve free now.
+    const uint64_t wantedMB = m_bufferMB + m_figures.systemReserveMB;
+    QWidget* note = FindControl(this, kPageFileNote);
+    SetControlText(note, ToQString(Vantor::CMessageText(kMessageWantedPageFile, wantedMB)));
+    const bool memoryShort = m_figures.memoryAndSwapMB < wantedMB;
+    const bool addressSpaceShort = m_figures.committedMB + wantedMB > m_figures.addressSpaceMB;
+    SetRedText(FindControl(this, kPageFile), memoryShort);
+    SetRedText(FindControl(this, kUsable), addressSpaceShort);
+    SetRedText(note, memoryShort || addressSpaceShort);
+    SetRedText(FindControl(this, kFreePageFile),
+               m_figures.freeMemoryMB < m_figures.minimumBufferMB + m_figures.systemReserveMB);
 }
 
 void CPrefMemory::OnApply()

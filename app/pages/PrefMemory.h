@@ -1,13 +1,16 @@
 // CPrefMemory: the preferences page of the image memory (template 242). It shows the memory of the
-// computer (physical 1324, usable by the program 1326, memory and swap space 1322 and the free part
-// of it 1329) and the share of the usable memory the image store takes at the next start
-// (percent 1325 with its arrows 1332 and the default button 1289; the memory it makes 1323), with
-// the notes 1330 (the default share), 1331 (the least image memory) and 1334 (the memory and swap
-// space wanted).
+// computer (physical 1324, usable by the program 1326, memory and swap space 1322 and what of it
+// the program could have now 1329) and the share of the usable memory the image store takes at the
+// next start (percent 1325 with its arrows 1332 and the default button 1289; the memory it makes
+// 1323), with the notes 1330 (the default share), 1331 (the least image memory) and 1334 (the
+// memory and swap space that image memory and the system's reserve want).
 //
-// Red texts: the image memory when it is below the least or the share is above the default; the
-// share and its note when above the default; the free memory and swap space and its note when
-// short. The share stays within 10..100 whatever is typed; apply stores it when it changed.
+// Red texts, as the start-up's check judges: the image memory when it is below the least or the
+// share is above the default; the share and its note when above the default; note 1334 while the
+// image memory and the reserve do not fit in memory and swap space (which turns red too) or in the
+// address space left (the usable memory turns red); the free memory when not even the least image
+// memory and the reserve fit in it. The share stays within 10..100 whatever is typed; apply stores
+// it when it changed.
 #pragma once
 
 #include "app/pages/PreferencePage.h"
@@ -40,16 +43,16 @@ inline constexpr int32_t kMessageDefaultShare = 10148;
 inline constexpr int32_t kMessageLeastImageMemory = 10193;
 inline constexpr int32_t kMessageWantedPageFile = 10218;
 
-// Megabytes. The page file is the memory the system can commit: physical memory and swap, each
-// total and free with the process's committed memory added.
+// Megabytes.
 struct SMemoryFigures {
     uint64_t physicalMB = 0;
     uint64_t usableMB = 0;          // the smaller of physical memory and the address space
-    uint64_t committedMB = 0;       // of this process
-    uint64_t pageFileMB = 0;
-    uint64_t freePageFileMB = 0;
+    uint64_t addressSpaceMB = 0;    // what the process may map
+    uint64_t committedMB = 0;       // what it maps now
+    uint64_t memoryAndSwapMB = 0;   // physical memory and swap space
+    uint64_t freeMemoryMB = 0;      // the process's own, MemAvailable and free swap
     uint64_t minimumBufferMB = 0;
-    uint64_t wantedPageFileMB = 0;  // usable + the system's reserve
+    uint64_t systemReserveMB = 0;
     uint32_t defaultPercentage = 0;
 };
 

@@ -188,7 +188,7 @@ void CDlgBugReport::accept()
     else
         configuration.DeleteKey(Vantor::kConfigCurrentUser, kUserInfoSection);
     if (OptOutMessageBox(kMessageSendQuestion, kMessageSendQuestionCaption, kMessageSendButton, kSendBugReportName,
-                         false, this) == kOptOutCancel)
+                         false, this, EOptOutKind::Question) == kOptOutCancel)
         return;
 
     Vantor::CError error;

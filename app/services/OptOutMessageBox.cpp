@@ -10,13 +10,13 @@ bool IsOptedOut(const char* name, bool defaultOptedOut)
 }
 
 int OptOutMessageBox(int32_t textId, int32_t captionId, int32_t okCaptionId, const char* name, bool defaultOptedOut,
-                     QWidget* parent)
+                     QWidget* parent, EOptOutKind kind)
 {
     if (IsOptedOut(name, defaultOptedOut)) return kOptOutSwitchedOff;
 
     CDlgOptOutMessage dialog(LoadResourceString(textId), LoadResourceString(captionId), okCaptionId, parent);
     const int result = GetUserInterface().ExecDialog(dialog) == QDialog::Accepted ? kOptOutOk : kOptOutCancel;
-    if (result == kOptOutOk && dialog.IsStopChecked())
+    if ((result == kOptOutOk || kind == EOptOutKind::Notice) && dialog.IsStopChecked())
         Vantor::GetConfiguration().WriteInt(Vantor::kConfigCurrentUser, kOptOutSection, name, 1);
     return result;
 }

@@ -4,7 +4,6 @@
 #include "engine/project/ApplicationConfiguration.h"
 #include "platform/sysinfo/SystemInfo.h"
 
-#include <algorithm>
 #include <vector>
 
 bool NeedsDisplayWarning(uint32_t displayBitsPerPixel)
@@ -14,13 +13,17 @@ bool NeedsDisplayWarning(uint32_t displayBitsPerPixel)
 
 bool NeedsHardwareWarning(const SHardwareFigures& f)
 {
-    // 64-bit sums: the figures of a large machine cannot wrap.
-    const uint64_t wanted = std::min(f.totalPhysicalMB, f.totalVirtualMB) + f.systemMemoryReserveMB;
+    // 64-bit sums: the figures of a large machine cannot wrap. The budget is a ceiling the store
+    // reaches only with large pictures, so the memory free now (which other programs change) is
+    // judged against the least budget only.
+    const uint64_t wanted = f.memoryBudgetMB + f.systemMemoryReserveMB;
     return f.memoryBudgetMB < f.minimumImageBufferMB || f.freeScratchMB < kMinimumFreeScratchMB ||
-           f.committedAddressMB + f.availablePageFileMB < wanted;
+           f.totalMemoryMB < wanted || f.committedAddressMB + wanted > f.totalVirtualMB ||
+           f.freeMemoryMB < f.minimumImageBufferMB + f.systemMemoryReserveMB;
 }
 
-SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration)
+SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration,
+                                        const std::filesystem::path& meminfo)
 {
     SHardwareFigures f;
     f.memoryBudgetMB = memoryBudgetMB;
@@ -28,9 +31,10 @@ SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::C
     std::vector<Vantor::CScratchDisk> candidates;
     Vantor::ListScratchDiskCandidates(candidates);
     for (const Vantor::CScratchDisk& disk : candidates) f.freeScratchMB += Platform::GetFreeDiskSpaceMB(disk.folderPath);
+    const Platform::SMemoryInfo memory = Platform::ReadMemoryInfo(meminfo);
+    f.totalMemoryMB = memory.totalMB + memory.swapTotalMB;
+    f.freeMemoryMB = Platform::GetFreeMemoryForProcessMB(memory);
     f.committedAddressMB = Platform::GetCommittedAddressSpaceMB();
-    f.availablePageFileMB = Platform::GetAvailablePageFileMB();
-    f.totalPhysicalMB = Platform::GetTotalPhysicalMemoryMB();
     f.totalVirtualMB = Platform::GetTotalVirtualMemoryMB();
     f.systemMemoryReserveMB = configuration.GetSystemMemoryReserveMB();
     return f;

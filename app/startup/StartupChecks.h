@@ -6,6 +6,7 @@
 #include "app/services/StartupCheckNames.h"
 
 #include <cstdint>
+#include <filesystem>
 
 namespace Vantor {
 class CApplicationConfiguration;
@@ -24,16 +25,19 @@ struct SHardwareFigures {
     uint64_t memoryBudgetMB = 0;        // the tile memory budget of the start-up
     uint64_t minimumImageBufferMB = 0;  // the least budget the image store needs
     uint64_t freeScratchMB = 0;         // free space of the candidate scratch disks together
+    uint64_t totalMemoryMB = 0;         // physical memory and swap space
+    uint64_t freeMemoryMB = 0;          // what the process could hold now: its own, MemAvailable, free swap
     uint64_t committedAddressMB = 0;    // address space of the process in use now
-    uint64_t availablePageFileMB = 0;   // memory the system could still commit
-    uint64_t totalPhysicalMB = 0;
     uint64_t totalVirtualMB = 0;        // the address space the process may use
     uint64_t systemMemoryReserveMB = 800;
 };
 
 bool NeedsDisplayWarning(uint32_t displayBitsPerPixel);
-// The budget below the minimum, less than 500 MB of scratch space, or committed plus available
-// memory below the smaller of physical memory and address space plus the reserve.
+// The budget below the minimum; less than 500 MB of scratch space; the budget and the system's
+// reserve more than the machine's memory and swap, or than the address space left to the process;
+// or not even the least budget and the reserve in the memory free now.
 bool NeedsHardwareWarning(const SHardwareFigures& figures);
 
-SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration);
+// The machine's figures now; memory from the meminfo file (the system's unless a test names one).
+SHardwareFigures CollectHardwareFigures(uint32_t memoryBudgetMB, const Vantor::CApplicationConfiguration& configuration,
+                                        const std::filesystem::path& meminfo = "/proc/meminfo");

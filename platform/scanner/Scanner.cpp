@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,15 +16,6 @@ std::mutex g_libraryLock;
 bool g_initialised = false;
 int g_openDevices = 0;
 
-void ExitLibrary()
-{
-    std::lock_guard lock(g_libraryLock);
-    if (g_initialised && g_openDevices == 0) {
-        sane_exit();
-        g_initialised = false;
-    }
-}
-
 // Under g_libraryLock.
 int32_t InitialiseLibrary()
 {
@@ -33,8 +23,6 @@ int32_t InitialiseLibrary()
     SANE_Int version = 0;
     const SANE_Status status = sane_init(&version, nullptr);
     if (status != SANE_STATUS_GOOD) return status;
-    static const bool registered = [] { return std::atexit(ExitLibrary) == 0; }();
-    (void)registered;
     g_initialised = true;
     return kScanGood;
 }
@@ -84,7 +72,11 @@ int32_t ListScanners(std::vector<SScannerDevice>& devices)
 
 void ShutdownScanners()
 {
-    ExitLibrary();
+    std::lock_guard lock(g_libraryLock);
+    if (g_initialised && g_openDevices == 0) {
+        sane_exit();
+        g_initialised = false;
+    }
 }
 
 int32_t CScanner::Open(const std::string& name, std::unique_ptr<CScanner>& scanner)

@@ -2,7 +2,10 @@
 // by name, and the frames of a page read a buffer at a time.
 //
 // The library is initialised on first use (without an authorisation callback: a device that wants
-// a password fails with kScanAccessDenied) and left at process exit, or by ShutdownScanners.
+// a password fails with kScanAccessDenied) and left by ShutdownScanners, which a program that scans
+// calls in its own shutdown (CScannerLibraryOwner), never from the exit handlers: the backends that
+// a listing loads register their own exit-time destructors after any handler the program set, so
+// theirs run first and the library's exit would then use what they destroyed.
 // Results are the library's status codes (kScanGood ...). Listing, opening and reading may take
 // long: callers run them off their user-interface thread. A device is used by one thread at a time,
 // except Cancel, which any thread may call while another reads.
@@ -78,6 +81,15 @@ int32_t ListScanners(std::vector<SScannerDevice>& devices);
 // Leaves the library once every device is closed; the next use initialises it again (and so reads
 // its configuration again).
 void ShutdownScanners();
+
+// Leaves the library at the end of its owner's life (if it was used by then).
+class CScannerLibraryOwner {
+public:
+    CScannerLibraryOwner() = default;
+    ~CScannerLibraryOwner() { ShutdownScanners(); }
+    CScannerLibraryOwner(const CScannerLibraryOwner&) = delete;
+    CScannerLibraryOwner& operator=(const CScannerLibraryOwner&) = delete;
+};
 
 class CScanner {
 public:

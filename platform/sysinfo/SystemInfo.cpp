@@ -77,10 +77,28 @@ uint32_t GetAvailablePhysicalMemoryMB()
     return SaturateMB(avail);
 }
 
-uint32_t GetAvailablePageFileMB()
+SMemoryInfo ParseMemoryInfo(std::string_view text)
 {
-    const unsigned long long swapFree = ProcKiloBytes("/proc/meminfo", "SwapFree");
-    return SaturateMB(static_cast<unsigned long long>(GetAvailablePhysicalMemoryMB()) * 1024ull * 1024ull + swapFree);
+    SMemoryInfo info;
+    info.totalMB = ProcFieldBytes(text, "MemTotal") >> 20;
+    const uint64_t available = ProcFieldBytes(text, "MemAvailable");
+    // Kernels before 3.14 have no MemAvailable; free memory is the cautious stand-in.
+    info.availableMB = (available != 0 ? available : ProcFieldBytes(text, "MemFree")) >> 20;
+    info.swapTotalMB = ProcFieldBytes(text, "SwapTotal") >> 20;
+    info.swapFreeMB = std::min(ProcFieldBytes(text, "SwapFree") >> 20, info.swapTotalMB);
+    return info;
+}
+
+SMemoryInfo ReadMemoryInfo(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    return ParseMemoryInfo(text);
+}
+
+uint64_t GetFreeMemoryForProcessMB(const SMemoryInfo& memory)
+{
+    return uint64_t(GetProcessResidentMemoryMB()) + memory.availableMB + memory.swapFreeMB;
 }
 
 uint32_t GetTotalVirtualMemoryMB()

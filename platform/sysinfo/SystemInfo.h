@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -12,9 +13,20 @@ namespace Platform {
 uint32_t GetTotalPhysicalMemoryMB();
 // Memory the system could hand out now without swapping (MemAvailable).
 uint32_t GetAvailablePhysicalMemoryMB();
-// What the system could still hand out, swapping included (MemAvailable + SwapFree): the page file
-// figure of the start-up's memory check.
-uint32_t GetAvailablePageFileMB();
+
+// The memory lines of /proc/meminfo, in MiB (0 for a missing line).
+struct SMemoryInfo {
+    uint64_t totalMB = 0;     // MemTotal
+    uint64_t availableMB = 0; // MemAvailable: what can be handed out without swapping (else MemFree)
+    uint64_t swapTotalMB = 0;
+    uint64_t swapFreeMB = 0;
+};
+
+SMemoryInfo ParseMemoryInfo(std::string_view meminfoText);
+SMemoryInfo ReadMemoryInfo(const std::filesystem::path& file = "/proc/meminfo");
+// What this process could hold in all now: its own resident memory, what the system can hand out
+// without swapping, and the free swap.
+uint64_t GetFreeMemoryForProcessMB(const SMemoryInfo& memory);
 // The address space the process may use: its RLIMIT_AS, or the user half of a 47-bit space.
 uint32_t GetTotalVirtualMemoryMB();
 // Resident memory of this process.

@@ -89,11 +89,12 @@ protected:
     {
         figures.physicalMB = 4000;
         figures.usableMB = 1001;
+        figures.addressSpaceMB = 134217728;
         figures.committedMB = 100;
-        figures.pageFileMB = 6100;
-        figures.freePageFileMB = 3000;
+        figures.memoryAndSwapMB = 6000;
+        figures.freeMemoryMB = 3000;
         figures.minimumBufferMB = 200;
-        figures.wantedPageFileMB = 1801;
+        figures.systemReserveMB = 800;
         figures.defaultPercentage = 70;
         config.SetImageBufferPercentage(50);
         config.SetScratchDisks(Vantor::SelectScratchDisks({defaultPath}));
@@ -195,21 +196,45 @@ TEST_F(PreferencesTest, TheMemoryShareMakesTheImageMemoryAndStaysWithinItsBounds
     }
 }
 
-TEST_F(PreferencesTest, TheMemoryFiguresAndTheShortPageFileAreShown)
+TEST_F(PreferencesTest, TheMemoryFiguresAreShownAndTheMachineIsShortWhileTheShareDoesNotFit)
 {
-    for (const uint64_t freePageFile : {uint64_t(1800), uint64_t(1801)}) {
-        figures.freePageFileMB = freePageFile;
+    // At 50 percent the image memory is 501 MB: with the reserve 1301 MB of memory and swap and, with
+    // the 100 MB mapped already, 1401 MB of address space; the least image memory with the reserve,
+    // 1000 MB, must be free.
+    const struct {
+        uint64_t totalMB, freeMB, addressSpaceMB;
+        const char* share; // typed, or nullptr to keep 50
+        uint64_t wantedMB;
+        bool memoryShort, addressSpaceShort, freeShort;
+    } cases[] = {
+        {1300, 1000, 1401, nullptr, 1301, true, false, false},
+        {1301, 999, 1401, nullptr, 1301, false, false, true},
+        {1301, 1000, 1400, nullptr, 1301, false, true, false},
+        {1300, 1000, 1390, "49", 1290, false, false, false}, // a smaller share fits
+        {6000, 3000, 134217728, "100", 1801, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.totalMB) + " MB, " + std::to_string(c.freeMB) + " MB free, " +
+                     std::to_string(c.addressSpaceMB) + " MB of address space, share " + (c.share ? c.share : "50"));
+        figures.memoryAndSwapMB = c.totalMB;
+        figures.freeMemoryMB = c.freeMB;
+        figures.addressSpaceMB = c.addressSpaceMB;
         CPrefMemory page(config, figures);
+        if (c.share) {
+            FindControlAs<QLineEdit>(&page, kPercentage)->selectAll();
+            QTest::keyClicks(FindControl(&page, kPercentage), c.share);
+        }
         EXPECT_EQ(Shown(page, kPhysical), "4000 MB");
         EXPECT_EQ(Shown(page, kUsable), "1001 MB");
-        EXPECT_EQ(Shown(page, kPageFile), "6100 MB");
-        EXPECT_EQ(Shown(page, kFreePageFile), Message(kMessageMegabytes, freePageFile));
+        EXPECT_EQ(Shown(page, kPageFile), Message(kMessageMegabytes, c.totalMB));
+        EXPECT_EQ(Shown(page, kFreePageFile), Message(kMessageMegabytes, c.freeMB));
         EXPECT_EQ(Shown(page, kDefaultNote), Message(kMessageDefaultShare, 70));
         EXPECT_EQ(Shown(page, kMinimumNote), Message(kMessageLeastImageMemory, 200));
-        EXPECT_EQ(Shown(page, kPageFileNote), Message(kMessageWantedPageFile, 1801));
-        const bool shortOfMemory = freePageFile < 1801;
-        EXPECT_EQ(Red(page, kFreePageFile), shortOfMemory) << freePageFile;
-        EXPECT_EQ(Red(page, kPageFileNote), shortOfMemory) << freePageFile;
+        EXPECT_EQ(Shown(page, kPageFileNote), Message(kMessageWantedPageFile, c.wantedMB));
+        EXPECT_EQ(Red(page, kPageFile), c.memoryShort);
+        EXPECT_EQ(Red(page, kUsable), c.addressSpaceShort);
+        EXPECT_EQ(Red(page, kPageFileNote), c.memoryShort || c.addressSpaceShort);
+        EXPECT_EQ(Red(page, kFreePageFile), c.freeShort);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,33 @@ protected:
     std::shared_ptr<const Vantor::CResourceModule> m_previous;
 };
 
+// How the user ends the dialog.
+enum class EClose { Ok, Cancel, Escape, WindowClose };
+
 // What the user did in the dialog; shown stays false when no dialog came up.
 struct SAnswer {
     bool tick = false;
-    bool ok = false;
+    EClose close = EClose::Ok;
     bool shown = false;
 };
 
-int Ask(const char* name, SAnswer& answer, int32_t okCaption = kSend, bool defaultOptedOut = false)
+int Ask(const char* name, SAnswer& answer, int32_t okCaption = kSend, bool defaultOptedOut = false,
+        EOptOutKind kind = EOptOutKind::Notice)
 {
     Testing::CModalAnswer respond([&answer](QWidget* modal) {
         auto* dialog = qobject_cast<CDlgOptOutMessage*>(modal);
         if (!dialog) return;
         answer.shown = true;
         EXPECT_FALSE(dialog->IsStopChecked());
-        dialog->StopCheckBox()->setChecked(answer.tick);
-        (answer.ok ? dialog->OkButton() : dialog->CancelButton())->click();
+        if (answer.tick) QTest::mouseClick(dialog->StopCheckBox(), Qt::LeftButton);
+        switch (answer.close) {
+        case EClose::Ok: QTest::mouseClick(dialog->OkButton(), Qt::LeftButton); break;
+        case EClose::Cancel: QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton); break;
+        case EClose::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case EClose::WindowClose: dialog->close(); break;
+        }
     });
-    return OptOutMessageBox(kText, kCaption, okCaption, name, defaultOptedOut);
+    return OptOutMessageBox(kText, kCaption, okCaption, name, defaultOptedOut, nullptr, kind);
 }
 
 uint32_t Stored(const char* name)
@@ -62,37 +72,47 @@ uint32_t Stored(const char* name)
 
 } // namespace
 
-TEST_F(OptOutMessageBoxTest, OnlyOkWithTheBoxTickedSwitchesTheMessageOff)
+TEST_F(OptOutMessageBoxTest, TheTickSwitchesANoticeOffHoweverItClosesAndAQuestionOnlyByOk)
 {
+    using enum EClose;
+    const EOptOutKind notice = EOptOutKind::Notice, question = EOptOutKind::Question;
     const struct {
         const char* name;
-        bool tick, ok;
+        EOptOutKind kind;
+        bool tick;
+        EClose close;
         int result;
         bool switchedOff;
     } cases[] = {
-        {"CaseCancelTicked", true, false, kOptOutCancel, false},
-        {"CaseCancelUnticked", false, false, kOptOutCancel, false},
-        {"CaseOkUnticked", false, true, kOptOutOk, false},
-        {"CaseOkTicked", true, true, kOptOutOk, true},
+        {"NoticeOkTicked", notice, true, Ok, kOptOutOk, true},
+        {"NoticeCancelTicked", notice, true, Cancel, kOptOutCancel, true},
+        {"NoticeEscapeTicked", notice, true, Escape, kOptOutCancel, true},
+        {"NoticeClosedTicked", notice, true, WindowClose, kOptOutCancel, true},
+        {"NoticeOkUnticked", notice, false, Ok, kOptOutOk, false},
+        {"NoticeCancelUnticked", notice, false, Cancel, kOptOutCancel, false},
+        {"QuestionOkTicked", question, true, Ok, kOptOutOk, true},
+        {"QuestionCancelTicked", question, true, Cancel, kOptOutCancel, false},
+        {"QuestionEscapeTicked", question, true, Escape, kOptOutCancel, false},
+        {"QuestionOkUnticked", question, false, Ok, kOptOutOk, false},
     };
     for (const auto& c : cases) {
         Vantor::GetConfiguration().DeleteValue(Vantor::kConfigCurrentUser, "OptOut", c.name); // an earlier run's
-        SAnswer first{c.tick, c.ok};
-        EXPECT_EQ(Ask(c.name, first), c.result) << c.name;
+        SAnswer first{c.tick, c.close};
+        EXPECT_EQ(Ask(c.name, first, kSend, false, c.kind), c.result) << c.name;
         EXPECT_TRUE(first.shown) << c.name;
         EXPECT_EQ(IsOptedOut(c.name), c.switchedOff) << c.name;
         EXPECT_EQ(Stored(c.name), c.switchedOff ? 1u : 7u) << c.name; // nothing written otherwise
 
         // The next call: shown again, or answered at once without a dialog.
-        SAnswer next{false, true};
-        EXPECT_EQ(Ask(c.name, next), c.switchedOff ? kOptOutSwitchedOff : kOptOutOk) << c.name;
+        SAnswer next;
+        EXPECT_EQ(Ask(c.name, next, kSend, false, c.kind), c.switchedOff ? kOptOutSwitchedOff : kOptOutOk) << c.name;
         EXPECT_EQ(next.shown, !c.switchedOff) << c.name;
     }
 }
 
 TEST_F(OptOutMessageBoxTest, DefaultAndStoredValuesDecideWhetherItIsShown)
 {
-    SAnswer answer{false, true};
+    SAnswer answer;
     EXPECT_TRUE(IsOptedOut("DefaultOn", true));
     EXPECT_EQ(Ask("DefaultOn", answer, kSend, true), kOptOutSwitchedOff);
     EXPECT_FALSE(answer.shown);
@@ -147,19 +167,10 @@ TEST_F(OptOutMessageBoxTest, WithoutOkCaptionOneOkButtonSitsWhereThePairWasCentr
     EXPECT_NEAR(single.OkButton()->x(), ok->x() + (cancel->x() - ok->x()) / 2, 1);
     EXPECT_NEAR(single.OkButton()->geometry().center().x(), pairCentre, 1);
 
-    // The single-button form through the message box: Escape or closing is Cancel.
-    SAnswer answer;
-    Testing::CModalAnswer respond([&answer](QWidget* modal) {
-        auto* dialog = qobject_cast<CDlgOptOutMessage*>(modal);
-        ASSERT_TRUE(dialog);
-        answer.shown = true;
-        EXPECT_FALSE(dialog->CancelButton()->isVisible());
-        dialog->StopCheckBox()->setChecked(true);
-        dialog->close();
-    });
-    EXPECT_EQ(OptOutMessageBox(kText, kCaption, 0, "SingleClosed"), kOptOutCancel);
+    // The single-button form through the message box: closing it is Cancel.
+    SAnswer answer{true, EClose::WindowClose};
+    EXPECT_EQ(Ask("SingleClosed", answer, 0), kOptOutCancel);
     EXPECT_TRUE(answer.shown);
-    EXPECT_FALSE(IsOptedOut("SingleClosed"));
 }
 
 TEST_F(OptOutMessageBoxTest, GoesThroughTheUserInterfaceService)

@@ -25,8 +25,9 @@ public:
     bool mainWindowVisible = true;
     uint32_t displayBits = 32;
     SHardwareFigures figures{.memoryBudgetMB = 1000, .minimumImageBufferMB = 307, .freeScratchMB = 5000,
-                             .committedAddressMB = 100, .availablePageFileMB = 20000, .totalPhysicalMB = 16000,
-                             .totalVirtualMB = 100000, .systemMemoryReserveMB = 800};
+                             .totalMemoryMB = 16000, .freeMemoryMB = 12000, .committedAddressMB = 100,
+                             .totalVirtualMB = 100000,
+                             .systemMemoryReserveMB = 800};
     int optOutAnswer = 1;
     int batchStatus = 0;
     int movieStatus = 0;

@@ -12,7 +12,10 @@ TEST(SystemInfo, MemoryAndDiskQueriesGiveSizes)
 {
     EXPECT_GT(GetTotalPhysicalMemoryMB(), 0u);
     EXPECT_LE(GetAvailablePhysicalMemoryMB(), GetTotalPhysicalMemoryMB());
-    EXPECT_GE(GetAvailablePageFileMB(), GetAvailablePhysicalMemoryMB() / 2); // both read at about the same time
+    const SMemoryInfo memory = ReadMemoryInfo();
+    EXPECT_GT(memory.totalMB, 0u);
+    EXPECT_LE(memory.availableMB, memory.totalMB);
+    EXPECT_GE(GetFreeMemoryForProcessMB(memory), GetProcessResidentMemoryMB());
     EXPECT_GT(GetTotalVirtualMemoryMB(), 0u);
     EXPECT_GT(GetProcessResidentMemoryMB(), 0u);
     Testing::CTempFolder folder;
