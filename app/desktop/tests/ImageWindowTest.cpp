@@ -397,6 +397,27 @@ TEST_F(ImageWindowTest, ResizingTheResultScalesItsFlagsOnce)
     EXPECT_FALSE(view->ApplyImageSize(160)); // the same width changes nothing
 }
 
+TEST_F(ImageWindowTest, TheResultsCropFollowsTheResultsSizeAndComesBackWithIt)
+{
+    Vantor::CImage* preview = project->CreatePreviewImage();
+    preview->SetBitmap(BitmapFromImage(Texture(80, 60)).Get());
+    project->GetResult().crop = {true, Vantor::CQuadrilateral::FromRect(10, 4, 70, 56), 60, 52};
+    CImageDoc* document = OpenWindow(preview, true);
+    ASSERT_NE(document, nullptr);
+    const Vantor::SCropPlacement& crop = project->GetResult().crop;
+
+    Vantor::CProgressNotifier notifier(nullptr, nullptr, "");
+    ASSERT_TRUE(document->Resize(0.5, &notifier));
+    EXPECT_EQ(crop.quadrilateral, Vantor::CQuadrilateral::FromRect(5, 2, 35, 28));
+    EXPECT_EQ(crop.width, 30);
+    EXPECT_EQ(crop.height, 26);
+
+    document->RevertImage();
+    EXPECT_EQ(crop.quadrilateral, Vantor::CQuadrilateral::FromRect(10, 4, 70, 56));
+    EXPECT_EQ(crop.width, 60);
+    EXPECT_EQ(crop.height, 52);
+}
+
 // Pages of a PDF file: its page objects.
 int CountPdfPages(const std::filesystem::path& path)
 {
