@@ -293,6 +293,16 @@ void CImageDoc::ResetResultLayers()
     if (Vantor::CProject* project = GetActiveProject()) project->GetResult().layers.Reset();
 }
 
+void CImageDoc::ScaleResultCrop(double factor)
+{
+    Vantor::CProject* project = GetActiveProject();
+    if (!project || !m_image || !m_image->IsPreviewImage()) return;
+    Vantor::SCropPlacement& crop = project->GetResult().crop;
+    crop.quadrilateral.Scale(factor);
+    crop.width = int32_t(crop.width * factor + 0.5);
+    crop.height = int32_t(crop.height * factor + 0.5);
+}
+
 bool CImageDoc::Resize(double factor, Vantor::IProgressNotifier2* notifier)
 {
     if (m_busy || !m_bitmap || !m_image || !(factor > 0)) return false;
@@ -312,6 +322,7 @@ bool CImageDoc::Resize(double factor, Vantor::IProgressNotifier2* notifier)
         return false;
     }
     ScaleFlagLocations(factor);
+    ScaleResultCrop(factor);
     if (m_image->IsPreviewImage()) ResetResultLayers();
     if (!m_stateCopy) m_stateCopy = m_image->GetStateCopy();
     m_scale *= factor;
@@ -336,7 +347,10 @@ void CImageDoc::RevertImage()
             m_image->SetOriginalSize(information.width, information.height);
         }
     }
-    if (m_scale != 1 && m_scale != 0) ScaleFlagLocations(1 / m_scale);
+    if (m_scale != 1 && m_scale != 0) {
+        ScaleFlagLocations(1 / m_scale);
+        ScaleResultCrop(1 / m_scale);
+    }
     // The document matches the image again: a second revert (after the project's question was
     // cancelled and the flags came back) changes nothing.
     m_scale = 1;

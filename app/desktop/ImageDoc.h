@@ -147,6 +147,8 @@ private:
     };
     void ScaleFlagLocations(double factor);
     void ResetResultLayers();
+    // The result's crop follows a resized result image.
+    void ScaleResultCrop(double factor);
     void RefreshToolBarWhileAcquiring();
     bool MainWindowExists() const;
     void ShowBusyMessage();

@@ -24,11 +24,13 @@
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/render/DisplayColorTransforms.h"
+#include "engine/stitching/batchcropping/BatchCroppingProject.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 
@@ -41,10 +43,10 @@ using Vantor::CSmartPtr;
 
 namespace {
 
-// A side's length in whole pixels (at least 0.001 before rounding up).
-int RoundedSide(const QPointF& a, const QPointF& b)
+// Flag locations count y from the image's bottom, the view from its top: the same turn both ways.
+CDoublePoint FlipRows(const CDoublePoint& p, double height)
 {
-    return int(std::ceil(std::max(0.001, std::hypot(b.x() - a.x(), b.y() - a.y()))));
+    return {p.x, height - p.y};
 }
 
 } // namespace
@@ -206,30 +208,71 @@ void CImageView::ReleaseCropSizePane()
 
 // The crop frame.
 
+bool CImageView::GetCrop(Vantor::SBatchCrop& crop) const
+{
+    const Vantor::CImage* image = m_document ? m_document->GetImage() : nullptr;
+    if (!image || !m_document->GetBitmap()) return false;
+    // The corner flags the run reads: keyed by the image's own number, wherever their markers lie.
+    const std::vector<Vantor::CFlagLocationRef>& markers = GetMarkers();
+    const std::vector<CDoublePoint>& positions = GetMarkerPositions();
+    const double height = m_document->GetBitmap()->GetHeight();
+    auto corner = [&](uint32_t flagNumber, CDoublePoint& point) {
+        const Vantor::CFlagID key(image->GetImageNumber(), flagNumber);
+        for (size_t i = 0; i < markers.size() && i < positions.size(); ++i)
+            if (markers[i].flag && markers[i].flag->GetKey() == key) {
+                point = FlipRows(positions[i], height); // where the marker is now, also while dragged
+                return true;
+            }
+        return false;
+    };
+    CDoublePoint p0, p1, p3;
+    if (!corner(0, p0) || !corner(1, p1) || !corner(3, p3)) return false;
+    crop = Vantor::GetBatchCrop(p0, p1, p3);
+    return true;
+}
+
 std::vector<QLineF> CImageView::GetCropFrameLines() const
 {
-    const std::vector<CDoublePoint>& p = GetMarkerPositions();
-    if (p.size() < 4) return {};
+    Vantor::SBatchCrop crop;
+    if (!GetCrop(crop)) return {};
+    const double height = m_document->GetBitmap()->GetHeight();
     const double z = GetZoom();
-    const QPointF a(p[0].x * z, p[0].y * z), b(p[1].x * z, p[1].y * z), d(p[3].x * z, p[3].y * z);
-    const QPointF c = b + d - a; // the parallelogram's fourth corner
-    return {QLineF(a, b), QLineF(b, c), QLineF(c, d), QLineF(d, a)};
+    auto shown = [&](const CDoublePoint& corner) {
+        const CDoublePoint p = FlipRows(corner, height);
+        return QPointF(p.x * z, p.y * z);
+    };
+    const Vantor::CQuadrilateral& r = crop.rectangle;
+    const QPointF topLeft = shown(r.topLeft), topRight = shown(r.topRight);
+    const QPointF bottomLeft = shown(r.bottomLeft), bottomRight = shown(r.bottomRight);
+    return {QLineF(bottomLeft, bottomRight), QLineF(bottomRight, topRight), QLineF(topRight, topLeft),
+            QLineF(topLeft, bottomLeft)};
 }
 
 void CImageView::ComputeCropSize()
 {
-    const std::vector<CDoublePoint>& p = GetMarkerPositions();
-    if (p.size() < 4) return;
-    m_cropWidth = RoundedSide({p[0].x, p[0].y}, {p[1].x, p[1].y});
-    m_cropHeight = RoundedSide({p[0].x, p[0].y}, {p[3].x, p[3].y});
+    Vantor::SBatchCrop crop;
+    if (!GetCrop(crop)) {
+        m_cropWidth = m_cropHeight = 0;
+        ReleaseCropSizePane();
+        return;
+    }
+    m_cropWidth = crop.width;
+    m_cropHeight = crop.height;
     ShowCropSize();
+}
+
+bool CImageView::IsInActiveWindow() const
+{
+    const QMdiSubWindow* window = m_document ? m_document->GetFrameWindow() : nullptr;
+    return window && (window->windowState() & Qt::WindowActive);
 }
 
 void CImageView::ShowCropSize()
 {
     CMainFrame* frame = m_document ? m_document->Frame() : nullptr;
     CZebStatusBar* bar = frame ? frame->StatusBar() : nullptr;
-    if (!bar) return;
+    // One crop size in the bar: the active window's.
+    if (!bar || !IsInActiveWindow()) return;
     if (!m_cropSizePane) m_cropSizePane = bar->AllocatePane(CZebStatusBar::kTextPane);
     std::string text;
     Vantor::FormatMessageText(text, kMessageCropSize, m_cropWidth, m_cropHeight);

@@ -5,8 +5,8 @@
 // shows the dragged marker's coordinates and, for batch cropping, the crop frame and its size in
 // status panes; it sharpens, softens and resizes the image, shows its file's tags and prints it.
 //
-// The crop frame (markers 0, 1 and 3 span a parallelogram) is painted with the overlay, inverting
-// what lies under it. Commands: 32807 zoom out, 32808 zoom in, 32798 sharpen, 32799 soften, 32810
+// The crop frame (the rectangle a run cuts for corner flags 0, 1 and 3) is painted with the
+// overlay, inverting what lies under it. Commands: 32807 zoom out, 32808 zoom in, 32798 sharpen, 32799 soften, 32810
 // image size, 32844 the file's tags, print (57607) and print direct (57608) printing plainly, sized
 // print (32831) and print preview (57609) asking for the print size first; 32847 does nothing.
 // Main thread only.
@@ -27,6 +27,10 @@
 
 class CImageDoc;
 class QPrinter;
+
+namespace Vantor {
+struct SBatchCrop;
+} // namespace Vantor
 
 inline constexpr int kCommandZoomOut = 32807;
 inline constexpr int kCommandZoomIn = 32808;
@@ -91,14 +95,16 @@ public:
     // location of it is set; false when nothing changed.
     bool AdjustDroppedMarker(int index);
 
-    // Batch cropping: the crop size from the markers 0, 1 and 3, shown in its pane.
+    // Batch cropping: the size of the picture a run cuts for the markers of corner flags 0, 1 and 3
+    // (0 by 0 without them), shown in the crop-size pane while this window is the active one.
     void ComputeCropSize();
     void ShowCropSize();
     void ReleaseCropSizePane();
     void ShowMarkerCoordinates(const Vantor::CDoublePoint& position);
     int GetCropWidth() const { return m_cropWidth; }
     int GetCropHeight() const { return m_cropHeight; }
-    // The crop frame's sides (display coordinates); none without four markers.
+    // The sides of the rectangle a run cuts (zoomed display coordinates: bottom, right, top, left
+    // by the flags' names); none without the corner flags.
     std::vector<QLineF> GetCropFrameLines() const;
 
     // 32798 and 32799 (strength positive or negative).
@@ -139,6 +145,9 @@ private:
     void FollowCtrl(bool ctrl);
     void SetMarkerDropMode(bool on);
     bool IsPreviewImage() const;
+    bool IsInActiveWindow() const;
+    // The crop of the corner flags' markers as they lie now, in flag coordinates; false without them.
+    bool GetCrop(Vantor::SBatchCrop& crop) const;
     void DrawCropFrame(QPainter& painter);
     void ReleaseCoordinatesPane();
     // The page and the visible part for the printer; the scale (asked for when askSize).

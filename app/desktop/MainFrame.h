@@ -267,9 +267,13 @@ public:
     // images with as many flags.
     void CopyFlagToOtherImages(int32_t imageIndex, int32_t flagIndex);
     void CopyCropFlagsFromFirstImage();
+    // The saved result's file and the crop the run left to be had of it, the project closed. An
+    // unsaved result is saved first (the save dialog; text shown when it is not saved); false when
+    // the result is not in a file or the project stays.
     bool TakeResultForCropping(std::string& path, SCropCorners& corners, const QString& text);
+    // A batch cropping project on the saved result, its corner flags on the result's crop.
     void OnCropResult();
-    // The corners of a cropped result become the crop flags of the project's image.
+    // The corners of a crop of the result become the crop flags of the project's image.
     static void PlaceCropCorners(Vantor::CProject& project, Vantor::CImage& image, const SCropCorners& corners);
     void ChooseResultingImageFolder();
 

@@ -429,15 +429,32 @@ void CMainFrame::CopyCropFlagsFromFirstImage()
 
 bool CMainFrame::TakeResultForCropping(std::string& path, SCropCorners& corners, const QString& text)
 {
-    if (IImageWindow* result = FindImageDoc(Vantor::kPreviewImageSerial))
-        if (!result->AskSaveModified(0, &text)) return false;
+    // The crop works on the result's file: an unsaved result goes straight to the save dialog
+    // (there is no answer but saving it); when it is not saved, the text says why nothing happens.
+    if (IImageWindow* result = FindImageDoc(Vantor::kPreviewImageSerial); result && result->IsModified()) {
+        if (!result->SaveImageAs(0)) {
+            if (!IsGone()) {
+                SMessageBox note;
+                note.text = text;
+                note.ownedByMainWindow = true;
+                GetUserInterface().MessageBox(note);
+            }
+            return false;
+        }
+        result->SetModifiedFlag(false);
+    }
     const Vantor::CProject* project = GetActiveProjectBase();
     const Vantor::CImage* image = project ? project->FindImage(Vantor::kPreviewImageSerial) : nullptr;
-    if (!image) return false;
+    if (!image || image->GetFilePath().empty()) return false;
     path = image->GetFilePath();
-    // The project keeps no crop corners of its result: the new project's flags start where it
-    // puts them.
+    // The crop the run left to be had of its result; without one the new project's flags start at
+    // their default places.
+    const Vantor::SCropPlacement& crop = project->GetResult().crop;
     corners = SCropCorners();
+    corners.set = crop.valid;
+    if (crop.valid)
+        corners.corners = {crop.quadrilateral.topLeft, crop.quadrilateral.topRight, crop.quadrilateral.bottomLeft,
+                           crop.quadrilateral.bottomRight};
     return CloseProject();
 }
 

@@ -12,7 +12,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace Vantor {
@@ -22,6 +24,25 @@ namespace {
 constexpr int32_t kMessageRunStarted = 10057;    // log: "%1" the project file
 constexpr int32_t kMessageTurning = 10114;       // "%1" the name of the result
 constexpr size_t kReportTextLimit = 1023;
+
+// The result's crop after the result was turned by 270 degrees: a point (u, v) of a result `width`
+// wide goes to (v, width - u). The crop is an upright rectangle, and stays one.
+SCropPlacement CropTurnedBack(const SCropPlacement& crop, int32_t width)
+{
+    if (!crop.valid) return crop;
+    CDoubleRect box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+    for (size_t i = 0; i < 4; ++i) {
+        const CDoublePoint p = crop.quadrilateral.Corner(i);
+        const CDoublePoint q{p.y, double(width) - p.x};
+        box = {std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x), std::max(box.bottom, q.y)};
+    }
+    SCropPlacement result = crop;
+    result.quadrilateral = CQuadrilateral::FromRect(box);
+    result.width = crop.height;
+    result.height = crop.width;
+    return result;
+}
 
 } // namespace
 
@@ -197,8 +218,10 @@ void IProject::TurnResultBack(CError& report, CProgressNotifier& notifier)
     std::string text;
     FormatMessageText(text, kMessageTurning, PreviewImageNumber().GetText(CImageNumber::kShortText));
     notifier.Restart(text.c_str());
+    const int32_t width = result.bitmap->GetWidth();
     CSmartPtr<CMultiResolutionBitmap> turned = result.bitmap->Rotate(270, result.bitmap->GetFlags(), report, &notifier);
     result.bitmap = turned;
+    result.crop = CropTurnedBack(result.crop, width);
     SetSourceImageRotation(GetSourceImageRotation() + 270); // the flag locations turn back too
 }
 

@@ -73,7 +73,11 @@ public:
         ++saveQuestions;
         return saveAnswer;
     }
-    bool SaveImageAs(int) override { return false; }
+    bool SaveImageAs(int) override
+    {
+        ++saveDialogs;
+        return saveAsAnswer;
+    }
     bool IsModified() const override { return m_modified; }
     void SetModifiedFlag(bool modified) override { m_modified = modified; }
     void SetStateCopy(const Vantor::CSmartPtr<Vantor::CImage::CImageState>& state) override { stateCopy = state; }
@@ -128,8 +132,10 @@ public:
     // Runs first when the window loads; false fails the load (the reasons in the report).
     std::function<bool(Vantor::CError&)> load;
     bool saveAnswer = true;
+    bool saveAsAnswer = false; // the save-as dialog saved the image
     int loads = 0;
     int saveQuestions = 0;
+    int saveDialogs = 0;
     int markerRebuilds = 0;
     int overlayUpdates = 0;
     int viewUpdates = 0;

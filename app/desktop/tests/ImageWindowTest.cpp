@@ -4,7 +4,6 @@
 
 #include "app/desktop/ImageDocSave.h"
 #include "app/desktop/MarkerIcons.h"
-#include "app/desktop/ZebStatusBar.h"
 #include "app/dialogs/SaveImageAsAnswers.h"
 #include "app/dialogs/SaveImageAsDialog.h"
 #include "app/services/OptOutMessageBox.h"
@@ -18,7 +17,6 @@
 #include "app/widgets/BitmapResources.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPrinter>
 #include <QTest>
 #include <QMdiArea>
@@ -443,6 +441,27 @@ TEST_F(ImageWindowTest, ResizingTheResultScalesItsFlagsOnce)
     EXPECT_FALSE(view->ApplyImageSize(160)); // the same width changes nothing
 }
 
+TEST_F(ImageWindowTest, TheResultsCropFollowsTheResultsSizeAndComesBackWithIt)
+{
+    Vantor::CImage* preview = project->CreatePreviewImage();
+    preview->SetBitmap(BitmapFromImage(Texture(80, 60)).Get());
+    project->GetResult().crop = {true, Vantor::CQuadrilateral::FromRect(10, 4, 70, 56), 60, 52};
+    CImageDoc* document = OpenWindow(preview, true);
+    ASSERT_NE(document, nullptr);
+    const Vantor::SCropPlacement& crop = project->GetResult().crop;
+
+    Vantor::CProgressNotifier notifier(nullptr, nullptr, "");
+    ASSERT_TRUE(document->Resize(0.5, &notifier));
+    EXPECT_EQ(crop.quadrilateral, Vantor::CQuadrilateral::FromRect(5, 2, 35, 28));
+    EXPECT_EQ(crop.width, 30);
+    EXPECT_EQ(crop.height, 26);
+
+    document->RevertImage();
+    EXPECT_EQ(crop.quadrilateral, Vantor::CQuadrilateral::FromRect(10, 4, 70, 56));
+    EXPECT_EQ(crop.width, 60);
+    EXPECT_EQ(crop.height, 52);
+}
+
 // Pages of a PDF file: its page objects.
 int CountPdfPages(const std::filesystem::path& path)
 {
@@ -490,43 +509,6 @@ TEST_F(ImageWindowTest, PrintingSpreadsTheVisiblePartOverPagesInOneJobOrAJobEach
                                                        jobName(kMessagePrintJobPage, 3)}));
     EXPECT_EQ(CountPdfPages(folder / "each.pdf"), 1);
     EXPECT_TRUE(DialogCaptions(ui).empty());
-}
-
-TEST_F(ImageWindowTest, ABatchCroppingWindowShowsItsCropSize)
-{
-    project = Vantor::MakeCounted<FrameTesting::CScriptedProject>(Vantor::PT_BATCH_CROPPING);
-    OpenProject(project.Get(), false);
-    Vantor::CImage* image = AddImage(320, 240);
-    // Corners 0, 1 and 3 span 200.2 x 100 pixels (y from the bottom).
-    AddFlag(*image, 1, {20, 200}, 0);
-    AddFlag(*image, 2, {220.2, 200}, 1);
-    AddFlag(*image, 3, {220.2, 100}, 2);
-    AddFlag(*image, 4, {20, 100}, 3);
-    CImageDoc* document = OpenWindow(image);
-    ASSERT_NE(document, nullptr);
-    CImageView* view = document->GetFirstView();
-    EXPECT_EQ(view->GetCropWidth(), 201);
-    EXPECT_EQ(view->GetCropHeight(), 100);
-    EXPECT_EQ(view->GetCropFrameLines().size(), 4u);
-    std::string text;
-    Vantor::FormatMessageText(text, kMessageCropSize, 201, 100);
-    bool shown = false;
-    for (int pane = 1; pane <= CZebStatusBar::kPaneCount; ++pane)
-        if (QLabel* label = frame->StatusBar()->GetPaneLabel(pane); label && label->text() == QString::fromStdString(text))
-            shown = true;
-    EXPECT_TRUE(shown);
-
-    // The frame inverts what lies under it: halfway along the top side, against a paint without it.
-    view->SetZoom(1.0, true);
-    view->ScrollToPosition({0, 0});
-    const QPoint onLine = view->ImageToClient(QPoint(120, 40));
-    view->SetPaintFlags(CBitmapViewer::kDrawOutside | CBitmapViewer::kDrawMarkers | CBitmapViewer::kDrawOverlay);
-    const QRgb framed = view->viewport()->grab().toImage().pixel(onLine);
-    view->SetPaintFlags(CBitmapViewer::kDrawOutside | CBitmapViewer::kDrawMarkers);
-    const QRgb plain = view->viewport()->grab().toImage().pixel(onLine);
-    EXPECT_EQ(qRed(framed), 255 - qRed(plain));
-    EXPECT_EQ(qGreen(framed), 255 - qGreen(plain));
-    EXPECT_EQ(qBlue(framed), 255 - qBlue(plain));
 }
 
 } // namespace

@@ -486,14 +486,18 @@ TEST_F(ImageList, RemovingTheResultDropsThePreviewImageAndClosesItsWindow)
     EXPECT_EQ(window->destroyed, 1);
 }
 
-TEST_F(ImageList, CroppingTheResultStartsABatchCroppingProjectOnTheSavedResult)
+TEST_F(ImageList, CroppingTheResultStartsABatchCroppingProjectWithItsFlagsOnTheResultsCrop)
 {
     Vantor::RegisterBatchCroppingProjectType();
     CScriptedProject& project = OpenImages(2);
     project.CreatePreviewImage()->SetFileName("/photos/result.jpg");
+    // The run left its result uncut: columns 20 to 280 and rows 10 to 190 (from the bottom) are
+    // fully covered.
+    project.GetResult().crop = {true, Vantor::CQuadrilateral::FromRect(20, 10, 280, 190), 260, 180};
     auto* result = static_cast<CFakeImageWindow*>(
         frame->OpenImageWindow(Vantor::kPreviewImageSerial, kImageWindowResultTitle, nullptr, nullptr));
     ASSERT_NE(result, nullptr);
+    result->SetModifiedFlag(true);
     SImageListDialogs dialogs;
     dialogs.fileInformation = [](const std::string&, Vantor::CBitmapFileInformation& information) {
         information.width = 300;
@@ -505,18 +509,64 @@ TEST_F(ImageList, CroppingTheResultStartsABatchCroppingProjectOnTheSavedResult)
     };
     frame->SetImageListDialogs(dialogs);
 
-    result->saveAnswer = false; // the save question refuses: nothing happens
+    // An unsaved result goes straight to the save dialog; not saved, the note says why nothing
+    // happens.
     frame->Router().Execute(32829);
+    EXPECT_EQ(result->saveDialogs, 1);
+    EXPECT_EQ(result->saveQuestions, 0);
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].box.text, LoadResourceString(10190));
     EXPECT_EQ(frame->GetActiveProject(), &project);
 
-    result->saveAnswer = true;
+    // Saved: no further question about the result; the project closes and the new one opens on
+    // the result's file.
+    ui.records.clear();
+    result->saveAsAnswer = true;
     frame->Router().Execute(32829);
+    EXPECT_EQ(result->saveDialogs, 2);
+    EXPECT_EQ(result->saveQuestions, 0);
+    EXPECT_TRUE(ui.records.empty());
     auto* cropping = dynamic_cast<Vantor::CProject*>(frame->GetActiveProject());
     ASSERT_NE(cropping, nullptr);
     EXPECT_EQ(cropping->GetProjectType(), uint32_t(Vantor::PT_BATCH_CROPPING));
     ASSERT_EQ(cropping->GetImageCount(), 1);
     EXPECT_EQ(cropping->GetImage(0)->GetFilePath(), "/photos/result.jpg");
-    EXPECT_EQ(result->saveQuestions, 2);
+    const CDoublePoint expected[4] = {{20, 190}, {280, 190}, {20, 10}, {280, 10}}; // flags 0 to 3
+    for (uint32_t flag = 0; flag < 4; ++flag) {
+        const Vantor::CFlagLocation* location = Location(*cropping, 0, flag);
+        ASSERT_NE(location, nullptr) << flag;
+        EXPECT_EQ(location->GetPosition(), expected[flag]) << flag;
+    }
+}
+
+TEST_F(ImageList, CroppingAResultWithoutACropStartsFromTheDefaultCorners)
+{
+    Vantor::RegisterBatchCroppingProjectType();
+    CScriptedProject& project = OpenImages(2);
+    project.CreatePreviewImage()->SetFileName("/photos/result.jpg");
+    ASSERT_NE(frame->OpenImageWindow(Vantor::kPreviewImageSerial, kImageWindowResultTitle, nullptr, nullptr), nullptr);
+    SImageListDialogs dialogs;
+    dialogs.fileInformation = [](const std::string&, Vantor::CBitmapFileInformation& information) {
+        information.width = 320;
+        information.height = 240;
+        return true;
+    };
+    dialogs.newProjectDocument = [this](Vantor::IProject* made) -> IProjectDocument* {
+        return &OpenProject(made, false);
+    };
+    frame->SetImageListDialogs(dialogs);
+
+    // A saved result (no save dialog) that its run already cut to its covered area.
+    frame->Router().Execute(32829);
+    EXPECT_TRUE(ui.records.empty());
+    auto* cropping = dynamic_cast<Vantor::CProject*>(frame->GetActiveProject());
+    ASSERT_NE(cropping, nullptr);
+    ASSERT_EQ(cropping->GetImageCount(), 1);
+    for (uint32_t flag = 0; flag < 4; ++flag) {
+        const Vantor::CFlagLocation* location = Location(*cropping, 0, flag);
+        ASSERT_NE(location, nullptr) << flag;
+        EXPECT_EQ(location->GetPosition(), Vantor::GetDefaultCornerFlagPoint(flag, {320, 240})) << flag;
+    }
 }
 
 TEST_F(ImageList, TheCornersOfACroppedResultBecomeItsCropFlags)

@@ -3,12 +3,14 @@
 // the images page through the real open-images dialog; their 40° lens made on the lens page in the
 // real new-lens dialog; the run started from the run page's button;
 // the result saved through Save Image As in the real dialog as TIFF, which matches the batch run of
-// the same project. Screenshots of the main window after the run and of the save dialog go to
-// QUILVANT_SCREENSHOTS_DIR.
+// the same project. Then Crop Result on the example row's uncut result: a batch cropping project on
+// the saved result, framed and run as the result's covered rectangle. Screenshots of the main window after the run,
+// of the save dialog and of the crop go to QUILVANT_SCREENSHOTS_DIR.
 #include "app/batch/BatchRun.h"
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/GuardedApplication.h"
 #include "app/desktop/ImageDoc.h"
+#include "app/desktop/ImageView.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/MainFrameCommandIds.h"
 #include "app/desktop/ProjectDoc.h"
@@ -50,6 +52,7 @@
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -322,6 +325,124 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
     }
 
     document->SetModifiedFlag(false);
+    application.reset();
+    Vantor::EndQuitForTests();
+}
+
+// The example row opened from a copy, its result left uncut, run from its run page; then the run
+// page's Crop Result: the result saved in the one dialog that needs, the new batch cropping project
+// on the saved file with its corner flags on the result's covered rectangle, its image window
+// framing and measuring that crop, and a run of the batch cropping project saving a picture of
+// that size.
+TEST(DesktopEndToEnd, CropResultStartsABatchCroppingOfTheSavedResultOnItsCrop)
+{
+    Testing::CTempFolder folder;
+    const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
+    for (const fs::directory_entry& entry : fs::directory_iterator(example))
+        fs::copy(entry.path(), folder / entry.path().filename());
+
+    Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
+    if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
+    CRecordingUserInterface ui;
+    CUserInterfaceScope scope(ui);
+    auto application = std::make_unique<CDesktopApplication>(true);
+    application->SetBusHandOver(false);
+    InstallProjectPages();
+    InstallStandardPageDialogs();
+    application->InitDocTemplates();
+    Vantor::CError report;
+    ASSERT_TRUE(application->CreateMainFrame(report)) << report.GetErrorText();
+    CMainFrame& frame = *application->GetMainFrame();
+    frame.setGeometry(0, 0, 1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 10000));
+    ASSERT_TRUE(application->OpenDocumentFile((folder / "path-row.xqv").string()));
+    auto* panorama = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(panorama, nullptr);
+    auto* project = dynamic_cast<Vantor::CProject*>(panorama->GetProject());
+    ASSERT_NE(project, nullptr);
+    auto* view = dynamic_cast<CProjectView*>(panorama->GetView());
+    ASSERT_NE(view, nullptr);
+    // The result left uncut (the panorama page's box), run from the run page.
+    auto* panoramaPage = FindPage<CPropPanorama>(*view);
+    ASSERT_NE(panoramaPage, nullptr);
+    ASSERT_TRUE(project->GetAutoCrop());
+    view->GetSheet()->setCurrentWidget(panoramaPage);
+    auto* autoCrop = FindControlAs<QCheckBox>(panoramaPage, kControlAutoCrop);
+    ASSERT_NE(autoCrop, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autoCrop->isVisible(); }, 5000));
+    QTest::mouseClick(autoCrop, Qt::LeftButton, {}, QPoint(8, autoCrop->height() / 2)); // on its box
+    ASSERT_FALSE(project->GetAutoCrop());
+    auto* runPage = FindPage<CPropRunAndFinalize>(*view);
+    ASSERT_NE(runPage, nullptr);
+    ClickOnPage(*view->GetSheet(), *runPage, kControlFullRun);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsStopAvailable() && frame.GetImageDocCount() == 1; }, 30000));
+    const Vantor::SCropPlacement crop = project->GetResult().crop;
+    ASSERT_TRUE(crop.valid);
+    auto* resultWindow = dynamic_cast<CImageDoc*>(frame.GetImageDocs()[0]);
+    ASSERT_NE(resultWindow, nullptr);
+    ASSERT_TRUE(resultWindow->GetBitmap());
+    EXPECT_LT(crop.width, resultWindow->GetBitmap()->GetWidth());
+
+    // Crop Result: the save dialog at once; the project's own changes are not kept.
+    ui.records.clear();
+    const fs::path saved = folder / "result.tif";
+    ui.dialogAnswers = {SaveImageAsFile(QString::fromStdString(saved.string()))};
+    ui.answers = {kAnswerNo};
+    ClickOnPage(*view->GetSheet(), *runPage, kControlCropResult);
+    const auto cropping = [&] {
+        const Vantor::IProject* active = frame.GetActiveProject();
+        return active && active->GetProjectType() == Vantor::PT_BATCH_CROPPING;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(cropping, 10000));
+    ASSERT_TRUE(fs::exists(saved));
+    int dialogs = 0, boxes = 0;
+    for (const auto& record : ui.records) (record.dialog ? dialogs : boxes) += 1;
+    EXPECT_EQ(dialogs, 1) << "the save dialog";
+    EXPECT_LE(boxes, 1) << "at most the question about the project's changes";
+
+    auto* batch = dynamic_cast<CProjectDoc*>(frame.GetActiveProjectDocument());
+    ASSERT_NE(batch, nullptr);
+    auto* batchProject = dynamic_cast<Vantor::CProject*>(batch->GetProject());
+    ASSERT_NE(batchProject, nullptr);
+    ASSERT_EQ(batchProject->GetImageCount(), 1);
+    Vantor::CImage& image = *batchProject->GetImage(0);
+    EXPECT_EQ(fs::path(image.GetFilePath()), saved);
+    const Vantor::CDoublePoint corners[4] = {crop.quadrilateral.bottomLeft, crop.quadrilateral.bottomRight,
+                                             crop.quadrilateral.topLeft, crop.quadrilateral.topRight};
+    for (uint32_t n = 0; n < 4; ++n) {
+        const Vantor::CFlagLocation* location =
+            batchProject->GetFlags().FindLocation(Vantor::CFlagID(image.GetImageNumber(), n), image.GetSerialNumber());
+        ASSERT_NE(location, nullptr) << n;
+        EXPECT_EQ(location->GetPosition(), corners[n]) << n;
+    }
+
+    // The person clicks into the image window: the frame and the size of the crop.
+    ASSERT_EQ(frame.GetImageDocCount(), 1);
+    auto* window = dynamic_cast<CImageDoc*>(frame.GetImageDocs()[0]);
+    ASSERT_NE(window, nullptr);
+    frame.MdiArea()->setActiveSubWindow(window->GetFrameWindow());
+    const CImageView* imageView = window->GetFirstView();
+    EXPECT_EQ(imageView->GetCropWidth(), crop.width);
+    EXPECT_EQ(imageView->GetCropHeight(), crop.height);
+    EXPECT_EQ(imageView->GetCropFrameLines().size(), 4u);
+    SaveShot(frame, "desktop-crop-result.png");
+
+    // Its run saves a picture of that size beside the result.
+    auto* batchView = dynamic_cast<CProjectView*>(batch->GetView());
+    ASSERT_NE(batchView, nullptr);
+    auto* batchRunPage = FindPage<CPropRunAndFinalize>(*batchView);
+    ASSERT_NE(batchRunPage, nullptr);
+    ClickOnPage(*batchView->GetSheet(), *batchRunPage, kControlFullRun);
+    const fs::path cut = folder / "result cropped.tif";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsStopAvailable() && fs::exists(cut); }, 30000));
+    Vantor::CError errors;
+    auto picture = Vantor::BitmapIO::LoadBitmap(nullptr, 0, errors, nullptr, cut.string(), nullptr);
+    ASSERT_TRUE(picture) << errors.GetErrorText();
+    EXPECT_EQ(picture->GetWidth(), imageView->GetCropWidth());
+    EXPECT_EQ(picture->GetHeight(), imageView->GetCropHeight());
+
+    batch->SetModifiedFlag(false);
     application.reset();
     Vantor::EndQuitForTests();
 }

@@ -399,11 +399,13 @@ TEST_F(ProjectExecutionTest, AnExceptionFromTheEndHandlerMakesTheTaskFail)
 
 TEST_F(ProjectExecutionTest, AOneColumnPanoramaResultIsTurnedBackInEveryKindOfRun)
 {
-    // The copy runs as a row of images turned by 90 degrees and makes a 6 x 4 result.
+    // The copy runs as a row of images turned by 90 degrees and makes a 6 x 4 result, whose
+    // columns 1 to 4 and rows 0 to 2 are the crop still to be had.
     script->execute = [](CRunProject& run, CProgressNotifier&, CError&, int32_t) {
         EXPECT_EQ(run.GetProjectType(), uint32_t(PT_PANORAMA_STITCHING_1_ROW));
         EXPECT_EQ(run.GetSourceImageRotation(), 90);
         run.GetResult().bitmap = MakeGradient(6, 4);
+        run.GetResult().crop = {true, CQuadrilateral::FromRect(1, 0, 5, 3), 4, 3};
     };
     const auto check = [](CProject& holder, CProject& ran) {
         const CSmartPtr<CMultiResolutionBitmap> result = holder.GetResult().bitmap;
@@ -414,6 +416,12 @@ TEST_F(ProjectExecutionTest, AOneColumnPanoramaResultIsTurnedBackInEveryKindOfRu
         EXPECT_EQ(Pixel(*result, 1, 0), Pixel(*expected, 1, 0));
         EXPECT_EQ(Pixel(*result, 3, 5), Pixel(*expected, 3, 5));
         EXPECT_EQ(ran.GetSourceImageRotation(), 0) << "turned back with the result";
+        // The crop turns with it: (u, v) goes to (v, 6 - u).
+        const SCropPlacement& crop = holder.GetResult().crop;
+        EXPECT_TRUE(crop.valid);
+        EXPECT_EQ(crop.quadrilateral, CQuadrilateral::FromRect(0, 1, 3, 5));
+        EXPECT_EQ(crop.width, 3);
+        EXPECT_EQ(crop.height, 4);
     };
 
     // On the worker: the user's project keeps its type.

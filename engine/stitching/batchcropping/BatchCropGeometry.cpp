@@ -53,6 +53,15 @@ CQuadrilateral GetBatchCropRectangle(const CDoublePoint& p0, const CDoublePoint&
     return {topLeft, topRight, p0, bottomRight};
 }
 
+SBatchCrop GetBatchCrop(const CDoublePoint& p0, const CDoublePoint& p1, const CDoublePoint& p3)
+{
+    SBatchCrop crop;
+    crop.rectangle = GetBatchCropRectangle(p0, p1, p3);
+    crop.width = int32_t(std::trunc(crop.rectangle.GetMeanWidth() + 0.5));
+    crop.height = int32_t(std::trunc(crop.rectangle.GetMeanHeight() + 0.5));
+    return crop;
+}
+
 CDoublePoint GetDefaultCornerFlagPoint(uint32_t flagNumber, const CIntPoint& size)
 {
     const double w = double(size.x), h = double(size.y);

@@ -13,7 +13,6 @@
 #include "engine/project/Application.h"
 #include "engine/render/crop/QuadrilateralExtraction.h"
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -39,11 +38,6 @@ bool SameFile(const std::string& a, const std::string& b)
     if (Resolved(a) == Resolved(b)) return true;
     std::error_code error;
     return fs::equivalent(fs::path(a), fs::path(b), error) && !error;
-}
-
-int32_t RoundToPixels(double v)
-{
-    return int32_t(std::trunc(v + 0.5));
 }
 
 } // namespace
@@ -161,9 +155,9 @@ bool CProjectBatchCropping::CropImage(CImage& image, int32_t index, CProgressNot
 
     CDoublePoint p0, p1, p3;
     if (!FindCornerPoints(image, p0, p1, p3)) return true;
-    const CQuadrilateral from = GetBatchCropRectangle(p0, p1, p3);
-    const int32_t width = RoundToPixels(from.GetMeanWidth());
-    const int32_t height = RoundToPixels(from.GetMeanHeight());
+    const SBatchCrop crop = GetBatchCrop(p0, p1, p3);
+    const CQuadrilateral& from = crop.rectangle;
+    const int32_t width = crop.width, height = crop.height;
     if (!(width >= 1 && height >= 1)) {
         // Flags on one point or one line mark out no picture.
         report.AddWarningFormatted(kMessageNoCropRectangle, numberText);

@@ -42,6 +42,15 @@ inline constexpr int32_t kMessageNoCropRectangle = 10864;
 // right): bottom edge along p0-p1, height from p3, both sides lengthened to whole pixels.
 CQuadrilateral GetBatchCropRectangle(const CDoublePoint& p0, const CDoublePoint& p1, const CDoublePoint& p3);
 
+// What a run cuts for the flags: the rectangle above and the size of the picture made from it
+// (its mean sides, rounded). The image windows draw and measure the same crop.
+struct SBatchCrop {
+    CQuadrilateral rectangle;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+SBatchCrop GetBatchCrop(const CDoublePoint& p0, const CDoublePoint& p1, const CDoublePoint& p3);
+
 // The default place of corner flag n in an image of the size; (w, h) for any other number.
 CDoublePoint GetDefaultCornerFlagPoint(uint32_t flagNumber, const CIntPoint& size);
 

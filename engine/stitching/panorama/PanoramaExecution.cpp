@@ -109,11 +109,14 @@ void CProjectPanoramaStitching::Execute(CProgressNotifier& notifier, CError& rep
 
     context->SetResultBitmap(context->GetPlacedResult().GetBitmap());
     if (context->GetResultBitmap()) {
+        SCropPlacement suggested; // the crop still to be had of a result that went through the crop
         if (!IsTerminated()) {
             CCropResultingImage crop;
             SCropPlacement placement;
-            if (CSmartPtr<CMultiResolutionBitmap> cropped = CropResultingImage(crop, *context, placement))
+            if (CSmartPtr<CMultiResolutionBitmap> cropped = CropResultingImage(crop, *context, placement)) {
                 context->SetResultBitmap(cropped.Get());
+                suggested = placement;
+            }
             context->GetPlacedResult().SetBitmap(nullptr);
         }
         CMultiResolutionBitmap* result = context->GetResultBitmap();
@@ -131,6 +134,7 @@ void CProjectPanoramaStitching::Execute(CProgressNotifier& notifier, CError& rep
         // A stopped run keeps no result.
         if (IsTerminated()) return;
         GetResult().bitmap = result;
+        GetResult().crop = suggested;
     }
 
     const int32_t projection = GetOutputProjection();

@@ -52,7 +52,8 @@ public:
         auto view = bitmap->CreateView(0, 0, 0);
         for (int32_t y = 0; y < resultHeight; ++y)
             for (int32_t x = 0; x < resultWidth; ++x) {
-                const uint8_t pixel[4] = {uint8_t(x), uint8_t(y), 100, 255};
+                const bool covered = !(x < voidCorner.x && y < voidCorner.y);
+                const uint8_t pixel[4] = {uint8_t(x), uint8_t(y), 100, uint8_t(covered ? 255 : 0)};
                 std::memcpy(view->GetPixelAddress({x, y}), pixel, 4);
             }
         view.Reset();
@@ -67,6 +68,7 @@ public:
 
     int32_t resultWidth = 1200;
     int32_t resultHeight = 600;
+    CIntPoint voidCorner{0, 0}; // the rectangle from (0, 0) to it is left void
     bool stopWhilePositioning = false;
 };
 
@@ -369,6 +371,46 @@ TEST_F(PanoramaExecutionTest, FinishedRunKeepsThePyramidAndTheAuxiliaryInformati
             EXPECT_NEAR(information->GetQuadrilateral().Corner(k).x, c.corners.Corner(k).x, 1e-9) << k;
             EXPECT_NEAR(information->GetQuadrilateral().Corner(k).y, c.corners.Corner(k).y, 1e-9) << k;
         }
+    }
+}
+
+TEST_F(PanoramaExecutionTest, AResultLeftUncutKeepsTheCropStillToBeHadOfIt)
+{
+    for (const bool autoCrop : {false, true}) {
+        SCOPED_TRACE(autoCrop);
+        errors.Clear();
+        auto rendered = MakeProject<CRenderedPanorama>(PT_PANORAMA_STITCHING_1_ROW, {Cell(0, 0), Cell(0, 1)});
+        rendered->voidCorner = {300, 200};
+        rendered->SetAutoCrop(autoCrop);
+        rendered->SetSharpenResultingImage(false);
+        rendered->RunExecution(errors, nullptr, kRunFull);
+        EXPECT_FALSE(errors.HasErrors()) << errors.GetErrorText();
+        CMultiResolutionBitmap* result = rendered->GetResult().bitmap.Get();
+        ASSERT_NE(result, nullptr);
+        const SCropPlacement& crop = rendered->GetResult().crop;
+        if (autoCrop) {
+            // Already cut to the covered area: nothing left to crop.
+            EXPECT_LT(result->GetWidth() * result->GetHeight(), 1200 * 600);
+            EXPECT_FALSE(crop.valid);
+            continue;
+        }
+        ASSERT_EQ(result->GetWidth(), 1200);
+        ASSERT_TRUE(crop.valid);
+        const CDoubleRect box = crop.quadrilateral.GetBoundingBox();
+        EXPECT_EQ(crop.quadrilateral, CQuadrilateral::FromRect(box));
+        EXPECT_EQ(crop.width, int32_t(box.right - box.left));
+        EXPECT_EQ(crop.height, int32_t(box.bottom - box.top));
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, 1200);
+        EXPECT_LE(box.bottom, 600);
+        EXPECT_GT(crop.width * crop.height, 1200 * 600 / 2);
+        auto view = result->CreateView(0, 0, 0);
+        int32_t voidInside = 0;
+        for (int32_t y = int32_t(box.top); y < int32_t(box.bottom); ++y)
+            for (int32_t x = int32_t(box.left); x < int32_t(box.right); ++x)
+                if (view->GetPixelAddress({x, y})[3] == 0) ++voidInside;
+        EXPECT_EQ(voidInside, 0);
     }
 }
 
