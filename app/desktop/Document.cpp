@@ -35,7 +35,7 @@ bool CDocument::SaveModified()
     Vantor::FormatMessageText(text, kMessageAskToSave, name.toStdString());
     SMessageBox box;
     box.text = QString::fromStdString(text);
-    box.icon = EBoxIcon::Question;
+    box.icon = EBoxIcon::Warning; // as the image windows ask
     box.buttons = EBoxButtons::YesNoCancel;
     box.ownedByMainWindow = true;
     switch (GetUserInterface().MessageBox(box)) {

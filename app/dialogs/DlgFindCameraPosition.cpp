@@ -66,19 +66,28 @@ void CDlgFindCameraPosition::Start()
     m_copy = m_project->Clone();
     if (!m_copy) {
         // Nothing to search: ends once the dialog runs.
-        QMetaObject::invokeMethod(this, [this] { OnEnd(false, 0, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Vantor::CError report;
+                Vantor::AddUnexpectedError(report, nullptr);
+                OnEnd(false, 0, 0, report);
+            },
+            Qt::QueuedConnection);
         return;
     }
     // Cleared here, not by the task: a Cancel pressed while the worker was busy must stay.
     m_copy->Terminate(Vantor::kNotTerminated);
     m_task = Vantor::MakeCounted<CFindCameraPositionTask>(
-        m_copy, this, m_search, [this](bool found, double roll, double tilt) { PostEnd(found, roll, tilt); });
+        m_copy, this, m_search,
+        [this](bool found, double roll, double tilt, const Vantor::CError& report) { PostEnd(found, roll, tilt, report); });
     m_project->GetApplication().QueueTask(m_task.Get());
 }
 
-void CDlgFindCameraPosition::PostEnd(bool found, double roll, double tilt)
+void CDlgFindCameraPosition::PostEnd(bool found, double roll, double tilt, const Vantor::CError& report)
 {
-    QMetaObject::invokeMethod(this, [this, found, roll, tilt] { OnEnd(found, roll, tilt); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, found, roll, tilt, report] { OnEnd(found, roll, tilt, report); }, Qt::QueuedConnection);
     std::lock_guard lock(m_endMutex);
     m_taskEnded = true;
     m_endCondition.notify_all(); // under the lock: the dialog may be gone right after it
@@ -102,6 +111,7 @@ void CDlgFindCameraPosition::reject()
     }
     // Without a copy there is nothing to stop: the end is already on its way.
     if (!m_copy) return;
+    m_stoppedByUser = true;
     m_copy->Terminate(Vantor::kTerminatedByUser);
     if (m_task && m_project->GetApplication().CancelTask(m_task.Get())) {
         // The worker had not taken it: no end will come.
@@ -109,14 +119,16 @@ void CDlgFindCameraPosition::reject()
             std::lock_guard lock(m_endMutex);
             m_taskEnded = true;
         }
-        OnEnd(false, 0, 0);
+        OnEnd(false, 0, 0, Vantor::CError());
     }
 }
 
-void CDlgFindCameraPosition::OnEnd(bool found, double roll, double tilt)
+void CDlgFindCameraPosition::OnEnd(bool found, double roll, double tilt, const Vantor::CError& report)
 {
     if (m_finished) return;
     m_finished = true;
+    // A search the user stopped says nothing worth showing.
+    if (!m_stoppedByUser) m_report = report;
     if (found) {
         m_roll = roll;
         m_tilt = tilt;

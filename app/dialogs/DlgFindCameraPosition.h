@@ -5,15 +5,17 @@
 // on the engine's worker thread (CFindCameraPositionTask). The worker reaches the dialog only by
 // queued calls: each progress position that differs from the last one sent, and the end. Cancel,
 // Escape and the close box ask the copy to stop and the dialog stays until the end arrives (at once
-// when the worker had not taken the task yet). It ends Accepted only when the search completed;
-// GetRoll and GetTilt then hold the results (degrees, not clamped). The project itself is never
-// changed. The search's messages are not shown.
+// when the worker had not taken the task yet). It ends Accepted only when the search found the
+// position; GetRoll and GetTilt then hold the results (degrees, not clamped). The project itself is
+// never changed. GetReport holds the search's messages for the caller to show, whichever way the
+// search ended, except after the user stopped it (then it is empty).
 //
 // Destroying the dialog before the end stops the search and waits for it. Main thread only, except
 // SetProgress (worker thread).
 #pragma once
 
 #include "app/dialogs/FindCameraPositionTask.h"
+#include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/RefCount.h"
 
@@ -46,6 +48,7 @@ public:
 
     double GetRoll() const { return m_roll; }
     double GetTilt() const { return m_tilt; }
+    Vantor::CError& GetReport() { return m_report; }
 
     // Worker thread: position = fraction x 1000, rounded; a new position is posted to the bar.
     // False once the search was asked to stop.
@@ -59,8 +62,8 @@ protected:
 private:
     void Start();
     // Worker thread: posts the end, then lets a waiting destructor go on.
-    void PostEnd(bool found, double roll, double tilt);
-    void OnEnd(bool found, double roll, double tilt);
+    void PostEnd(bool found, double roll, double tilt, const Vantor::CError& report);
+    void OnEnd(bool found, double roll, double tilt, const Vantor::CError& report);
     void StopAndWait();
 
     QProgressBar* m_bar = nullptr;
@@ -74,6 +77,8 @@ private:
     bool m_taskEnded = false; // under m_endMutex
     bool m_started = false;
     bool m_finished = false;
+    bool m_stoppedByUser = false;
+    Vantor::CError m_report;
     double m_roll = 0;
     double m_tilt = 0;
 };

@@ -16,12 +16,18 @@ bool CFindCameraPositionTask::Run()
 {
     const bool ran = Vantor::CTask::Run();
     // A search that threw never set m_found.
-    if (m_end) m_end(m_found, m_found ? m_roll : 0, m_found ? m_tilt : 0);
+    if (m_end) m_end(m_found, m_found ? m_roll : 0, m_found ? m_tilt : 0, m_report);
     return ran;
 }
 
 void CFindCameraPositionTask::DoRun()
 {
     if (!m_project || !m_search) return;
-    m_found = m_search(*m_project, m_report, m_progress, m_roll, m_tilt);
+    try {
+        m_found = m_search(*m_project, m_report, m_progress, m_roll, m_tilt);
+    } catch (...) {
+        // The user hears why; the crash guard still records the exception.
+        if (!Vantor::AddCurrentException(m_report)) Vantor::AddUnexpectedError(m_report, nullptr);
+        throw;
+    }
 }

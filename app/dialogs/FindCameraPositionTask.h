@@ -3,7 +3,8 @@
 // The task owns the copy of the project it searches and the results. When it has run (also after
 // the search threw, and after a crash guard caught something), it hands the end to its end
 // function on the worker thread: found is true only when the search completed; roll and tilt are
-// the results then. The end function must not block (the dialog posts it to its own thread).
+// the results then; report holds the search's messages (with the message of an exception it
+// threw). The end function must not block (the dialog posts it to its own thread).
 #pragma once
 
 #include "engine/foundation/Error.h"
@@ -17,13 +18,13 @@ class CProject;
 class IProgressNotifier;
 } // namespace Vantor
 
-// The search the task runs: true when it ran to its end, with roll and tilt in degrees.
+// The search the task runs: true when it found the position, with roll and tilt in degrees.
 using CameraPositionSearch = std::function<bool(Vantor::CProject& project, Vantor::CError& report,
                                                 Vantor::IProgressNotifier* progress, double& roll, double& tilt)>;
 
 class CFindCameraPositionTask : public Vantor::CTask {
 public:
-    using EndFunction = std::function<void(bool found, double roll, double tilt)>;
+    using EndFunction = std::function<void(bool found, double roll, double tilt, const Vantor::CError& report)>;
 
     CFindCameraPositionTask(Vantor::CSmartPtr<Vantor::CProject> project, Vantor::IProgressNotifier* progress,
                             CameraPositionSearch search, EndFunction end);
@@ -35,7 +36,7 @@ protected:
     void DoRun() override;
 
 private:
-    Vantor::CError m_report; // the search's messages; not shown
+    Vantor::CError m_report; // the search's messages
     Vantor::IProgressNotifier* m_progress;
     Vantor::CSmartPtr<Vantor::CProject> m_project;
     CameraPositionSearch m_search;

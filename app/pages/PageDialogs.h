@@ -15,6 +15,7 @@ class QDialog;
 class QWidget;
 
 namespace Vantor {
+class CError;
 class CLens;
 class CProject;
 }
@@ -49,9 +50,10 @@ using EditLensDialog = std::function<bool(const Vantor::CLens& lens, const SLens
 // lens measured from the markers the user set; Cancel: false, lens unchanged.
 using CreateLensDialog = std::function<bool(Vantor::CLens& lens, Vantor::CProject& project, QWidget* parent)>;
 
-// The camera position search: true on OK, with the roll and tilt found (degrees, not clamped).
-using FindCameraPositionDialog =
-    std::function<bool(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)>;
+// The camera position search: true when it found the position, with the roll and tilt (degrees, not
+// clamped). report receives the search's messages, found or not (none after the user stopped it).
+using FindCameraPositionDialog = std::function<bool(Vantor::CProject& project, QWidget* parent, double& roll,
+                                                    double& tilt, Vantor::CError& report)>;
 
 struct SPageDialogs {
     std::function<std::unique_ptr<INewLensDialog>(Vantor::CProject& project, QWidget* parent)> newLens;

@@ -4,10 +4,12 @@
 #include "app/pages/ProjectPages.h"
 #include "app/pages/PropPanorama.h"
 #include "app/pages/StockLensList.h"
+#include "app/services/ShowError.h"
 #include "app/widgets/ControlId.h"
 #include "app/widgets/DlgHint.h"
 #include "app/widgets/UpDownCtrl.h"
 #include "engine/bitmapio/ImageNumber.h"
+#include "engine/foundation/Error.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
@@ -402,10 +404,14 @@ void CPropPanoramaLens::OnFindCameraPosition()
     Vantor::CProject& project = GetProject();
     double roll = 0;
     double tilt = 0;
-    if (!run(project, this, roll, tilt)) return;
-    project.SetProjectRoll(roll);
-    project.SetProjectTilt(tilt);
-    WriteAngles();
-    project.SaveActiveStockLens();
-    MarkModified();
+    Vantor::CError report;
+    if (run(project, this, roll, tilt, report)) {
+        project.SetProjectRoll(roll);
+        project.SetProjectTilt(tilt);
+        WriteAngles();
+        project.SaveActiveStockLens();
+        MarkModified();
+    }
+    // Why nothing was found, or what makes the angles found doubtful.
+    ShowError(&report, false);
 }

@@ -12,7 +12,9 @@
 // needs a stock lens and more than one image.
 //
 // Choosing a lens or a main row marks the document modified; opening the page marks nothing. The
-// project's active stock lens (its settings) follows every change of lens, tilt and roll.
+// project's active stock lens (its settings) follows every change of lens, tilt and roll. A camera
+// position found becomes the project's tilt and roll; a search that found nothing changes nothing.
+// Either way the search's messages are shown.
 #pragma once
 
 #include "app/pages/PropPM.h"

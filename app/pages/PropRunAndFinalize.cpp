@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -45,8 +46,14 @@ enum EItem {
     kItemMakeLens,
 };
 
-constexpr SHintEntry kHints[] = {
-    {kHintDefault, 0, 10367},
+// The default hint says how the family's work ends.
+constexpr int kHintRunAndSave = 10367;
+constexpr int kHintRunAndMakeLens = 10991;
+constexpr int kHintRunAndCrop = 10992;
+
+template <int defaultHint>
+constexpr SHintEntry kRunPageHints[] = {
+    {kHintDefault, 0, defaultHint},
     {kHintComboBox, kControlPreviewSize, 10360},
     {kHintEdit, kControlPreviewPixels, 10361},
     {kHintButton, kControlRunDetails, 10355},
@@ -58,6 +65,13 @@ constexpr SHintEntry kHints[] = {
     {kHintButton, kControlMakeLens, 10357},
 };
 
+std::span<const SHintEntry> RunPageHints(uint32_t family)
+{
+    if (family == Vantor::kFamilyLensWizard) return kRunPageHints<kHintRunAndMakeLens>;
+    if (family == Vantor::kFamilyBatchCropping) return kRunPageHints<kHintRunAndCrop>;
+    return kRunPageHints<kHintRunAndSave>;
+}
+
 bool IsFixedKind(int kind)
 {
     return kind == Vantor::kPreviewFixedWidth || kind == Vantor::kPreviewFixedHeight;
@@ -68,7 +82,7 @@ bool IsFixedKind(int kind)
 CPropRunAndFinalize::CPropRunAndFinalize(Vantor::CProject& project, CMainFrame* frame, int captionId)
     : CPropPM(project, frame, kTemplateRunAndFinalize, captionId)
 {
-    GetHint().SetEntries(kHints);
+    GetHint().SetEntries(RunPageHints(Vantor::GetProjectFamily(project.GetProjectType())));
     auto* layout = new QVBoxLayout(this);
 
     auto* runGroup = new QGroupBox(Text(kItemRunGroup), this);

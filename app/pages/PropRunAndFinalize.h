@@ -2,7 +2,8 @@
 // through the main frame, chooses the preview size, and finishes the work: the resulting image's
 // save-as (1121), a batch cropping project from it (1120, command 32829 to the main window), or a
 // stock lens from a lens-wizard result (1116). Its layout follows the project's family; hidden
-// controls leave no gaps.
+// controls leave no gaps. The page's default hint tells how the family's work ends: the result
+// saved (10367), a lens made (10991) or the photographs cropped (10992).
 //
 // Run state (hints 1 and 2): preview 1127 and run 1129 enabled while the frame has an active
 // project and no run; stop 1132 while a run is under way; 1121 and 1120 while the result's window

@@ -29,10 +29,13 @@ bool RunLensAddDialog(const Vantor::CLens& lens, const SLensDialogOptions& optio
     return true;
 }
 
-bool RunFindCameraPositionDialog(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt)
+bool RunFindCameraPositionDialog(Vantor::CProject& project, QWidget* parent, double& roll, double& tilt,
+                                 Vantor::CError& report)
 {
     CDlgFindCameraPosition dialog(project, parent);
-    if (GetUserInterface().ExecDialog(dialog) != QDialog::Accepted) return false;
+    const bool found = GetUserInterface().ExecDialog(dialog) == QDialog::Accepted;
+    report.Append(dialog.GetReport());
+    if (!found) return false;
     roll = dialog.GetRoll();
     tilt = dialog.GetTilt();
     return true;

@@ -3,6 +3,7 @@
 #include "FrameTesting.h"
 
 #include "app/desktop/DesktopDocuments.h"
+#include "app/desktop/ImageDoc.h"
 #include "app/desktop/ProjectChildFrame.h"
 #include "app/desktop/ProjectDoc.h"
 #include "app/desktop/ProjectDocTemplate.h"
@@ -187,6 +188,9 @@ TEST_F(ProjectDocumentTest, CancelAtTheQuestionKeepsTheOpenProject)
     EXPECT_EQ(docs->OpenDocumentFile(WriteLegacy("other.ovk")), first);
     EXPECT_EQ(Active(), first);
     ASSERT_EQ(ui.Texts(), std::vector<QString>{Message(kMessageAskToSave, "path-row.xqv")});
+    // The question reads and looks as an image window's does.
+    EXPECT_EQ(Message(kMessageAskToSave, "a"), Message(kMessageAskSaveImage, "a"));
+    EXPECT_EQ(ui.records[0].box.icon, EBoxIcon::Warning);
     EXPECT_TRUE(!first->GetChildFrame()->GetWindow()->isHidden());
 
     // No gives the changes up: the next project opens without a second question.

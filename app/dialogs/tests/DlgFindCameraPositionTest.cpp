@@ -1,7 +1,8 @@
 // The camera position dialog offscreen with a search of the test's own on the worker thread, held
-// until the test lets it go: the bar's positions, the results of a completed search, and every way
-// the dialog ends without one (Cancel while the search runs or before the worker took it, a search
-// that throws, a project that cannot be searched).
+// until the test lets it go: the bar's positions, the results and messages of a completed search,
+// and every way the dialog ends without one (Cancel while the search runs or before the worker
+// took it, a search that finds nothing or throws, a project that cannot be searched) with the
+// messages the caller shows.
 #include "app/dialogs/DlgFindCameraPosition.h"
 #include "app/widgets/ControlId.h"
 
@@ -67,6 +68,10 @@ public:
 
 enum class EEnd { Found, NotFound, EngineException, OtherException };
 
+// What the held search reports: a doubt when it found the position, an error when not.
+constexpr int32_t kDoubt = 10940;
+constexpr int32_t kNotFound = 10990;
+
 // What the search saw; shared with the worker, which may still hold it after the test.
 struct SSearch {
     CGate gate;
@@ -78,7 +83,7 @@ struct SSearch {
 
 CameraPositionSearch HeldSearch(std::shared_ptr<SSearch> search)
 {
-    return [search](Vantor::CProject& project, Vantor::CError&, Vantor::IProgressNotifier*, double& roll,
+    return [search](Vantor::CProject& project, Vantor::CError& report, Vantor::IProgressNotifier*, double& roll,
                     double& tilt) {
         search->searched = &project;
         search->entered = true;
@@ -88,9 +93,10 @@ CameraPositionSearch HeldSearch(std::shared_ptr<SSearch> search)
         switch (search->end) {
         case EEnd::EngineException: throw Vantor::CException(10109);
         case EEnd::OtherException: throw std::runtime_error("search");
-        case EEnd::NotFound: return false;
+        case EEnd::NotFound: report.AddError(kNotFound); return false;
         case EEnd::Found: break;
         }
+        report.AddWarning(kDoubt);
         roll = -2.5;
         tilt = 11.75;
         return !project.IsTerminated();
@@ -155,6 +161,7 @@ TEST_F(DlgFindCameraPositionTest, ACompletedSearchGivesItsAnglesAndLeavesTheProj
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetRoll(), -2.5);
     EXPECT_EQ(dialog.GetTilt(), 11.75);
+    EXPECT_EQ(dialog.GetReport().GetWarningIdAt(0), kDoubt);
     EXPECT_NE(search->searched.load(), project.Get()); // a copy was searched
     EXPECT_EQ(project->GetProjectTilt(), 3);
     EXPECT_FALSE(project->IsTerminated());
@@ -175,6 +182,7 @@ TEST_F(DlgFindCameraPositionTest, CancelStopsTheSearchAndEndsOnceItHasEnded)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.GetRoll(), 0);
     EXPECT_EQ(dialog.GetTilt(), 0);
+    EXPECT_FALSE(dialog.GetReport().HasErrors() || dialog.GetReport().HasWarnings()); // stopped: nothing to tell
     EXPECT_FALSE(project->IsTerminated()); // only the copy was asked to stop
 }
 
@@ -206,13 +214,16 @@ TEST_F(DlgFindCameraPositionTest, CancelBeforeTheWorkerTookTheSearchEndsAtOnce)
     }
 }
 
-TEST_F(DlgFindCameraPositionTest, ASearchThatFailsOrThrowsEndsAsCancelled)
+TEST_F(DlgFindCameraPositionTest, ASearchThatFailsOrThrowsEndsAsCancelledWithItsReason)
 {
     struct Case {
         EEnd end;
         size_t crashes;
+        int32_t error;
     };
-    for (const Case c : {Case{EEnd::NotFound, 0}, Case{EEnd::EngineException, 1}, Case{EEnd::OtherException, 1}}) {
+    // The exception's own message, or 10574 with a library's text.
+    for (const Case c : {Case{EEnd::NotFound, 0, kNotFound}, Case{EEnd::EngineException, 1, 10109},
+                         Case{EEnd::OtherException, 1, 10574}}) {
         SCOPED_TRACE(int(c.end));
         Platform::ResetCrashHandlerState();
         crashes.clear();
@@ -224,6 +235,7 @@ TEST_F(DlgFindCameraPositionTest, ASearchThatFailsOrThrowsEndsAsCancelled)
         ASSERT_TRUE(Ended(dialog));
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(dialog.GetTilt(), 0);
+        EXPECT_EQ(dialog.GetReport().GetErrorId(), c.error);
         EXPECT_EQ(crashes.size(), c.crashes);
         if (!crashes.empty()) {
             EXPECT_EQ(crashes.front(), "FindCameraPosition");
@@ -251,6 +263,7 @@ TEST_F(DlgFindCameraPositionTest, AProjectThatCannotBeCopiedEndsAsCancelledEvenW
         if (cancel) dialog.reject(); // before the end, which is queued, arrives
         ASSERT_TRUE(Ended(dialog));
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.GetReport().GetErrorId(), 10109); // unexpected: said so
         EXPECT_FALSE(search->entered);
     }
 }

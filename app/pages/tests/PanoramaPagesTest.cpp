@@ -20,6 +20,7 @@
 #include "engine/project/ProjectBase.h"
 #include "engine/project/ProjectType.h"
 #include "engine/project/lens/Lens.h"
+#include "engine/stitching/panorama/CameraPositionFinder.h"
 #include "testing/TempFolder.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -540,10 +542,15 @@ protected:
     {
         SPageDialogs dialogs;
         dialogs.autoStitchSettings = [](Vantor::CProject&, QWidget* parent) { return std::make_unique<QDialog>(parent); };
-        dialogs.findCameraPosition = [this](Vantor::CProject&, QWidget*, double& roll, double& tilt) {
+        dialogs.findCameraPosition = [this](Vantor::CProject&, QWidget*, double& roll, double& tilt,
+                                            Vantor::CError& report) {
             ++searches;
             roll = foundRoll;
             tilt = foundTilt;
+            if (!message.empty()) {
+                if (found) report.AddWarningText(0, message);
+                else report.AddErrorText(0, message);
+            }
             return found;
         };
         SetPageDialogs(dialogs);
@@ -551,6 +558,7 @@ protected:
     int searches = 0;
     bool found = false;
     double foundRoll = 0, foundTilt = 0;
+    std::string message; // the search's warning when found, else its error
 };
 
 TEST_F(PanoramaDialogs, PositioningSettingsGoWithTheAutomaticSearchOnly)
@@ -586,21 +594,37 @@ TEST_F(PanoramaDialogs, TheCameraPositionFoundBecomesTheProjectsTiltAndRoll)
     EXPECT_FALSE(Enabled(page, kControlFindCameraPosition)); // the override is off
     FindControlAs<QCheckBox>(&page, kControlTiltRollOverride)->click();
     ASSERT_TRUE(Enabled(page, kControlFindCameraPosition));
+    Type(FindControlAs<QLineEdit>(&page, kControlLensTilt), QStringLiteral("12.5"));
+    Type(FindControlAs<QLineEdit>(&page, kControlLensRoll), QStringLiteral("-2"));
 
-    document->SetModifiedFlag(false);
-    FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click(); // cancelled
-    EXPECT_EQ(searches, 1);
-    EXPECT_FALSE(document->IsModified());
+    // Stopped by the user (no word), then found nothing (its error): the user's angles stay.
+    for (const std::string& error : {std::string(), std::string("nothing matched")}) {
+        SCOPED_TRACE(error);
+        document->SetModifiedFlag(false);
+        ui.records.clear();
+        message = error;
+        FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click();
+        EXPECT_DOUBLE_EQ(panorama.GetProjectTilt(), 12.5);
+        EXPECT_DOUBLE_EQ(panorama.GetProjectRoll(), -2);
+        EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensTilt)->text(), QStringLiteral("12.5"));
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_EQ(ui.Texts(), error.empty() ? std::vector<QString>{}
+                                            : std::vector<QString>{QString::fromStdString(error)});
+    }
+    EXPECT_EQ(searches, 2);
 
     found = true;
     foundRoll = -20;
     foundTilt = 33.333;
+    message = "weak match";
+    ui.records.clear();
     FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click();
     EXPECT_DOUBLE_EQ(panorama.GetProjectRoll(), -15);
     EXPECT_DOUBLE_EQ(panorama.GetProjectTilt(), 33.333);
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensTilt)->text(), QStringLiteral("33.33"));
     EXPECT_EQ(FindControlAs<QLineEdit>(&page, kControlLensRoll)->text(), QStringLiteral("-15.00"));
     EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(ui.Texts(), std::vector<QString>{QStringLiteral("weak match")});
 }
 
 TEST_F(PanoramaPages, TheProgramsPositioningSettingsWriteTheProjectOnOkOnly)
@@ -647,26 +671,46 @@ TEST_F(PanoramaPages, TheProgramsLensDialogAddsTheLensItWasGiven)
     SetPageDialogs({});
 }
 
-TEST_F(PanoramaPages, TheProgramsCameraPositionSearchRunsFromTheLensPage)
+// Two flat grey photographs: no tilt lets them match. The program's own dialog runs the engine's
+// search to its end; the user hears why, and the angles the user gave stay.
+TEST_F(PanoramaPages, TheProgramsCameraPositionSearchOnFeaturelessPhotographsKeepsTheAngles)
 {
+    Testing::CTempFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(96, 64, QImage::Format_Grayscale8);
+        picture.fill(Qt::gray);
+        paths.push_back((folder.Path() / (std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(picture.save(QString::fromStdString(paths.back())));
+    }
     OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2);
     SaveStockLens("Normal");
-    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 3, 1);
-    panorama.SetProjectTilt(4);
+    Vantor::CProject& panorama = OpenWith(Vantor::PT_PANORAMA_STITCHING_1_ROW, 2, 0, 1, paths);
     SetPageDialogs({});
     InstallStandardPageDialogs();
     CPropPanoramaLens& page = Lens();
     FindControlAs<QCheckBox>(&page, kControlTiltRollOverride)->click();
+    Type(FindControlAs<QLineEdit>(&page, kControlLensTilt), QStringLiteral("4"));
+    Type(FindControlAs<QLineEdit>(&page, kControlLensRoll), QStringLiteral("1.5"));
     document->SetModifiedFlag(false);
     bool asked = false;
     ui.dialogAnswers.push_back([&](QDialog& dialog) {
         asked = dynamic_cast<CDlgFindCameraPosition*>(&dialog) != nullptr;
-        return int(QDialog::Rejected);
+        dialog.open();
+        EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }, 60000));
+        return dialog.result();
     });
     FindControlAs<QPushButton>(&page, kControlFindCameraPosition)->click();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(panorama.GetProjectTilt(), 4); // cancelled: nothing changed
+    EXPECT_DOUBLE_EQ(panorama.GetProjectTilt(), 4);
+    EXPECT_DOUBLE_EQ(panorama.GetProjectRoll(), 1.5);
     EXPECT_FALSE(document->IsModified());
+    // The first box after the dialog names what went wrong.
+    const auto box = std::find_if(ui.records.begin(), ui.records.end(), [](const auto& record) { return !record.dialog; });
+    ASSERT_NE(box, ui.records.end());
+    std::string notFound;
+    Vantor::LoadMessage(notFound, Vantor::kMessageCameraPositionNotFound);
+    EXPECT_TRUE(box->box.text.startsWith(QString::fromStdString(notFound))) << box->box.text.toStdString();
     SetPageDialogs({});
 }
 

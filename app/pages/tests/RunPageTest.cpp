@@ -5,6 +5,7 @@
 #include "app/desktop/ImageWindow.h"
 #include "app/pages/PropRunAndFinalize.h"
 #include "app/services/DlgOptOutMessage.h"
+#include "app/widgets/DlgHint.h"
 #include "engine/foundation/Messages.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectType.h"
@@ -101,12 +102,16 @@ TEST_F(RunPageTest, TheLayoutFollowsTheProjectFamily)
     struct SCase {
         uint32_t type;
         bool fullRun, previewSize, save, crop, makeLens, finish;
+        int finishedBy; // the button the default hint names, 0 for none
     };
     const SCase cases[] = {
-        {Vantor::PT_LENS_WIZARD_1_ROW_2_IMAGES, true, true, false, false, true, true},
-        {Vantor::PT_MOSAIC_STITCHING, true, true, true, true, false, true},
-        {Vantor::PT_PANORAMA_STITCHING_N_ROWS, true, true, true, true, false, true},
-        {Vantor::PT_BATCH_CROPPING, true, false, false, false, false, false},
+        {Vantor::PT_LENS_WIZARD_1_ROW_2_IMAGES, true, true, false, false, true, true, kControlMakeLens},
+        {Vantor::PT_MOSAIC_STITCHING, true, true, true, true, false, true, kControlSaveResult},
+        {Vantor::PT_PANORAMA_STITCHING_N_ROWS, true, true, true, true, false, true, kControlSaveResult},
+        {Vantor::PT_BATCH_CROPPING, true, false, false, false, false, false, 0},
+    };
+    const auto label = [](CPropRunAndFinalize& page, int id) {
+        return FindControlAs<QPushButton>(&page, id)->text().remove(u'&').remove(QStringLiteral("..."));
     };
     for (const SCase& c : cases) {
         CPropRunAndFinalize& page = OpenRunPage(c.type);
@@ -121,6 +126,13 @@ TEST_F(RunPageTest, TheLayoutFollowsTheProjectFamily)
         EXPECT_EQ(Shown(page, kControlFinishGroup), c.finish) << c.type;
         EXPECT_FALSE(Shown(page, kControlRunDetails)) << c.type;
         EXPECT_FALSE(Shown(page, kControlResultLabel)) << c.type;
+        // The default hint, once the page shows, tells how the work ends with what the page offers.
+        View(*document).GetSheet()->setCurrentWidget(&page);
+        Settle();
+        const QString hint = FindControlAs<QLabel>(&page, kHintTextControl)->text();
+        const int absent = c.finishedBy == kControlMakeLens ? kControlSaveResult : kControlMakeLens;
+        if (c.finishedBy) EXPECT_TRUE(hint.contains(label(page, c.finishedBy))) << hint.toStdString();
+        EXPECT_FALSE(hint.contains(label(page, absent))) << hint.toStdString();
     }
     CPropRunAndFinalize& wizard = OpenRunPage(Vantor::PT_LENS_WIZARD_1_COL_3_IMAGES);
     EXPECT_EQ(FindControlAs<QGroupBox>(&wizard, kControlFinishGroup)->title(), Message(kTextLensGroup));

@@ -54,10 +54,12 @@ CCameraPositionFinder::CCameraPositionFinder(CProjectPanoramaStitching& project,
     : m_project(project), m_report(report)
 {
     project.SetLensImageWidth();
-    m_context = project.CreateExecutionContext(report, nullptr, false);
-    if (!m_context) return;
-    m_context->Initialize();
-    if (m_context->GetRows().empty()) return;
+    m_context = project.CreateExecutionContext(m_candidateReport, nullptr, false);
+    if (m_context) m_context->Initialize();
+    // What the preparation says concerns the whole search.
+    m_report.Append(m_candidateReport);
+    m_candidateReport.Clear();
+    if (!m_context || m_context->GetRows().empty()) return;
     const auto& entries = m_context->GetRows().front()->entries;
     // A wrapping row ends with a clone of its first image, which is no image of its own.
     size_t count = entries.size();
@@ -116,6 +118,7 @@ double CCameraPositionFinder::EvaluateCandidate(int32_t candidate, IProgressNoti
     Place(*m_first, tilt);
     Place(*m_second, tilt);
     if (Terminated()) return -1;
+    m_candidateReport.Clear();
     // The first image lies in the column left of the second, the third in the column right of it.
     CFractionalProgressNotifier firstPair(progress, 0, split);
     double score = SearchPair(*m_first, *m_second, kGridLeft, kMaskColumnAfter, &firstPair);
@@ -127,7 +130,9 @@ double CCameraPositionFinder::EvaluateCandidate(int32_t candidate, IProgressNoti
         if (Terminated()) return -1;
         score = more == -1 ? -1 : score + more;
     }
+    if (candidate == 0 && !m_thirdTakesPart) m_levelReport = m_candidateReport;
     if (score > m_bestScore) {
+        m_bestReport = m_candidateReport;
         m_bestScore = score;
         m_bestCandidate = candidate;
         Record(*m_first, m_bestFirst);
@@ -198,6 +203,13 @@ bool CCameraPositionFinder::Run(IProgressNotifier* progress, double& roll, doubl
     else
         ScanCoarse(kMiddleStep, progress, 0.5 / 0.7);
     if (Terminated()) return false;
+    if (m_bestScore == -1) {
+        // Every tilt to either side was tried: the last stage would only search the level again.
+        m_report.AddError(kMessageCameraPositionNotFound);
+        for (size_t i = 0; i < m_levelReport.GetErrorCount(); ++i)
+            m_report.AddErrorText(m_levelReport.GetErrorIdAt(i), m_levelReport.GetErrorText(uint32_t(i)));
+        return false;
+    }
     if (m_third) {
         // Earlier scores counted one pair only.
         m_thirdTakesPart = true;
@@ -207,6 +219,7 @@ bool CCameraPositionFinder::Run(IProgressNotifier* progress, double& roll, doubl
     if (Terminated()) return false;
     roll = -std::atan2(m_bestLast[1] - m_bestFirst[1], m_bestLast[0] - m_bestFirst[0]) * kHorizonRadiansToDegrees;
     tilt = m_bestCandidate * 0.1; // where the second image was placed
+    m_report.AppendAsWarnings(m_bestReport);
     if (progress) progress->SetProgress(1);
     return true;
 }

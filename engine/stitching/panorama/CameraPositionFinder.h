@@ -10,11 +10,16 @@
 // steps within 1.2 degrees. Every candidate is searched once per stage (a memo). The roll is the
 // slope from the first to the last image placed at the best tilt (the third, else the second).
 //
+// Each candidate's searches report into a report of their own: the caller's report receives the
+// messages of the context's preparation, the warnings of the best candidate's searches, and, when
+// no tilt lets the first pair match, error 10990 followed by the errors of the level candidate.
+//
 // The search changes the image positions of its execution context and the width of the project's
 // lens (the longer side of the first image): callers give it a copy of their project. Worker
 // thread; the project's termination stops it, and then nothing is written to the outputs.
 #pragma once
 
+#include "engine/foundation/Error.h"
 #include "engine/foundation/RefCount.h"
 #include "engine/foundation/geometry/GeometryPoint.h"
 
@@ -23,7 +28,6 @@
 
 namespace Vantor {
 
-class CError;
 class CProjectPanoramaStitching;
 class IProgressNotifier;
 class IProject;
@@ -33,9 +37,13 @@ class CContext;
 class CImageInfo;
 } // namespace Execution
 
-// True when the search ran to its end, with roll and tilt in degrees. False at once, outputs
+// No tilt from -60 to 60 degrees lets the first two images of the first row match.
+inline constexpr int32_t kMessageCameraPositionNotFound = 10990;
+
+// True when the search found a tilt, with roll and tilt in degrees. False at once, outputs
 // untouched, for a project that is no panorama (types 6 to 8), has no effective lens or fewer than
-// two images in its first row; false, outputs untouched, when the project was terminated.
+// two images in its first row; false, outputs untouched, when the project was terminated or when
+// no candidate matched (error 10990).
 bool FindCameraPosition(IProject& project, CError& report, IProgressNotifier* progress, double& roll,
                         double& tilt);
 
@@ -55,7 +63,7 @@ public:
 
     // The first row has at least two images.
     bool IsReady() const { return m_first && m_second; }
-    // The three stages; false when stopped (roll and tilt then untouched).
+    // The three stages; false when stopped or when nothing matched (roll and tilt then untouched).
     bool Run(IProgressNotifier* progress, double& roll, double& tilt);
     // True when both directions closed (a peak was bracketed). share: of the progress still left.
     bool ScanCoarse(int32_t step, IProgressNotifier* progress, double share);
@@ -82,6 +90,9 @@ private:
 
     CProjectPanoramaStitching& m_project;
     CError& m_report;
+    CError m_candidateReport; // the context's: one candidate's searches at a time
+    CError m_bestReport;      // the best candidate's messages
+    CError m_levelReport;     // the messages of the first candidate tried (level)
     CSmartPtr<Execution::CContext> m_context;
     Execution::CImageInfo* m_first = nullptr;
     Execution::CImageInfo* m_second = nullptr;

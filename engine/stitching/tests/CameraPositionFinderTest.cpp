@@ -1,6 +1,6 @@
 // The camera position search with a scripted correlation per tilt in place of the pair search: the
 // order of the tilts tried, where a direction of the coarse scan closes, the stages around a peak,
-// the roll from the placed images, and the cases that give no answer.
+// the roll from the placed images, the messages passed on, and the cases that give no answer.
 #include "engine/stitching/panorama/CameraPositionFinder.h"
 
 #include "engine/foundation/Error.h"
@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Vantor {
@@ -27,8 +29,28 @@ namespace {
 using namespace ::ProjectTesting;
 using Execution::CImageInfo;
 
+constexpr int32_t kNoMatch = 10132;
+constexpr int32_t kWeakMatch = 10940;
+
+std::vector<std::string> Errors(const CError& report)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < report.GetErrorCount(); ++i)
+        texts.push_back(std::to_string(report.GetErrorIdAt(i)) + " " + report.GetErrorText(uint32_t(i)));
+    return texts;
+}
+
+std::vector<std::string> Warnings(const CError& report)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < report.GetWarningCount(); ++i)
+        texts.push_back(std::to_string(report.GetWarningIdAt(i)) + " " + report.GetWarningText(uint32_t(i)));
+    return texts;
+}
+
 // The first image is found 20 degrees left of the second and 1 degree higher, the third 20 degrees
-// right and 3 degrees lower; the correlation is the script's for the tilt.
+// right and 3 degrees lower; the correlation is the script's for the tilt. Each search of the first
+// image reports as a search does: a warning naming the tilt when it matched, an error when not.
 class CScriptedFinder : public CCameraPositionFinder {
 public:
     CScriptedFinder(CProjectPanoramaStitching& project, CError& report, std::function<double(int32_t)> score)
@@ -45,7 +67,11 @@ protected:
     {
         const CDoublePoint at = reference.GetImagePosition().GetCentre();
         const auto tenths = int32_t(std::lround(at.y * 10));
+        const double score = m_score(tenths);
         if (direction == 2) {
+            const std::string text = "at " + std::to_string(tenths);
+            if (score == -1) GetContext().GetErrors().AddErrorText(kNoMatch, text);
+            else GetContext().GetErrors().AddWarningText(kWeakMatch, text);
             tried.push_back(tenths);
             image.GetImagePosition().SetCentre(CDoublePoint(at.x - 20, at.y + 1));
             if (stopAfter && tried.size() == stopAfter) GetProject().Terminate(kTerminatedByUser);
@@ -53,7 +79,7 @@ protected:
             ++thirdSearches;
             image.GetImagePosition().SetCentre(CDoublePoint(at.x + 20, at.y - 3));
         }
-        return m_score(tenths);
+        return score;
     }
 
 private:
@@ -159,15 +185,36 @@ TEST_F(CameraPositionFinderTest, TheRollIsTheSlopeFromTheFirstToTheLastImagePlac
     }
 }
 
-TEST_F(CameraPositionFinderTest, NoCorrelationAtAnyTiltGivesALevelCamera)
+// The caller hears of the best tilt's doubts only; a search with no match hears why at level.
+TEST_F(CameraPositionFinderTest, TheBestTiltsWarningsArePassedOn)
+{
+    auto project = MakePanorama(2);
+    CScriptedFinder finder(*project, report, Peak(-120));
+    double roll = 77, tilt = 77;
+    ASSERT_TRUE(finder.Run(nullptr, roll, tilt));
+    EXPECT_FALSE(report.HasErrors());
+    EXPECT_EQ(Warnings(report), (std::vector<std::string>{"10940 at -120"}));
+}
+
+TEST_F(CameraPositionFinderTest, NoMatchAtAnyTiltIsAnErrorAndKeepsTheCallersAngles)
 {
     auto project = MakePanorama(3);
     CScriptedFinder finder(*project, report, [](int32_t) { return -1.0; });
     double roll = 77, tilt = 77;
-    ASSERT_TRUE(finder.Run(nullptr, roll, tilt));
-    EXPECT_EQ(roll, 0);
-    EXPECT_EQ(tilt, 0);
-    EXPECT_EQ(finder.thirdSearches, 0); // the first pair never matched
+    EXPECT_FALSE(finder.Run(nullptr, roll, tilt));
+    EXPECT_EQ(roll, 77);
+    EXPECT_EQ(tilt, 77);
+    EXPECT_EQ(report.GetErrorId(), kMessageCameraPositionNotFound);
+    const std::vector<std::string> errors = Errors(report);
+    EXPECT_EQ(std::vector<std::string>(errors.begin() + 1, errors.end()), (std::vector<std::string>{"10132 at 0"}));
+    EXPECT_FALSE(report.HasWarnings());
+    // Every degree from -60 to 60 was tried once, and no tenth around the level afterwards.
+    std::vector<int32_t> tried = finder.tried;
+    std::sort(tried.begin(), tried.end());
+    std::vector<int32_t> degrees;
+    for (int32_t t = -600; t <= 600; t += 10) degrees.push_back(t);
+    EXPECT_EQ(tried, degrees);
+    EXPECT_EQ(finder.thirdSearches, 0);
 }
 
 TEST_F(CameraPositionFinderTest, AStoppedSearchWritesNothing)
