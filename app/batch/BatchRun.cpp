@@ -69,6 +69,25 @@ bool IsWritable(const Vantor::CStandardBitmapFileSaveArguments& save)
     return Vantor::BitmapIO::GetOutputFileName(name, probe);
 }
 
+// The save's stop: a signal, asked of the progress on every check, or the project's own stop. The
+// save's notifier passes on only fractions that moved, so a step whose bar stands still while it
+// waits (the movie writer's child) would never reach the progress's question otherwise.
+class CBatchSaveStop final : public Vantor::ITaskTermination {
+public:
+    CBatchSaveStop(CSmartPtr<CBatchProgress> progress, CSmartPtr<IProject> project)
+        : m_progress(std::move(progress)), m_project(std::move(project))
+    {
+    }
+    bool IsTerminationRequested() override
+    {
+        return m_progress->StopRequested() || m_project->IsTerminationRequested();
+    }
+
+private:
+    CSmartPtr<CBatchProgress> m_progress;
+    CSmartPtr<IProject> m_project;
+};
+
 // The errors of a stopped run are the stop's consequences: the report keeps its warnings and says
 // that the run was cancelled.
 EBatchOutcome Cancelled(const std::string& output, CError& report)
@@ -120,6 +139,7 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     if (const EBatchOutcome checked = CheckOutputFile(output, save.GetOutputFileName(), job.projectFile, base, report);
         checked != EBatchOutcome::Saved)
         return checked;
+    if (!save.CheckMovieOptions(report)) return EBatchOutcome::OutputRefused;
     if (!save.NormalizeCompression() || !IsWritable(save)) {
         report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
         return EBatchOutcome::OutputRefused;
@@ -137,7 +157,8 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         report.AddErrorFormatted(kMessageNoResult, output);
         return EBatchOutcome::RunFailed;
     }
-    const bool saved = SaveResultImage(*result, save, project.Get(), progress.Get(), report);
+    const CSmartPtr<CBatchSaveStop> stop = Vantor::MakeCounted<CBatchSaveStop>(progress, project);
+    const bool saved = SaveResultImage(*result, save, stop.Get(), progress.Get(), report);
     progress->EndStep();
     if (saved) return EBatchOutcome::Saved; // a stop asked for now comes too late to matter
     if (progress->StopRequested()) return Cancelled(output, report);
