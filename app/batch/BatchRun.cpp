@@ -13,6 +13,25 @@ using Vantor::IProject;
 
 namespace {
 
+// The save's stop: a signal, asked of the progress on every check, or the project's own stop. The
+// save's notifier passes on only fractions that moved, so a step whose bar stands still while it
+// waits (the movie writer's child) would never reach the progress's question otherwise.
+class CBatchSaveStop final : public Vantor::ITaskTermination {
+public:
+    CBatchSaveStop(CSmartPtr<CBatchProgress> progress, CSmartPtr<IProject> project)
+        : m_progress(std::move(progress)), m_project(std::move(project))
+    {
+    }
+    bool IsTerminationRequested() override
+    {
+        return m_progress->StopRequested() || m_project->IsTerminationRequested();
+    }
+
+private:
+    CSmartPtr<CBatchProgress> m_progress;
+    CSmartPtr<IProject> m_project;
+};
+
 // The errors of a stopped run are the stop's consequences: the report keeps its warnings and says
 // that the run was cancelled.
 EBatchOutcome Cancelled(const std::string& output, CError& report)
@@ -72,7 +91,8 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
         report.AddErrorFormatted(kMessageNoResult, output);
         return EBatchOutcome::RunFailed;
     }
-    const bool saved = SaveResultImage(*result, save, project.Get(), progress.Get(), report);
+    const CSmartPtr<CBatchSaveStop> stop = Vantor::MakeCounted<CBatchSaveStop>(progress, project);
+    const bool saved = SaveResultImage(*result, save, stop.Get(), progress.Get(), report);
     progress->EndStep();
     if (saved) return EBatchOutcome::Saved; // a stop asked for now comes too late to matter
     if (progress->StopRequested()) return Cancelled(output, report);

@@ -75,6 +75,7 @@ bool CheckResultOutput(Vantor::CStandardBitmapFileSaveArguments& save, const std
 {
     const std::string output = GetResultOutputName(save);
     if (!CheckTarget(output, save.GetOutputFileName(), projectFile, project, report)) return false;
+    if (!save.CheckMovieOptions(report)) return false;
     std::string image;
     if (!save.NormalizeCompression() || !FindWrittenImage(save, image)) {
         report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());

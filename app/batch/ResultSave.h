@@ -9,6 +9,7 @@
 //   - a target that is a folder, FIFO, device or read-only file, also when the format's extension
 //     is added to the name given (10913);
 //   - a target that is the project file or one of its pictures (10895).
+//   - movie options out of range, or a movie with no usable movie writer (10789 and the writer's).
 // A page template's page and the image it saves beside the page are both targets.
 #pragma once
 

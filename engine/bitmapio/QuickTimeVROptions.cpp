@@ -38,6 +38,14 @@ double ValidateAngle(double angle)
     return std::clamp(angle, CQuickTimeVROptions::GetMinPanAngle(), CQuickTimeVROptions::GetMaxPanAngle());
 }
 
+// 64k + 1 and 64k + 2 go down to 64k, 64k + 3 up to 64k + 4; other sides stay.
+int32_t SorensonSide(int32_t side)
+{
+    const int32_t rest = side % 64;
+    if (side < 64 || rest < 1 || rest > 3) return side;
+    return rest == 3 ? side + 1 : side - rest;
+}
+
 } // namespace
 
 CQuickTimeVROptions::CQuickTimeVROptions()
@@ -124,6 +132,10 @@ void CQuickTimeVROptions::Validate()
     if (sourceWidth % 24 != 0) SetSourceWidth(sourceWidth, true);
     if (sourceWidth < 1) sourceWidth = 1200;
     if (sourceHeight < 1) sourceHeight = 300;
+    if (codec == 0) {
+        sourceWidth = SorensonSide(sourceWidth / 24) * 24;
+        sourceHeight = SorensonSide(sourceHeight);
+    }
 }
 
 } // namespace Vantor

@@ -64,7 +64,9 @@ public:
     // view mode (within -80 to 80) and derives the source height from them and the source width.
     void ComputeSourceHeight();
     // Brings every field within its limits (see the fields); a source width that is not a multiple
-    // of 24 is rounded and the source height recomputed.
+    // of 24 is rounded and the source height recomputed. For Sorenson Video the tile height (source
+    // width / 24) and the source height are then moved off the sides its encoder mishandles (1 to 3
+    // past a multiple of 64) to the nearest side it takes.
     void Validate();
 
     // The process-wide defaults as they stand.

@@ -4,6 +4,7 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/BitmapIOText.h"
 #include "engine/bitmapio/LibraryRegistry.h"
+#include "engine/bitmapio/quicktime/QuickTimeExport.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/foundation/ClassicLocale.h"
 
@@ -221,6 +222,33 @@ bool CStandardBitmapFileSaveArguments::CheckOption(std::string_view option, CErr
     if (name.size() <= kMaxCompressionNameLength) return true;
     report.AddErrorFormatted(kMessageCompressionNameTooLong, name, static_cast<uint32_t>(kMaxCompressionNameLength));
     return false;
+}
+
+bool CStandardBitmapFileSaveArguments::CheckMovieOptions(CError& report) const
+{
+    const CQuickTimeVROptions& o = movieOptions;
+    const double panLimit = o.panAngle == 0 ? CQuickTimeVROptions::GetMaxPanAngle() : o.panAngle;
+    const struct {
+        const char* option;
+        bool fits;
+        const char* limits;
+    } kChecks[] = {
+        {"qtq:", o.quality >= CQuickTimeVROptions::GetMinQuality() && o.quality <= CQuickTimeVROptions::GetMaxQuality(),
+         "1 to 6"},
+        {"qtw:", o.viewWidth >= 1 && o.viewWidth <= CQuickTimeVROptions::GetMaxViewWidth(), "1 to 2048"},
+        {"qth:", o.viewHeight >= 1 && o.viewHeight <= CQuickTimeVROptions::GetMaxViewHeight(), "1 to 2048"},
+        {"qtp:", o.panAngle == 0 || (o.panAngle >= CQuickTimeVROptions::GetMinPanAngle() && o.panAngle <= 360),
+         "10 to 360 (0: the picture's)"},
+        {"qts:", o.startAngle >= 0 && o.startAngle <= panLimit, "0 to the pan angle"},
+    };
+    bool fits = true;
+    for (const auto& check : kChecks) {
+        if (check.fits) continue;
+        report.AddErrorFormatted(kMessageMovieOptionOutOfRange, check.option, check.limits);
+        fits = false;
+    }
+    if (fits && EqualsNoCase(GetImageFormatName(m_formatName), "mov")) fits = CheckQuickTimeVRWriter(report);
+    return fits;
 }
 
 bool CStandardBitmapFileSaveArguments::ParseOption(std::string_view option)

@@ -51,6 +51,13 @@ public:
     // compression name longer than kMaxCompressionNameLength; a "c:" value that is not a whole
     // number from 1 to kMaxQuality); such a value is never cut or clamped.
     static bool CheckOption(std::string_view option, CError& report);
+    // Before a run: false, with a message naming the option, when a movie option lies outside its
+    // limits (quality 1 to 6, view width and height 1 to 2048, pan angle 0 for the picture's or 10
+    // to 360, start angle 0 to the pan angle), which the movie would otherwise move without a word;
+    // and, for a movie output, when the movie writer cannot be loaded.
+    bool CheckMovieOptions(CError& report) const;
+    static constexpr int32_t kMessageMovieOptionOutOfRange = 10789;
+
     // Applies one option; true when it is not a save option (and nothing changed). An option whose
     // value does not fit (CheckOption) changes nothing.
     bool ParseOption(std::string_view option);

@@ -90,4 +90,18 @@ int RemoveFolderTree(const std::filesystem::path& folder)
     return emptied;
 }
 
+int RemoveOwnedFolderTree(int parentFd, const std::string& name)
+{
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOTDIR || errno == ELOOP ? EPERM : errno;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return EPERM;
+    }
+    const int emptied = EmptyFolder(fd);
+    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) return emptied ? emptied : errno;
+    return emptied;
+}
+
 } // namespace Platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -35,5 +36,8 @@ private:
 int EmptyOpenFolder(int folderFd);
 // Removes the folder's entries and the folder without following links; 0 or the first errno.
 int RemoveFolderTree(const std::filesystem::path& folder);
+// Removes the named entry of the open folder with everything in it when it is a folder of this
+// user (links are not followed; anything else is left alone: EPERM); 0 or the first errno.
+int RemoveOwnedFolderTree(int parentFd, const std::string& name);
 
 } // namespace Platform

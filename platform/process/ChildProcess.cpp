@@ -5,7 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,28 +38,61 @@ int CChildProcess::Start(const std::filesystem::path& program, const std::vector
 {
     if (m_pid > 0) return EBUSY;
     if (!program.is_absolute() || argv.empty()) return EINVAL;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
+    int outputFds[2];
+    if (::pipe2(outputFds, O_CLOEXEC) != 0) return errno;
+    // The child writes its errno here when it cannot exec; the pipe closes empty at exec.
+    int startFds[2];
+    if (::pipe2(startFds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(outputFds[0]);
+        ::close(outputFds[1]);
+        return error;
+    }
 
     std::vector<std::string> copies(argv);
     std::vector<char*> pointers;
     for (std::string& a : copies) pointers.push_back(a.data());
     pointers.push_back(nullptr);
+    const std::string path = program.string();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the new descriptor; the pipe's own ends close at exec.
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (error != 0) {
-        ::close(pipeFds[0]);
-        return error;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to the exec. A parent that died before the
+        // death signal was set leaves the child to another parent: it ends at once.
+        int error = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) error = errno;
+        else if (::getppid() != parent) error = ESRCH;
+        // dup2 clears close-on-exec on the new descriptor; the pipes' own ends close at exec.
+        else if (::dup2(outputFds[1], STDOUT_FILENO) < 0) error = errno;
+        else {
+            ::execve(path.c_str(), pointers.data(), environ);
+            error = errno;
+        }
+        [[maybe_unused]] const ssize_t written = ::write(startFds[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = pid < 0 ? errno : 0;
+    ::close(outputFds[1]);
+    ::close(startFds[1]);
+    int startError = forkError;
+    if (pid > 0) {
+        int reported = 0;
+        ssize_t n;
+        while ((n = ::read(startFds[0], &reported, sizeof reported)) < 0 && errno == EINTR) {}
+        if (n == ssize_t(sizeof reported)) {
+            startError = reported != 0 ? reported : ECHILD;
+            int status = 0;
+            Reap(pid, status, true);
+        }
+    }
+    ::close(startFds[0]);
+    if (startError != 0) {
+        ::close(outputFds[0]);
+        return startError;
     }
     m_pid = pid;
-    m_output = pipeFds[0];
+    m_output = outputFds[0];
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // Running a helper program as a child process and waiting for it without blocking the caller's
 // stop: the program is named by an absolute path, every argument reaches it unchanged as one argv
-// entry (no shell), its standard output is collected and its standard error is the caller's.
+// entry (no shell), its standard output is collected and its standard error is the caller's. The
+// child is killed (SIGKILL) when the thread that started it ends, also when the whole process is
+// killed: start and wait on one thread.
 //
 // Wait polls at a fixed interval; between polls it asks the caller whether to go on, and a "no"
 // kills the child (SIGKILL) and reaps it before returning.

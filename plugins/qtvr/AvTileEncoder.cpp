@@ -38,6 +38,11 @@ struct SScaleDeleter {
 
 uint32_t PadTo4(uint32_t v) { return (v + 3) & ~3u; }
 
+// libavcodec's Sorenson Video encoder codes a chroma plane of side / 4 rounded down, its decoders
+// read one rounded up: a side 1 to 3 pixels past a multiple of 64 loses the last block row or
+// column of colour (the tile decodes with green stripes). Such sizes are refused.
+bool SorensonTakesSide(uint32_t side) { return side % 64 == 0 || side % 64 > 3; }
+
 class CAvTileEncoder final : public CTileEncoder {
 public:
     CAvTileEncoder(ECodec codec, uint32_t width, uint32_t height)
@@ -129,6 +134,7 @@ int MakeAvTileEncoder(ECodec codec, int level, uint32_t width, uint32_t height, 
     // The libraries' own messages would only repeat what the result says.
     av_log_set_level(AV_LOG_QUIET);
     if (width > 0xFFFF || height > 0xFFFF) return kCodecError;
+    if (codec == ECodec::kSorenson && !(SorensonTakesSide(width) && SorensonTakesSide(height))) return kCodecError;
     auto made = std::make_unique<CAvTileEncoder>(codec, width, height);
     if (const int result = made->Open(level)) return result;
     encoder = std::move(made);

@@ -25,8 +25,8 @@ uint32_t CodecQuality(int level);
 class CTileEncoder {
 public:
     // An encoder for tiles of width x height pixels at the quality level into encoder: 0, or
-    // kCodecError when the codec refuses the size (Sorenson Video over 4095 pixels a side, JPEG
-    // over 65500) or cannot be had.
+    // kCodecError when the codec refuses the size (Sorenson Video over 4095 pixels a side or 1 to 3
+    // past a multiple of 64, JPEG over 65500) or cannot be had.
     static int Make(ECodec codec, int level, uint32_t width, uint32_t height, std::unique_ptr<CTileEncoder>& encoder);
 
     virtual ~CTileEncoder() = default;

@@ -28,12 +28,11 @@ struct SResult {
     std::string errors;
 };
 
-// Runs the program with the arguments and the test's environment plus the settings given (an
-// empty value removes the variable); standard error is collected.
-inline SResult RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings = {})
+// Starts the program with the arguments and the test's environment plus the settings given (an
+// empty value removes the variable), standard error into the file; its process id, or -1.
+inline pid_t StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
+                          const fs::path& errors)
 {
-    Testing::CTempFolder temp;
-    const fs::path errors = temp / "stderr.txt";
     std::vector<std::string> args{kProgram.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env;
@@ -58,17 +57,33 @@ inline SResult RunProgram(const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
+// Waits for a program StartProgram started: its exit status (1000 + the signal that ended it) and
+// the standard error it wrote.
+inline SResult FinishProgram(pid_t pid, const fs::path& errors)
+{
     SResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (pid > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     std::stringstream text;
     text << std::ifstream(errors).rdbuf();
     result.errors = text.str();
     return result;
+}
+
+// Runs the program as StartProgram does and waits for it.
+inline SResult RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings = {})
+{
+    Testing::CTempFolder temp;
+    const fs::path errors = temp / "stderr.txt";
+    return FinishProgram(StartProgram(arguments, settings, errors), errors);
 }
 
 } // namespace ProgramRunner

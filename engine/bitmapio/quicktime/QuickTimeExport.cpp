@@ -82,7 +82,8 @@ bool MakeWorkFolder(Platform::CPrivateWorkFolder& folder, const CQuickTimeVROpti
     int error = Platform::OpenPrivateFolder(parent, parentFd);
     if (error == 0) {
         ::close(parentFd);
-        error = folder.Create(parent, "QT_");
+        // Named for this run: a run killed before it removed the folder leaves it to the next.
+        error = folder.Create(parent, ScratchRunPrefix() + "QT_");
     }
     if (error == 0) return true;
     errors.AddLibraryError(error);
@@ -147,6 +148,24 @@ void SetMovieChildProgram(const fs::path& program)
     g_childProgram = program;
 }
 
+bool CheckQuickTimeVRWriter(CError& errors)
+{
+    const fs::path library = GetMovieWriterLibraryPath();
+    CMovieWriterPlugin plugin;
+    std::string reason;
+    if (!plugin.Load(library, &reason)) {
+        errors.AddErrorReason(reason);
+        errors.AddError(kMessageMovieWriterMissing);
+        return false;
+    }
+    if (!plugin.GetExport()) {
+        errors.AddErrorReason(library.string() + " has no " + kVRPanoExportName);
+        errors.AddError(kMessageMovieFailed);
+        return false;
+    }
+    return true;
+}
+
 bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CIntPoint, CIntPoint,
                           IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments, const CImageNumber*)
 {
@@ -160,22 +179,8 @@ bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CInt
         errors.AddErrorFormatted(kMessageMovieTooHighForSorenson, options.sourceHeight);
         return false;
     }
-    {
-        // Only checked here: the child loads it again.
-        const fs::path library = GetMovieWriterLibraryPath();
-        CMovieWriterPlugin plugin;
-        std::string reason;
-        if (!plugin.Load(library, &reason)) {
-            errors.AddErrorReason(reason);
-            errors.AddError(kMessageMovieWriterMissing);
-            return false;
-        }
-        if (!plugin.GetExport()) {
-            errors.AddErrorReason(library.string() + " has no " + kVRPanoExportName);
-            errors.AddError(kMessageMovieFailed);
-            return false;
-        }
-    }
+    // Only checked here: the child loads it again.
+    if (!CheckQuickTimeVRWriter(errors)) return false;
 
     Platform::CPrivateWorkFolder folder;
     if (!MakeWorkFolder(folder, options, errors)) return false;

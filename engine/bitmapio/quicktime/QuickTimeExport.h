@@ -2,9 +2,10 @@
 //
 // It checks that the movie writer plug-in is there, renders the cylindrical source image from the
 // panorama, turns it by 90 degrees and writes it as a BMP file into a private work folder (mode
-// 0700, on the scratch disk chosen for its size), then starts the program itself as a child with
-// "-MakeQTVR" (MovieChild.h) and waits for it, polling every 100 ms so that the save's stop kills
-// the child. The child's "result N" line is the export's result; a child that ends by a signal or
+// 0700, on the scratch disk chosen for its size, named for this run so that a later run removes
+// it when this one was killed), then starts the program itself as a child with "-MakeQTVR"
+// (MovieChild.h) and waits for it, polling every 100 ms so that the save's stop kills the child;
+// the child dies with the parent too. The child's "result N" line is the export's result; a child that ends by a signal or
 // without that line counts as -1. The work folder and everything in it go on every path.
 #pragma once
 
@@ -50,6 +51,10 @@ inline constexpr int32_t kMaxSorensonSourceHeight = 2047;
 bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CIntPoint origin, CIntPoint size,
                           IProgressNotifier2* progress, const CBitmapFileSaveArguments& arguments,
                           const CImageNumber* imageNumber);
+
+// Whether movies can be made: the movie writer plug-in loads and has its export. False with the
+// reason (10053 with the loader's text, or 10109) in errors. The save asks again.
+bool CheckQuickTimeVRWriter(CError& errors);
 
 // For tests: the program started as the child instead of the program itself (empty: itself).
 void SetMovieChildProgram(const std::filesystem::path& program);

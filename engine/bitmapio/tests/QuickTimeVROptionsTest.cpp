@@ -178,6 +178,7 @@ TEST_F(QuickTimeVROptionsTest, SourceWidthBecomesTheNearestMultipleOf24)
 TEST_F(QuickTimeVROptionsTest, ValidateRecomputesTheHeightOfARoundedWidthAndFillsMissingSizes)
 {
     CQuickTimeVROptions o;
+    o.codec = 1; // Cinepak takes every side
     o.panAngle = 360;
     o.pictureTilt = {-30, 50};
     o.sourceWidth = 1190; // rounds to 1200
@@ -190,6 +191,33 @@ TEST_F(QuickTimeVROptionsTest, ValidateRecomputesTheHeightOfARoundedWidthAndFill
     flat.sourceHeight = 0;
     flat.Validate();
     EXPECT_EQ(flat.sourceHeight, 300);
+}
+
+TEST_F(QuickTimeVROptionsTest, SorensonSizesStayOffTheSidesItsEncoderMishandles)
+{
+    // Tile height (source width / 24) and source height 1 to 3 past a multiple of 64 move to the
+    // nearest side Sorenson Video round-trips; other codecs keep them.
+    const struct {
+        int32_t codec, width, height, wantWidth, wantHeight;
+    } kCases[] = {
+        {0, 66 * 24, 373, 64 * 24, 373}, // the one-row example: 24 tiles of 373 x 66
+        {0, 65 * 24, 321, 64 * 24, 320},
+        {0, 67 * 24, 131, 68 * 24, 132},
+        {0, 50 * 24, 300, 50 * 24, 300},
+        {0, 24, 3, 24, 3},
+        {1, 66 * 24, 321, 66 * 24, 321},
+        {2, 66 * 24, 321, 66 * 24, 321},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "codec " << c.codec << ", " << c.width << " x " << c.height);
+        CQuickTimeVROptions o;
+        o.codec = c.codec;
+        o.sourceWidth = c.width;
+        o.sourceHeight = c.height;
+        o.Validate();
+        EXPECT_EQ(o.sourceWidth, c.wantWidth);
+        EXPECT_EQ(o.sourceHeight, c.wantHeight);
+    }
 }
 
 TEST_F(QuickTimeVROptionsTest, SetSourceWidthRecomputesTheHeightWhenAsked)

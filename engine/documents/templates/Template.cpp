@@ -58,6 +58,7 @@ CSmartPtr<CTemplate> CTemplate::Load(TemplateBlockStack& stack, const std::strin
 
 void CTemplate::AddLine(TemplateBlockStack& stack, std::string_view line)
 {
+    if (m_nestedTooDeep) return;
     if (line.ends_with('\r')) line.remove_suffix(1);
     size_t scan = 0;
     for (;;) {
@@ -67,6 +68,7 @@ void CTemplate::AddLine(TemplateBlockStack& stack, std::string_view line)
         if (close == std::string_view::npos) break;
         if (open > scan) stack.back()->AddStaticText(line.substr(scan, open - scan));
         ParseDirective(stack, line.substr(open + kDirectiveOpen.size(), close - open - kDirectiveOpen.size()));
+        if (m_nestedTooDeep) return;
         scan = close + kDirectiveClose.size();
     }
     stack.back()->AddStaticText(std::string(line.substr(scan)) + "\r\n");

@@ -56,6 +56,10 @@ public:
     void SetDescription(std::string description) { m_description = std::move(description); }
     const std::string& GetFormatName() const { return m_formatName; }
     void SetFormatName(std::string name) { m_formatName = std::move(name); }
+    // Its if blocks nest deeper than kMaxTemplateNesting (TemplateLimits.h): loading stopped
+    // there, and the template offers no format.
+    bool IsNestedTooDeep() const { return m_nestedTooDeep; }
+    void SetNestedTooDeep() { m_nestedTooDeep = true; }
 
 private:
     void AddLine(TemplateBlockStack& stack, std::string_view line);
@@ -67,6 +71,7 @@ private:
     std::string m_imageNamePattern;
     std::string m_formatName;
     uint32_t m_acceptedProjections = 0x1F;
+    bool m_nestedTooDeep = false;
 };
 
 } // namespace Vantor

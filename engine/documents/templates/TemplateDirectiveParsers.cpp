@@ -1,5 +1,7 @@
 #include "engine/documents/templates/TemplateDirectiveParsers.h"
 
+#include "engine/documents/templates/Template.h"
+#include "engine/documents/templates/TemplateLimits.h"
 #include "engine/documents/templates/TemplateTokens.h"
 
 namespace Vantor {
@@ -11,10 +13,11 @@ class CTemplateVariableSubstitutionDirective::CTemplateVariableSubstitutionDirec
 public:
     CSmartPtr<CTemplateInstruction> Parse(TemplateBlockStack&, CTemplate&, std::string_view text) const override
     {
-        if (!text.starts_with('=')) return nullptr;
-        std::string name = Trim(text.substr(1));
+        const bool asUrl = StartsWithKeyword(text, "url ");
+        if (!asUrl && !text.starts_with('=')) return nullptr;
+        std::string name = Trim(text.substr(asUrl ? 4 : 1));
         if (name.empty()) return nullptr;
-        return MakeCounted<CTemplateVariableSubstitutionDirective>(std::move(name));
+        return MakeCounted<CTemplateVariableSubstitutionDirective>(std::move(name), asUrl);
     }
 };
 
@@ -58,9 +61,17 @@ public:
 
 class CTemplateIfDirective::CTemplateIfDirectiveParser final : public CTemplateDirectiveParser {
 public:
-    CSmartPtr<CTemplateInstruction> Parse(TemplateBlockStack& stack, CTemplate&, std::string_view text) const override
+    CSmartPtr<CTemplateInstruction> Parse(TemplateBlockStack& stack, CTemplate& loading,
+                                          std::string_view text) const override
     {
-        if (StartsWithKeyword(text, "if ")) return ParseIf(stack, text.substr(3));
+        if (StartsWithKeyword(text, "if ")) {
+            // The stack holds the root and one block for each open if.
+            if (stack.size() > kMaxTemplateNesting) {
+                loading.SetNestedTooDeep();
+                return MakeCounted<CTemplateNullInstruction>();
+            }
+            return ParseIf(stack, text.substr(3));
+        }
         const std::string word = Trim(text);
         const bool isElse = EqualsKeyword(word, "else");
         if (!isElse && !EqualsKeyword(word, "endif")) return nullptr;

@@ -1,4 +1,4 @@
-// The parsers of the template directives, tried in this order: "=", "include", "execute",
+// The parsers of the template directives, tried in this order: "=" (and "url"), "include", "execute",
 // "preview", "dialog", "if" (with "else" and "endif"), "define", "undef". One instance of each
 // for the whole process. A parser that recognises its keyword but not the rest yields nothing, and
 // the next one is tried.

@@ -99,7 +99,7 @@ bool ExecuteTemplate(const CTemplate& pageTemplate, const CBitmapFileSaveArgumen
     if (progress) progress->Restart(CMessageText(kMessageWritingTemplatePage));
 
     const CTemplateSite site = SiteOf(arguments);
-    STemplatePass run{0, variables, arguments, nullptr, errors, site, {}};
+    STemplatePass run{0, variables, arguments, nullptr, errors, site, {}, pageTemplate.GetPathName().GetFullPath()};
     if (!pageTemplate.GetRootBlock().Execute(run)) return false;
 
     const std::optional<std::string> pageName = site.ResolveTarget(PageName(variables), errors);

@@ -62,23 +62,72 @@ std::optional<double> ReadWholeNumber(std::string_view text)
 
 std::string ExpandTemplateVariables(const CTemplateVariables& variables, std::string_view text)
 {
+    return *ExpandTemplateVariablesWithin(variables, text, std::string::npos);
+}
+
+std::optional<std::string> ExpandTemplateVariablesWithin(const CTemplateVariables& variables, std::string_view text,
+                                                         size_t limit)
+{
     std::string result;
+    const auto append = [&result, limit](std::string_view piece) {
+        if (piece.size() > limit - result.size()) return false;
+        result += piece;
+        return true;
+    };
     for (;;) {
         const size_t open = text.find('%');
-        result += text.substr(0, open);
+        if (!append(text.substr(0, open))) return std::nullopt;
         if (open == std::string_view::npos) break;
         if (open + 1 < text.size() && text[open + 1] == '%') {
-            result += '%';
+            if (!append("%")) return std::nullopt;
             text.remove_prefix(open + 2);
             continue;
         }
         const size_t close = text.find('%', open + 1);
         if (close == std::string_view::npos) {
-            result += text.substr(open);
+            if (!append(text.substr(open))) return std::nullopt;
             break;
         }
-        if (const auto value = variables.Get(text.substr(open + 1, close - open - 1))) result += *value;
+        if (const auto value = variables.Get(text.substr(open + 1, close - open - 1)))
+            if (!append(*value)) return std::nullopt;
         text.remove_prefix(close + 1);
+    }
+    return result;
+}
+
+std::string EscapeTemplateHtml(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': result += "&amp;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '"': result += "&quot;"; break;
+        case '\'': result += "&#39;"; break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+std::string EscapeTemplateUrl(std::string_view text)
+{
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(c) || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
     }
     return result;
 }
@@ -94,7 +143,10 @@ uint32_t CompareTemplateOperands(std::string_view left, std::string_view right)
 
 std::string MissingVariableComment(std::string_view name)
 {
-    return "<!--WARNING: variable \"" + std::string(name.substr(0, 100)) + "\" does not exist.-->";
+    std::string shown = EscapeTemplateHtml(name.substr(0, 100));
+    // "--" may not stand inside a comment: every '-' as a reference.
+    for (size_t at = shown.find('-'); at != std::string::npos; at = shown.find('-', at)) shown.replace(at, 1, "&#45;");
+    return "<!--WARNING: variable \"" + shown + "\" does not exist.-->";
 }
 
 } // namespace Vantor

@@ -5,10 +5,14 @@
 #include "engine/foundation/Error.h"
 #include "engine/foundation/ResourceModule.h"
 
+#include "engine/documents/templates/TemplateLimits.h"
+#include "engine/foundation/files/PosixFile.h"
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vantor {
 
@@ -34,6 +38,12 @@ std::string MakeDescription(const std::string& fileName, const CBitmapFileFormat
 // Appends the formats of a loaded template; its problems go to the report when there is one.
 void AddFormats(TemplateFormatList& formats, const CTemplate& loaded, CError* report)
 {
+    if (loaded.IsNestedTooDeep()) {
+        if (report)
+            report->AddWarningFormatted(kMessageTemplateNestedTooDeep, loaded.GetPathName().GetFullPath(),
+                                        static_cast<uint32_t>(kMaxTemplateNesting));
+        return;
+    }
     const std::string fileName = GetTemplateFileName(loaded);
     bool offered = false;
     for (const std::string& imageFormat : loaded.GetImageFormatNames()) {
@@ -105,15 +115,24 @@ void MakeTemplateFormats(TemplateFormatList& formats, const std::string& name, s
 TemplateFormatList Documents::LoadTemplateFormatsFromFile(const std::string& path, CError& report)
 {
     TemplateFormatList formats;
-    std::error_code error;
-    // Only a regular file is read: a FIFO dropped into the folder must not block the start.
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
-    if (!file.is_open()) {
+    // Only a regular file is read, and the open does not wait: a FIFO dropped into the folder must
+    // not block the start. The size is known before a byte is read.
+    const CUniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         report.AddErrorFormatted(kMessageTemplateNotOpened, path);
         return formats;
     }
-    MakeTemplateFormats(formats, path, file, &report);
+    if (uint64_t(st.st_size) > kMaxTemplateFileSize) {
+        report.AddWarningFormatted(kMessageTemplateTooLarge, path, kMaxTemplateFileSize);
+        return formats;
+    }
+    std::string text;
+    if (!ReadAll(file.Get(), text, kMaxTemplateFileSize)) {
+        report.AddErrorFormatted(kMessageTemplateNotOpened, path);
+        return formats;
+    }
+    MakeTemplateFormats(formats, path, std::string_view(text), &report);
     return formats;
 }
 

@@ -3,11 +3,15 @@
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
 #include "engine/bitmapio/template/TemplateVariables.h"
 #include "engine/documents/templates/TemplateExpansion.h"
+#include "engine/documents/templates/TemplateLimits.h"
 #include "engine/documents/templates/TemplateUserInterface.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/OpenDocument.h"
 #include "engine/foundation/files/FileHelpers.h"
 #include "engine/project/Application.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace Vantor {
 
@@ -15,9 +19,29 @@ namespace {
 
 constexpr const char* kDialogText = "Allo";
 
-void Write(STemplatePass& run, std::string_view text)
+void ReportTooLong(STemplatePass& run)
 {
-    if (run.page) *run.page += text;
+    run.errors.AddErrorFormatted(kMessageTemplateTextTooLong, run.templateName,
+                                 static_cast<uint64_t>(kMaxTemplateTextSize));
+}
+
+// False, with the message, when the page would grow past its bound.
+bool Write(STemplatePass& run, std::string_view text)
+{
+    if (!run.page) return true;
+    if (text.size() > kMaxTemplateTextSize - std::min(run.page->size(), kMaxTemplateTextSize)) {
+        ReportTooLong(run);
+        return false;
+    }
+    *run.page += text;
+    return true;
+}
+
+std::optional<std::string> Expand(STemplatePass& run, std::string_view text)
+{
+    std::optional<std::string> expanded = ExpandTemplateVariablesWithin(run.variables, text, kMaxTemplateTextSize);
+    if (!expanded) ReportTooLong(run);
+    return expanded;
 }
 
 } // namespace
@@ -46,30 +70,37 @@ void CTemplateInstructionBlock::AddStaticText(std::string_view text)
 
 bool CTemplateStaticContent::Execute(STemplatePass& run) const
 {
-    if (run.pass == 1) Write(run, m_text);
-    return true;
+    return run.pass != 1 || Write(run, m_text);
 }
 
 bool CTemplateDefineDirective::Execute(STemplatePass& run) const
 {
-    run.variables.Set(ExpandTemplateVariables(run.variables, m_name), ExpandTemplateVariables(run.variables, m_value));
+    const std::optional<std::string> name = Expand(run, m_name);
+    const std::optional<std::string> value = name ? Expand(run, m_value) : std::nullopt;
+    if (!value) return false;
+    run.variables.Set(*name, *value);
     return true;
 }
 
 bool CTemplateUndefDirective::Execute(STemplatePass& run) const
 {
-    const std::string name = ExpandTemplateVariables(run.variables, m_name);
-    if (!run.variables.Erase(name) && run.pass == 1) Write(run, MissingVariableComment(name));
+    const std::optional<std::string> name = Expand(run, m_name);
+    if (!name) return false;
+    if (!run.variables.Erase(*name) && run.pass == 1) return Write(run, MissingVariableComment(*name));
     return true;
 }
 
 bool CTemplateVariableSubstitutionDirective::Execute(STemplatePass& run) const
 {
     if (run.pass != 1) return true;
-    const std::string name = ExpandTemplateVariables(run.variables, m_name);
-    const std::optional<std::string> value = run.variables.Get(name);
-    Write(run, value ? *value : MissingVariableComment(name));
-    return true;
+    const std::optional<std::string> name = Expand(run, m_name);
+    if (!name) return false;
+    const std::optional<std::string> value = run.variables.Get(*name);
+    if (!value) {
+        run.errors.AddWarningFormatted(kMessageTemplateUnknownVariable, run.templateName, *name);
+        return Write(run, MissingVariableComment(*name));
+    }
+    return Write(run, m_asUrl ? EscapeTemplateUrl(*value) : EscapeTemplateHtml(*value));
 }
 
 bool CTemplateIncludeFileDirective::Execute(STemplatePass& run) const
@@ -102,8 +133,10 @@ bool CTemplateDialogDirective::Execute(STemplatePass& run) const
 
 bool CTemplateIfDirective::Execute(STemplatePass& run) const
 {
-    const uint32_t outcome = CompareTemplateOperands(ExpandTemplateVariables(run.variables, m_left),
-                                                     ExpandTemplateVariables(run.variables, m_right));
+    const std::optional<std::string> left = Expand(run, m_left);
+    const std::optional<std::string> right = left ? Expand(run, m_right) : std::nullopt;
+    if (!right) return false;
+    const uint32_t outcome = CompareTemplateOperands(*left, *right);
     return (outcome & m_mask) != 0 ? m_then->Execute(run) : m_else->Execute(run);
 }
 

@@ -32,6 +32,7 @@ struct STemplatePass {
     CError& errors;
     const CTemplateSite& site;
     std::string pageFile; // pass 2: the page written
+    std::string templateName = {}; // for the messages of a run that passes a bound
 };
 
 class CTemplateInstruction : public CRefCount {
@@ -101,16 +102,23 @@ private:
     std::string m_name;
 };
 
-// "=name": in pass 1 writes the variable's value, or the warning comment when there is none.
+// "=name": in pass 1 writes the variable's value as page text (HTML-escaped); "url name" writes it
+// as a link (percent-encoded). A variable that does not exist leaves the warning comment and a
+// warning that names it.
 class CTemplateVariableSubstitutionDirective final : public CTemplateInstruction {
 public:
     class CTemplateVariableSubstitutionDirectiveParser;
-    explicit CTemplateVariableSubstitutionDirective(std::string name) : m_name(std::move(name)) {}
+    explicit CTemplateVariableSubstitutionDirective(std::string name, bool asUrl = false)
+        : m_name(std::move(name)), m_asUrl(asUrl)
+    {
+    }
     bool Execute(STemplatePass& run) const override;
     const std::string& GetName() const { return m_name; }
+    bool IsUrl() const { return m_asUrl; }
 
 private:
     std::string m_name;
+    bool m_asUrl;
 };
 
 // "include 'source' 'target'": in pass 0 copies the Include folder's source over the target beside

@@ -17,7 +17,8 @@ bool DeleteFileQuietly(std::string_view path)
 
 bool CopyFile(std::string_view source, std::string_view target)
 {
-    CUniqueFd from(::open(std::string(source).c_str(), O_RDONLY | O_CLOEXEC));
+    // The open does not wait: a FIFO or device is refused below instead of blocking the copy.
+    CUniqueFd from(::open(std::string(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st{};
     if (!from || ::fstat(from.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ReplaceFile(std::string(target), [&from](int to) { return CopyContent(from.Get(), to); }, st.st_mode & 0777);

@@ -3,13 +3,16 @@
 #include "engine/foundation/files/FolderTree.h"
 #include "engine/foundation/files/PosixFile.h"
 #include "platform/fileio/PrivateFolder.h"
+#include "platform/fileio/PrivateWorkFolder.h"
 #include "platform/fileio/RunNames.h"
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/xdg/XdgFolders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -140,6 +143,17 @@ void PrepareLocked(CScratchDisk& disk)
     if (!IsOwnedFolder(product)) AddOwnedFolder(product);
 }
 
+// The default prefix, a process id and '-': the name of a work folder of a run (ScratchRunPrefix).
+bool IsRunWorkFolderName(std::string_view name)
+{
+    const std::string_view prefix(kDefaultPrefix);
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
+    return std::all_of(name.begin(), name.begin() + dash, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void SweepProductFolder(const CScratchDisk& disk)
 {
     const std::string product = NormalFolder(disk.productFolderPath);
@@ -149,10 +163,12 @@ void SweepProductFolder(const CScratchDisk& disk)
     if (Platform::OpenPrivateFolder(product, fd) != 0) return;
     const CUniqueFd folder(fd);
     std::vector<std::string> names;
-    Platform::FindFiles(names, fs::path(product) / (std::string(kDefaultPrefix) + "*"));
+    Platform::FindFiles(names, fs::path(product) / (std::string(kDefaultPrefix) + "*"), 0, true);
     for (const std::string& name : names) {
         if (name.empty() || name[0] == '.' || Platform::IsNameOfOtherLiveRun(name, kDefaultPrefix)) continue;
-        Platform::RemoveOwnedFile(folder.Get(), name);
+        // Folders only when a run made them: a work folder of a run that was killed.
+        if (Platform::RemoveOwnedFile(folder.Get(), name) == EPERM && IsRunWorkFolderName(name))
+            Platform::RemoveOwnedFolderTree(folder.Get(), name);
     }
 }
 
@@ -241,6 +257,11 @@ void PrepareScratchDisks()
     for (CScratchDisk& disk : List()) {
         if (!disk.prepared) PrepareLocked(disk);
     }
+}
+
+std::string ScratchRunPrefix()
+{
+    return Platform::MakeRunPrefix(kDefaultPrefix);
 }
 
 void CleanUpScratchDisks()

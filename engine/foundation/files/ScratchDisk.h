@@ -55,9 +55,14 @@ void UseDefaultScratchDisk();
 // prepared but unusable (files on it cannot be made).
 void PrepareScratchDisks();
 
-// Deletes the files named with the default prefix "ZEB" that runs of the program left in the
-// product folders: only regular files of this user, never links or folders, never in a folder
-// that is not an owned product folder, and never a file of another run that is still running.
+// The start of the names of this run's files and work folders in the product folders: the default
+// prefix "ZEB", this process's id and '-'.
+std::string ScratchRunPrefix();
+
+// Deletes the files and work folders named with the default prefix "ZEB" that runs of the program
+// left in the product folders: only regular files and folders (with what they hold) of this user,
+// never links, never in a folder that is not an owned product folder, and never one of another
+// run that is still running.
 void CleanUpScratchDisks();
 
 // The entry for a new file of the expected size: round-robin over the disks with at least

@@ -5,6 +5,7 @@
 #include "MovieReader.h"
 #include "TestImages.h"
 #include "WriterFixture.h"
+#include "plugins/qtvr/WriterResult.h"
 
 #include <cstdio>
 #include <sstream>
@@ -73,6 +74,54 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CCodecTest,
                          testing::Values(SCodecCase {"Sorenson", 0, "svq1", 4, 30}, SCodecCase {"Cinepak", 1, "cinepak", 4, 31},
                                          SCodecCase {"Jpeg", 2, "mjpeg", 4, 32}, SCodecCase {"JpegLossless", 2, "mjpeg", 6, 50}),
                          [](const testing::TestParamInfo<SCodecCase>& info) { return std::string(info.param.name); });
+
+// The one-row example's movie: 24 tiles of 373 pixels across. Sorenson Video's encoder loses the
+// last colour rows of a tile 66 high (decoders show green stripes), so such tiles are refused and
+// the movie options move the tile height to 64; every codec then decodes to the picture.
+class CCodecSizes : public CWriterTest {};
+
+TEST_F(CCodecSizes, TheExampleTilesRoundTripInEveryCodecAndSorensonRefusesSizesItMishandles)
+{
+    const struct {
+        const char* name;
+        int codec;
+        uint32_t tileHeight;
+        int result;
+        double minPsnr;
+    } kCases[] = {
+        {"Sorenson, 66 rows", 0, 66, Qtvr::kCodecError, 0},
+        {"Sorenson, 64 rows", 0, 64, 0, 30},
+        {"Cinepak, 66 rows", 1, 66, 0, 28},
+        {"Jpeg, 66 rows", 2, 66, 0, 30},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("x.mov"));
+        const SImage image = SyntheticImage(373, c.tileHeight * 24);
+        WriteBmp(Path("image.bmp"), image);
+        SCall call;
+        call.codec = c.codec;
+        call.quality = 4;
+        ASSERT_EQ(Write(call), c.result);
+        if (c.result != 0) {
+            EXPECT_FALSE(std::filesystem::exists(Path("x.mov")));
+            continue;
+        }
+        std::string frames;
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", Path("x.mov").string(), "-map", "0:v:0", "-f",
+                           "rawvideo", "-pix_fmt", "rgb24", "-"},
+                          frames),
+                  0);
+        const size_t tileBytes = size_t(373) * c.tileHeight * 3;
+        ASSERT_EQ(frames.size(), tileBytes * 24);
+        const std::span<const uint8_t> decoded(reinterpret_cast<const uint8_t*>(frames.data()), frames.size());
+        for (size_t tile = 0; tile < 24; ++tile)
+            EXPECT_GE(Psnr(decoded.subspan(tile * tileBytes, tileBytes),
+                           std::span<const uint8_t>(image.rgb).subspan(tile * tileBytes, tileBytes)),
+                      c.minPsnr)
+                << "tile " << tile;
+    }
+}
 
 } // namespace
 } // namespace QtvrTest

@@ -99,7 +99,7 @@ protected:
         const fs::path scratch = ChooseScratchDisk(0).productFolderPath;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(scratch, error))
-            if (entry.path().filename().string().rfind("QT_", 0) == 0) left.push_back(entry.path().string());
+            if (entry.path().filename().string().find("QT_") != std::string::npos) left.push_back(entry.path().string());
         return left;
     }
 

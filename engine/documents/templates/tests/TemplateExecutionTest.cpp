@@ -6,6 +6,7 @@
 #include "engine/bitmapio/template/TemplateVariables.h"
 #include "engine/documents/templates/TemplateExpansion.h"
 #include "engine/documents/templates/TemplateFormats.h"
+#include "engine/documents/templates/TemplateLimits.h"
 #include "engine/documents/templates/TemplateSite.h"
 #include "engine/documents/templates/TemplateUserInterface.h"
 #include "engine/documents/templates/tests/TemplateTestSupport.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace TemplateTesting;
 namespace fs = std::filesystem;
@@ -138,8 +141,64 @@ TEST_F(TemplateExecution, WritesThePageWithItsVariablesAndSavesTheImageBesideIt)
                       "wide\r\nempty is 0\r\n");
     EXPECT_EQ(ReadFile(out / "pano.fki"), "30x20");
     EXPECT_EQ(FakeImages().TakeSaved(), std::vector<std::string>{(out / "pano.fki").string()});
-    EXPECT_FALSE(errors.HasErrors() || errors.HasWarnings());
+    EXPECT_FALSE(errors.HasErrors());
+    ASSERT_EQ(errors.GetWarningCount(), 1u) << "the substitution warns, the undef only comments";
+    EXPECT_EQ(errors.GetWarningIdAt(0), kMessageTemplateUnknownVariable);
+    EXPECT_NE(std::string(errors.GetWarningText(0)).find("\"missing\""), std::string::npos);
     EXPECT_FALSE(arguments.showPage);
+}
+
+TEST_F(TemplateExecution, NamesAreEscapedAsPageTextAndAsLinks)
+{
+    ASSERT_TRUE(Run("<h1><!--%=targetFilename--></h1><a href=\"<!--%url targetFilename-->.fki\">"
+                    "<!--%=%targetFilename%--><!--%define n [<b>]--><!--%=n-->",
+                    (out / "<x> & 'y\" #1%.htm").string()))
+        << errors.GetErrorText();
+    EXPECT_EQ(Page("<x> & 'y\" #1%.htm"),
+              "<h1>&lt;x&gt; &amp; &#39;y&quot; #1%</h1><a href=\"%3Cx%3E%20%26%20%27y%22%20%231%25.fki\">"
+              "<!--WARNING: variable \"&lt;x&gt; &amp; &#39;y&quot; #1%\" does not exist.-->&lt;b&gt;\r\n");
+    EXPECT_TRUE(fs::exists(out / "<x> & 'y\" #1%.fki"));
+}
+
+TEST_F(TemplateExecution, HostileTemplatesStopOrWarnWithinTheirBounds)
+{
+    const fs::path include = CApplication::GetInstance().GetConfiguration().GetTemplatesFolder() + "Include";
+    fs::create_directories(include);
+    fs::remove(include / "pipe");
+    ASSERT_EQ(::mkfifo((include / "pipe").c_str(), 0600), 0);
+    std::string doubling = "<!--%define v0 0123456789abcdef-->";
+    for (int i = 1; i <= 64; ++i)
+        doubling += "<!--%define v" + std::to_string(i) + " [%v" + std::to_string(i - 1) + "%%v" +
+                    std::to_string(i - 1) + "%]-->";
+    std::string repeated = "<!--%define v " + std::string(1 << 20, 'x') + "-->";
+    for (int i = 0; i < 40; ++i) repeated += "<!--%=v-->";
+    const struct {
+        const char* what;
+        std::string text;
+        bool runs;
+        int32_t error;
+        int32_t warning;
+    } kCases[] = {
+        {"doubling defines", doubling + "<!--%=v64-->", false, kMessageTemplateTextTooLong, 0},
+        {"a page grown by substitutions", repeated, false, kMessageTemplateTextTooLong, 0},
+        {"an include that is a FIFO", "<!--%include 'pipe'-->", true, 0, kMessageTemplateIncludeNotCopied},
+        {"an unknown variable", "<!--%=nowhere-->", true, 0, kMessageTemplateUnknownVariable},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        errors = CError();
+        fs::remove(out / "pano.htm");
+        EXPECT_EQ(Run(c.text), c.runs);
+        EXPECT_EQ(fs::exists(out / "pano.htm"), c.runs) << "a stopped run writes no page";
+        ASSERT_EQ(errors.GetErrorCount(), c.error ? 1u : 0u) << errors.GetErrorText();
+        if (c.error) {
+            EXPECT_EQ(errors.GetErrorIdAt(0), c.error);
+            EXPECT_NE(std::string(errors.GetErrorText(0)).find("/templates/page.htm"), std::string::npos)
+                << "the message names the template";
+        }
+        ASSERT_EQ(errors.GetWarningCount(), c.warning ? 1u : 0u);
+        if (c.warning) EXPECT_EQ(errors.GetWarningIdAt(0), c.warning);
+    }
 }
 
 TEST_F(TemplateExecution, WithoutAuxiliaryInformationTheDegreesAreUndefined)

@@ -5,10 +5,13 @@
 #include "engine/bitmapio/ApplicationServices.h"
 #include "engine/bitmapio/BitmapIO.h"
 #include "engine/bitmapio/ImageFileServices.h"
+#include "engine/documents/templates/TemplateLimits.h"
 #include "engine/documents/templates/tests/TemplateTestSupport.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -144,4 +147,41 @@ TEST(TemplateFormats, PublishedFormatsAreSavedThroughTheTemplateLibrary)
     EXPECT_EQ(imageName, "/web/index.png");
     SetTemplateFormats({});
     EXPECT_EQ(BitmapIO::FindFormat("Gallery:png"), nullptr);
+}
+
+TEST(TemplateFormats, HostileTemplateFilesAreLeftOutWithAMessageAndTheOthersLoad)
+{
+    Testing::CTempFolder temp;
+    std::string deep = "<!--%imageFormat jpg-->\n";
+    for (int i = 0; i < 200000; ++i) deep += "<!--%if 1 = 1-->";
+    std::ofstream(temp / "deep.htm") << deep;
+    std::string justDeepEnough = "<!--%imageFormat jpg-->\n";
+    for (size_t i = 0; i < kMaxTemplateNesting; ++i) justDeepEnough += "<!--%if 1 = 1-->";
+    std::ofstream(temp / "nested.htm") << justDeepEnough;
+    std::ofstream(temp / "huge.htm") << "<!--%imageFormat jpg-->\n" << std::string(kMaxTemplateFileSize, 'x');
+    ASSERT_EQ(::mkfifo((temp / "fifo.htm").c_str(), 0600), 0);
+    std::ofstream(temp / "good.htm") << "<!--%imageFormat jpg-->";
+
+    const struct {
+        const char* name;
+        size_t formats;
+        int32_t error;
+        int32_t warning;
+    } kCases[] = {
+        {"deep.htm", 0, 0, kMessageTemplateNestedTooDeep},
+        {"nested.htm", 1, 0, 0},
+        {"huge.htm", 0, 0, kMessageTemplateTooLarge},
+        {"fifo.htm", 0, kMessageTemplateNotOpened, 0},
+        {"good.htm", 1, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CError report;
+        const std::string path = (temp / c.name).string();
+        EXPECT_EQ(Documents::LoadTemplateFormatsFromFile(path, report).size(), c.formats);
+        ASSERT_EQ(report.GetErrorCount(), c.error ? 1u : 0u);
+        ASSERT_EQ(report.GetWarningCount(), c.warning ? 1u : 0u);
+        const std::string message = c.error ? report.GetErrorText(0) : c.warning ? report.GetWarningText(0) : path;
+        EXPECT_NE(message.find(path), std::string::npos) << "the message names the template: " << message;
+    }
 }

@@ -185,7 +185,7 @@ TEST_F(ScratchDisks, WhenNoDiskHasRoomTheFirstMeasuredWinsATie)
     EXPECT_EQ(chosen, asked[0]);
 }
 
-TEST_F(ScratchDisks, CleanUpRemovesOnlyTheProgramsOwnLeftOverFiles)
+TEST_F(ScratchDisks, CleanUpRemovesOnlyTheProgramsOwnLeftOverFilesAndWorkFolders)
 {
     SetScratchDisks({});
     const fs::path product = GetScratchDisks().at(0).productFolderPath;
@@ -203,11 +203,19 @@ TEST_F(ScratchDisks, CleanUpRemovesOnlyTheProgramsOwnLeftOverFiles)
     fs::create_directory(product / "ZEBfolder");
     make(product / "ZEBfolder" / "inner");
     make(product / "ZEBtheirs");
+    // Work folders of runs: one killed (with a link inside that must not be followed), one running.
+    fs::create_directories(product / "ZEB999999999-QT_abc123" / "sub");
+    make(product / "ZEB999999999-QT_abc123" / "sub" / "QT_source.bmp");
+    fs::create_symlink(m_temp / "target", product / "ZEB999999999-QT_abc123" / "outside");
+    fs::create_directory(product / "ZEB1-QT_live00");
+    make(product / "ZEB1-QT_live00" / "QT_source.bmp");
     const bool gaveAway = ::chown((product / "ZEBtheirs").c_str(), 12345, 12345) == 0;
 
     CleanUpScratchDisks();
-    for (const char* gone : {"ZEB999999999-old", "ZEBplain"}) EXPECT_FALSE(fs::exists(product / gone)) << gone;
-    for (const char* kept : {"ZEB1-inuse", "DMP4711", "notes.txt", ".ZEBhidden", "ZEBfolder/inner"})
+    for (const char* gone : {"ZEB999999999-old", "ZEBplain", "ZEB999999999-QT_abc123"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(product / gone))) << gone;
+    for (const char* kept :
+         {"ZEB1-inuse", "DMP4711", "notes.txt", ".ZEBhidden", "ZEBfolder/inner", "ZEB1-QT_live00/QT_source.bmp"})
         EXPECT_TRUE(fs::exists(product / kept)) << kept;
     EXPECT_TRUE(fs::exists(fs::symlink_status(product / "ZEBlink")));
     EXPECT_TRUE(fs::exists(m_temp / "target"));
