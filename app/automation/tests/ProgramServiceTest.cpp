@@ -285,6 +285,7 @@ TEST_F(Program, ResultSavesAreRefusedAsTheBatchRunRefusesThem)
         {file("r.tif"), QStringLiteral("-f:nosuch"), {QStringLiteral("-f:nosuch")}, kMessageFormatNotWritable},
         {file("r.jpg"), QStringLiteral("-c:500"), {QStringLiteral("-c:500")}, Options::kMessageQualityOutOfRange},
         {file("r.jpg"), QStringLiteral("-c:0"), {QStringLiteral("-c:0")}, Options::kMessageQualityOutOfRange},
+        {file("r.mov"), QStringLiteral("-qtq:9"), {QStringLiteral("-qtq:9")}, Options::kMessageMovieOptionOutOfRange},
     };
     const std::string projectBytes = ReadBytes(project);
     for (const auto& c : cases) {
@@ -301,7 +302,7 @@ TEST_F(Program, ResultSavesAreRefusedAsTheBatchRunRefusesThem)
     EXPECT_EQ(ReadBytes(temp / "view02.jpg"), ReadBytes(Example("path-row").parent_path() / "view02.jpg"));
     EXPECT_EQ(ReadBytes(temp / "read-only.tif"), "kept");
     EXPECT_TRUE(fs::is_empty(temp / "folder"));
-    for (const char* name : {"folder.bmp", "view03.htm", "r.pcd", "r.xyz", "r.tif", "r.jpg"})
+    for (const char* name : {"folder.bmp", "view03.htm", "r.pcd", "r.xyz", "r.tif", "r.jpg", "r.mov"})
         EXPECT_FALSE(fs::exists(temp / name)) << name;
     EXPECT_EQ(Call(client, path, kProject, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
 }
