@@ -153,5 +153,17 @@ TEST_F(AutoStitchTruthTest, ARowIsPlacedWithinATenthOfAPixel)
     }
 }
 
+// Two rows a third of a view's height apart, placed below and above the main row: the refining
+// searches of a row above look below it, where the main row lies.
+TEST_F(AutoStitchTruthTest, TwoRowsArePlacedWithinATenthOfAPixelFromEitherMainRow)
+{
+    const SGrid grid{768, 21.987, {12, -12}, 3};
+    CutViews(grid);
+    for (const int32_t mainRow : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "main row " << mainRow);
+        ExpectPlacedWithinATenthOfAPixel(grid, mainRow);
+    }
+}
+
 } // namespace
 } // namespace Vantor
