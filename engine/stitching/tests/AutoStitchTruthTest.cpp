@@ -14,6 +14,7 @@
 #include "engine/project/ImagePosition.h"
 #include "engine/project/lens/Lens.h"
 #include "engine/project/tests/ProjectTestSupport.h"
+#include "engine/stitching/ExecutionImageInfo.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 #include "testing/Samples.h"
 #include "testing/TempFolder.h"
@@ -58,6 +59,27 @@ CSmartPtr<CMultiResolutionBitmap> CutView(const SPicture& source, int32_t width,
     return view;
 }
 
+// A panorama whose search of a further row's first image, on the reduced copies, may be off by a
+// given latitude, as a weak match between two rows can be.
+class CCoarsePanorama : public CProjectPanoramaStitching {
+public:
+    using CProjectPanoramaStitching::CProjectPanoramaStitching;
+
+    double SearchImagePosition(Execution::CContext& context, Execution::CImageInfo& image, int32_t direction,
+                               int32_t mask, int32_t level, IProgressNotifier* progress) override
+    {
+        const double correlation =
+            CProjectPanoramaStitching::SearchImagePosition(context, image, direction, mask, level, progress);
+        if (level == 0 && (mask == kMaskRowBefore || mask == kMaskRowAfter)) {
+            CImagePosition& position = image.GetImagePosition();
+            position.SetCentre(position.GetCentre() + CDoublePoint(0, coarseLatitudeError));
+        }
+        return correlation;
+    }
+
+    double coarseLatitudeError = 0;
+};
+
 class AutoStitchTruthTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,11 +116,12 @@ protected:
 
     // Runs a panorama of the views cut last through the automatic search, from the main row (its
     // first image given the row's pitch), and checks every image's place in result pixels.
-    void ExpectPlacedWithinATenthOfAPixel(const SGrid& grid, int32_t mainRow)
+    void ExpectPlacedWithinATenthOfAPixel(const SGrid& grid, int32_t mainRow, double coarseLatitudeError = 0)
     {
         ProjectTesting::RawLibrary();
-        auto project = MakeCounted<CProjectPanoramaStitching>(grid.pitches.size() > 1 ? PT_PANORAMA_STITCHING_N_ROWS
-                                                                                       : PT_PANORAMA_STITCHING_1_ROW);
+        auto project = MakeCounted<CCoarsePanorama>(grid.pitches.size() > 1 ? PT_PANORAMA_STITCHING_N_ROWS
+                                                                             : PT_PANORAMA_STITCHING_1_ROW);
+        project->coarseLatitudeError = coarseLatitudeError;
         CLens& lens = *project->GetLens();
         lens.SetType(ELensType::Rectilinear);
         lens.SetFieldOfView(kViewFieldOfView);
@@ -154,14 +177,20 @@ TEST_F(AutoStitchTruthTest, ARowIsPlacedWithinATenthOfAPixel)
 }
 
 // Two rows a third of a view's height apart, placed below and above the main row: the refining
-// searches of a row above look below it, where the main row lies.
+// searches of a row above look below it, where the main row lies. When the search on the reduced
+// copies puts a further row's first image a fifth of a degree off (and its row at that tilt), the
+// refinements bring the row back to its latitude and its tilt, without bending it.
 TEST_F(AutoStitchTruthTest, TwoRowsArePlacedWithinATenthOfAPixelFromEitherMainRow)
 {
+    struct Case {
+        int32_t mainRow;
+        double coarseLatitudeError;
+    };
     const SGrid grid{768, 21.987, {12, -12}, 3};
     CutViews(grid);
-    for (const int32_t mainRow : {0, 1}) {
-        SCOPED_TRACE(::testing::Message() << "main row " << mainRow);
-        ExpectPlacedWithinATenthOfAPixel(grid, mainRow);
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0, 0.2}}) {
+        SCOPED_TRACE(::testing::Message() << "main row " << c.mainRow << ", coarse error " << c.coarseLatitudeError);
+        ExpectPlacedWithinATenthOfAPixel(grid, c.mainRow, c.coarseLatitudeError);
     }
 }
 
