@@ -85,11 +85,16 @@ void PlaceSamplesInZones(CMultiResolutionBitmapView& view, int32_t relativePosit
                          int32_t count, CDoubleRect& band)
 {
     const int32_t w = view.GetWidth(), h = view.GetHeight();
-    if (relativePositionType == 4) {
+    if (relativePositionType == 4 || relativePositionType == 8) {
         band.left = std::max(int32_t(0.33 * w), w / 2 - 100);
         band.right = std::min(w / 2 + 100, int32_t(0.66 * w));
-        band.top = std::max(int32_t(0.89 * h), int32_t(0.99 * h - 200));
-        band.bottom = 0.99 * h;
+        if (relativePositionType == 4) {
+            band.top = std::max(int32_t(0.89 * h), int32_t(0.99 * h - 200));
+            band.bottom = 0.99 * h;
+        } else {
+            band.top = 0.01 * h;
+            band.bottom = std::min(int32_t(0.01 * h + 200), int32_t(0.11 * h));
+        }
     } else {
         band.left = 0.01 * w;
         band.right = std::min(int32_t(0.01 * w + 200), int32_t(0.11 * w));
@@ -107,11 +112,11 @@ bool PlaceSamplesInOverlap(CMultiResolutionBitmapView& view, int32_t relativePos
                            const CDoublePoint& offset)
 {
     CDoubleRect band;
-    if (relativePositionType == 5) {
+    if (relativePositionType == 5 || relativePositionType == 9) {
         const double share = std::isfinite(verticalShare) ? std::clamp(verticalShare, 0.0, 1.0) : 0.0;
-        const int32_t top = int32_t(share * std::max(count, 0) + 0.5);
-        PlaceSamplesInZones(view, 4, cloud, top, band);
-        PlaceSamplesInZones(view, 1, cloud, count - top, band);
+        const int32_t vertical = int32_t(share * std::max(count, 0) + 0.5);
+        PlaceSamplesInZones(view, relativePositionType - 1, cloud, vertical, band);
+        PlaceSamplesInZones(view, 1, cloud, count - vertical, band);
     } else {
         PlaceSamplesInZones(view, relativePositionType, cloud, count, band);
     }

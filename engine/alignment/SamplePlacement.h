@@ -7,9 +7,10 @@
 // relative position type selects (ZoneLayouts.h): zones facing top or bottom weigh verticalShare,
 // zones facing left or right 1 − verticalShare; the spot half (count / 2) and the random half go
 // to zones 0 to 5 by weight, rounded half up, and zone 6 takes what is left of each (never less
-// than 0). PlaceSamplesInZones puts count samples into one band (top middle for type 4, left
-// middle otherwise) and returns the band. PlaceSamplesInOverlap places them by that band, for
-// type 5 a rounded verticalShare of them in the top band and the rest in the left band.
+// than 0). PlaceSamplesInZones puts count samples into one band (top middle for type 4, bottom
+// middle for type 8, left middle otherwise; rows count from the bottom) and returns the band.
+// PlaceSamplesInOverlap places them by that band; for type 5 (9) a rounded verticalShare of them
+// goes to the top (bottom) band and the rest to the left band.
 //
 // Both placements fail, with error 10132 naming the image (imageText), when the cloud holds fewer than 0.33 × count points;
 // the points stay where they were placed. On success every point is moved so that the offset

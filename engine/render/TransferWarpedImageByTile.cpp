@@ -12,10 +12,8 @@ namespace Vantor {
 
 namespace {
 
-// Nearest whole number, halves up (x + 0.5 truncated).
-int32_t RoundHalfUp(double value) { return int32_t(value + 0.5); }
-
-bool NearWhole(double value) { return std::abs(value - std::round(value)) < 0.001; }
+// Nearest whole number, halves up.
+int32_t RoundHalfUp(double value) { return int32_t(std::floor(value + 0.5)); }
 
 // Composites one run of pixels of a row onto the target's row.
 template <class T, void (*Blend)(T*, T*), int PixelValues>
@@ -67,16 +65,13 @@ bool CTransferWarpedImageByTile::Setup(CError& errors, CPlacedBitmap& target, co
         bitmap = enlarged.Get();
     }
 
-    const double exact[4] = {(r.left - box.left) * s, (r.top - box.top) * s, (r.right - box.left) * s,
-                             (r.bottom - box.top) * s};
-    m_x0 = RoundHalfUp(exact[0]);
-    m_y0 = RoundHalfUp(exact[1]);
-    m_x1 = RoundHalfUp(exact[2]);
-    m_y1 = RoundHalfUp(exact[3]);
-    if (std::any_of(std::begin(exact), std::end(exact), NearWhole)) {
-        if (exact[0] > m_x0) ++m_x0;
-        while (m_y0 < exact[1]) ++m_y0;
-    }
+    // Each edge goes to the nearest whole target pixel. A warped image's rectangle lies on the same
+    // grid as the target's, so its edges come out as whole numbers give or take rounding noise,
+    // which must not move the image by a pixel either way.
+    m_x0 = RoundHalfUp((r.left - box.left) * s);
+    m_y0 = RoundHalfUp((r.top - box.top) * s);
+    m_x1 = RoundHalfUp((r.right - box.left) * s);
+    m_y1 = RoundHalfUp((r.bottom - box.top) * s);
     m_target = bitmap->CreateView(0, kTargetCache, 0);
     if (!m_target) {
         AddUnexpectedErrorIfNone(errors, "TransferWarpedImage");

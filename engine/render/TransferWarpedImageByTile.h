@@ -2,8 +2,9 @@
 // (the result being built, or a composite of the automatic search). Setup places the source
 // rectangle (output units) on the target's pixel grid, enlarging the target first when the
 // source reaches more than half a target pixel beyond it (CMultiResolutionBitmap::Enlarge: the
-// target's bitmap may then have slack); each source pixel then lands on the
-// target pixel at its own position plus the offset (the rectangle's top-left).
+// target's bitmap may then have slack); each edge of the rectangle goes to the nearest whole
+// target pixel, and each source pixel lands on the target pixel at its own position plus the
+// offset (the rectangle's top-left).
 //
 // Compositing, with M the full alpha of the kind: an opaque source replaces the target; over a
 // covered target a source of alpha a > 1 mixes in by a / (M + 1) and the target stays opaque, one

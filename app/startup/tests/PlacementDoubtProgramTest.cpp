@@ -76,7 +76,7 @@ const SCase kCases[] = {
         {"pitched rows without the project's tilt",
          "path-grid",
          [](std::string& p, const fs::path&) { p = std::regex_replace(p, std::regex("<ProjectTilt>12<"), "<ProjectTilt>0<"); },
-         {R"(warning 10940: Image B1 was placed on a weak match)", R"(warning 10942: No image of the row of image B1)"}},
+         {R"(warning 10940: Image B1 was placed on a weak match)", R"(warning 10940: Image B2 was placed on a weak match)"}},
 };
 
 class PlacementDoubt : public testing::TestWithParam<SCase> {};

@@ -166,6 +166,9 @@ TEST_F(SamplePlacementTest, BandsOfTheOverlapPlacement)
         {4, 200, 150, {66, 133, 132, 148.5}},
         {1, 4000, 3000, {40, 1400, 240, 1600}},
         {4, 4000, 3000, {1900, 2770, 2100, 2970}},
+        // Facing a row after it (below), the image samples along its bottom edge.
+        {8, 200, 150, {66, 1.5, 132, 16}},
+        {8, 4000, 3000, {1900, 30, 2100, 230}},
     };
     for (const Case& c : cases) {
         auto view = Textured(c.width, c.height);
@@ -178,14 +181,28 @@ TEST_F(SamplePlacementTest, BandsOfTheOverlapPlacement)
         EXPECT_EQ(band.bottom, c.band.bottom) << c.type << " " << c.height;
         EXPECT_GE(cloud.GetCount(), 80u);
     }
-    auto view = Textured(320, 240);
-    CPixelCloud cloud;
-    CError report;
-    ASSERT_TRUE(PlaceSamplesInOverlap(*view, 5, 0.67, report, "7", cloud, 300, {0, 0}));
-    size_t inTop = 0;
-    for (const CPixelCloudPoint& point : cloud.GetPoints()) inTop += point.position.y >= int32_t(0.89 * 240);
-    EXPECT_GE(inTop, 150u); // 0.67 x 300 rounded is asked of the top band
-    EXPECT_EQ(PositionsOf(cloud).size(), cloud.GetCount());
+    // A row before and the column before (5), or a row after and the column before (9): 0.67 x 300
+    // rounded is asked of the band along the top or the bottom edge, the rest of the left band.
+    for (const int32_t type : {5, 9}) {
+        auto view = Textured(320, 240);
+        CPixelCloud cloud;
+        CError report;
+        ASSERT_TRUE(PlaceSamplesInOverlap(*view, type, 0.67, report, "7", cloud, 300, {0, 0})) << type;
+        size_t vertical = 0, left = 0;
+        for (const CPixelCloudPoint& point : cloud.GetPoints()) {
+            // A spot's five points reach a pixel beyond its band.
+            if (point.position.x < 0.2 * 320) {
+                ++left;
+                continue;
+            }
+            ++vertical;
+            EXPECT_TRUE(type == 5 ? point.position.y >= int32_t(0.89 * 240) - 1 : point.position.y <= int32_t(0.11 * 240))
+                << type << ": " << point.position.y;
+        }
+        EXPECT_GE(vertical, 150u) << type;
+        EXPECT_GE(left, 70u) << type;
+        EXPECT_EQ(PositionsOf(cloud).size(), cloud.GetCount());
+    }
 }
 
 TEST(RotateImagePoint, TurnsByQuartersAndLeavesOtherAngles)

@@ -131,6 +131,9 @@ public:
                 file.read(reinterpret_cast<char*>(node->GetPixelAddressUnchecked({x, y})), bytes);
                 node->MarkDirty();
             }
+        view.Reset();
+        // As the program's own readers do, the levels above the first show the picture too.
+        if (bitmap->KeepsPyramid() && !bitmap->BuildPyramid(nullptr, errors)) return nullptr;
         return bitmap;
     }
 

@@ -80,7 +80,7 @@ TEST(TransferWarpedImageByTile, EachKindCompositesBySourceAndTargetAlpha)
 }
 
 // A target of 10 x 10 pixels over (0, 0)..(5, 5) at 2 pixels a unit; a 2 x 2 source.
-TEST(TransferWarpedImageByTile, TheTargetGrowsOnlyForAWholePixelBeyondIt)
+TEST(TransferWarpedImageByTile, EachEdgeLandsOnTheNearestPixelAndTheTargetGrowsOnlyForAWholePixelBeyondIt)
 {
     ProjectTesting::CTestTileMemory memory;
     struct Case {
@@ -93,11 +93,12 @@ TEST(TransferWarpedImageByTile, TheTargetGrowsOnlyForAWholePixelBeyondIt)
     };
     const Case cases[] = {
         {"inside", {1, 1, 2, 2}, {0, 0, 5, 5}, 10, 10, 2, 2, 4},
-        // No coordinate near a whole pixel: each rounded to the nearest.
+        // Each edge goes to the nearest whole pixel, whether or not the others lie on one.
         {"a quarter pixel beyond the right", {4.125, 1.1, 5.125, 2.1}, {0, 0, 5, 5}, 10, 10, 8, 2, 4},
-        // Some coordinate on a whole pixel: the left goes up to the next one, and the source's last
-        // column falls outside the target.
-        {"a quarter pixel beyond, aligned rows", {4.125, 1, 5.125, 2}, {0, 0, 5, 5}, 10, 10, 9, 2, 2},
+        {"a quarter pixel beyond, aligned rows", {4.125, 1, 5.125, 2}, {0, 0, 5, 5}, 10, 10, 8, 2, 4},
+        // A rectangle on the target's grid but for rounding noise stays on its own pixels.
+        {"a hair past whole pixels", {1 + 1e-12, 1 + 1e-12, 2 + 1e-12, 2 + 1e-12}, {0, 0, 5, 5}, 10, 10, 2, 2, 4},
+        {"a hair short of whole pixels", {1 - 1e-12, 1 - 1e-12, 2 - 1e-12, 2 - 1e-12}, {0, 0, 5, 5}, 10, 10, 2, 2, 4},
         {"a whole pixel beyond the right", {4.5, 1, 5.5, 2}, {0, 0, 5.5, 5}, 11, 10, 9, 2, 4},
         {"a whole pixel above the top", {1, -0.5, 2, 0.5}, {0, -0.5, 5, 5}, 10, 11, 2, 0, 4},
         {"two pixels left of it", {-1, 1, 0, 2}, {-1, 0, 5, 5}, 12, 10, 0, 2, 4},

@@ -257,6 +257,18 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
     CFractionalProgressNotifier part(progress, 0, 0);
     IProgressNotifier* partOrNone = progress ? &part : nullptr;
 
+    // A further row keeps one tilt while it is refined, as its search gave it one: its first
+    // image's tilt follows the latitude the refinements find, and each other image takes its left
+    // neighbour's tilt before its own searches. An image rendered at a tilt other than its row's
+    // comes out bent, and the next image would be matched against the bend.
+    CImagePosition& position = image.GetImagePosition();
+    const bool rowTilt = renderMode == 1 && (mask & (kMaskRowBefore | kMaskRowAfter)) != 0 &&
+                         position.GetPlacementKind() == EPlacementKind::Spherical &&
+                         !position.IsTiltLinkedToLatitude();
+    if (rowTilt && (mask & kMaskColumnBefore))
+        if (CImageInfo* left = context.FindNeighbourImageInfo(image.GetImageNumber(), kGridLeft))
+            position.SetTilt(left->GetImagePosition().GetTilt());
+
     if (renderMode == 1) {
         if (mask != 0) {
             part.SetRange(0, u / 11);
@@ -270,6 +282,7 @@ bool CProjectPanoramaStitching::RenderImage(CContext& context, int32_t direction
                 if (IsTerminated()) return false;
             }
         }
+        if (rowTilt && !(mask & kMaskColumnBefore)) position.SetTilt(position.GetCentre().y);
         part.SetRange(mask != 0 ? 6 * u / 11 : 0, u);
         const CPlacedBitmap thumbnail = image.GetBWThumbnail(context, partOrNone);
         if (!thumbnail.GetBitmap()) return false;

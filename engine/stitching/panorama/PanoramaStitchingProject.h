@@ -200,7 +200,8 @@ public:
     bool RenderRow(Execution::CContext& context, int32_t rowMode, Execution::CImageRow& row,
                    Execution::CImageRow* neighbourRow, int32_t renderMode);
     // Warps the image, then passes each tile of the warped image through the colour-correction
-    // applier, the seam blend and the transfer into placedResult.
+    // applier, the seam blend and the transfer into placedResult. In mode 1 the image's place is
+    // refined first, a further row's images at their row's tilt.
     bool RenderImage(Execution::CContext& context, int32_t direction, uint32_t neighbourMask,
                      Execution::CImageInfo& image, int32_t renderMode);
 

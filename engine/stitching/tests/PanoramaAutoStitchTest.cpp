@@ -492,9 +492,9 @@ TEST_F(PanoramaAutoStitchTest, TheLogNamesEveryPlacedImage)
 }
 
 // The whole run of a grid whose main row is the lower one: the upper row is found before it, and
-// rendering refines every image at full resolution except the upper row's first, whose samples
-// (beside it, where nothing lies) find nothing. That is a warning and the image keeps its place:
-// the run ends with its result and no error.
+// rendering refines every image at full resolution, the upper row's first too: its samples lie
+// along its lower edge, over the main row. The run ends with its result, without an error or a
+// warning.
 TEST_F(PanoramaAutoStitchTest, AWholeRunWithARowAboveTheMainRowEndsWithItsResult)
 {
     Build(PT_PANORAMA_STITCHING_N_ROWS, "path-grid",
@@ -508,11 +508,7 @@ TEST_F(PanoramaAutoStitchTest, AWholeRunWithARowAboveTheMainRowEndsWithItsResult
     // 84 by 54 degrees of 16-pixel-a-degree views, less the crop.
     EXPECT_GT(project->GetResult().bitmap->GetWidth(), 1200);
     EXPECT_GT(project->GetResult().bitmap->GetHeight(), 750);
-    const std::string warnings = errors.HasWarnings() ? errors.GetWarningText() : "";
-    for (size_t i = 0; i < errors.GetWarningCount(); ++i) {
-        EXPECT_TRUE(errors.GetWarningIdAt(i) == 10132 || errors.GetWarningIdAt(i) == 10184) << warnings;
-        EXPECT_NE(std::string(errors.GetWarningText(uint32_t(i))).find("A1"), std::string::npos) << warnings;
-    }
+    EXPECT_FALSE(errors.HasWarnings()) << errors.GetWarningText();
 }
 
 // Rendering refines each placed image at the thumbnails' level and then at full resolution. A
