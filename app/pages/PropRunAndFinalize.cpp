@@ -46,19 +46,24 @@ enum EItem {
     kItemMakeLens,
 };
 
-// The default hint says how the family's work ends.
+// The default hint says how the family's work ends; the run buttons' hints what they make (a
+// batch cropping's preview crops and saves every photograph at full size, like its run).
 constexpr int kHintRunAndSave = 10367;
 constexpr int kHintRunAndMakeLens = 10991;
 constexpr int kHintRunAndCrop = 10992;
+constexpr int kHintPreviewStitch = 10354;
+constexpr int kHintFullRunStitch = 10353;
+constexpr int kHintPreviewCrop = 11470;
+constexpr int kHintFullRunCrop = 11471;
 
-template <int defaultHint>
+template <int defaultHint, int previewHint = kHintPreviewStitch, int fullRunHint = kHintFullRunStitch>
 constexpr SHintEntry kRunPageHints[] = {
     {kHintDefault, 0, defaultHint},
     {kHintComboBox, kControlPreviewSize, 10360},
     {kHintEdit, kControlPreviewPixels, 10361},
     {kHintButton, kControlRunDetails, 10355},
-    {kHintButton, kControlPreviewRun, 10354},
-    {kHintButton, kControlFullRun, 10353},
+    {kHintButton, kControlPreviewRun, previewHint},
+    {kHintButton, kControlFullRun, fullRunHint},
     {kHintButton, kControlSaveResult, 10358},
     {kHintButton, kControlCropResult, 10359},
     {kHintButton, kControlStopRun, 10356},
@@ -68,7 +73,8 @@ constexpr SHintEntry kRunPageHints[] = {
 std::span<const SHintEntry> RunPageHints(uint32_t family)
 {
     if (family == Vantor::kFamilyLensWizard) return kRunPageHints<kHintRunAndMakeLens>;
-    if (family == Vantor::kFamilyBatchCropping) return kRunPageHints<kHintRunAndCrop>;
+    if (family == Vantor::kFamilyBatchCropping)
+        return kRunPageHints<kHintRunAndCrop, kHintPreviewCrop, kHintFullRunCrop>;
     return kRunPageHints<kHintRunAndSave>;
 }
 

@@ -133,6 +133,12 @@ TEST_F(RunPageTest, TheLayoutFollowsTheProjectFamily)
         const int absent = c.finishedBy == kControlMakeLens ? kControlSaveResult : kControlMakeLens;
         if (c.finishedBy) EXPECT_TRUE(hint.contains(label(page, c.finishedBy))) << hint.toStdString();
         EXPECT_FALSE(hint.contains(label(page, absent))) << hint.toStdString();
+        // The preview's hint promises a smaller result only where the preview makes one: a batch
+        // cropping's preview saves every crop at full size.
+        const SHintEntry* previewEntry = page.GetHint().FindEntry(kControlPreviewRun);
+        ASSERT_NE(previewEntry, nullptr);
+        const QString preview = Message(previewEntry->stringId);
+        EXPECT_EQ(preview.contains(QStringLiteral("smaller")), c.type != Vantor::PT_BATCH_CROPPING) << preview.toStdString();
     }
     CPropRunAndFinalize& wizard = OpenRunPage(Vantor::PT_LENS_WIZARD_1_COL_3_IMAGES);
     EXPECT_EQ(FindControlAs<QGroupBox>(&wizard, kControlFinishGroup)->title(), Message(kTextLensGroup));
