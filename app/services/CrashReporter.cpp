@@ -6,7 +6,7 @@
 #include "app/services/VersionInformation.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/services/UserInterface.h"
-#include "engine/foundation/Messages.h"
+#include "engine/foundation/Error.h"
 #include "platform/crash/CrashHandler.h"
 
 #include <QApplication>
@@ -75,9 +75,11 @@ void OnCrash(const Platform::SCrashInfo& info)
 void InstallCrashReporter(BugReportSectionCollector collect)
 {
     const std::filesystem::path folder = Platform::GetCrashRecordFolder();
-    if (!Platform::PrepareCrashRecordFolder(folder))
-        std::fprintf(stderr, "warning %05d: %s\n", int(kMessageCrashFolderRefused),
-                     Vantor::CMessageText(kMessageCrashFolderRefused, folder.string()).c_str());
+    if (!Platform::PrepareCrashRecordFolder(folder)) {
+        Vantor::CError refused;
+        refused.AddWarningFormatted(kMessageCrashFolderRefused, folder.string());
+        std::fprintf(stderr, "warning %05d: %s\n", int(refused.GetWarningIdAt(0)), refused.GetWarningText(0));
+    }
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_collect = std::move(collect);
