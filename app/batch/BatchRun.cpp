@@ -5,6 +5,7 @@
 #include "app/batch/ResultSave.h"
 #include "engine/project/Application.h"
 #include "engine/project/ProjectBase.h"
+#include "engine/project/ProjectType.h"
 
 using Vantor::CError;
 using Vantor::CProject;
@@ -87,6 +88,9 @@ EBatchOutcome RunBatchJob(SBatchJob job, CError& report)
     if (report.HasErrors()) return EBatchOutcome::RunFailed;
 
     Vantor::CImage* result = base ? base->GetPreviewImage() : nullptr;
+    // Cropping several images writes each crop itself and leaves no one result.
+    if (!result && base && base->GetProjectType() == Vantor::PT_BATCH_CROPPING && base->GetImageCount() > 1)
+        return EBatchOutcome::EachCropSaved;
     if (!result) {
         report.AddErrorFormatted(kMessageNoResult, output);
         return EBatchOutcome::RunFailed;

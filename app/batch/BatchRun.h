@@ -26,6 +26,7 @@ inline constexpr int32_t kMessageRunCancelled = 10892;       // "%1" the output 
 
 enum class EBatchOutcome {
     Saved,
+    EachCropSaved,  // a batch cropping of several images saved each crop as a file of its own
     LoadFailed,     // the project file could not be loaded
     InvalidProject, // the checks before the run found an error
     OutputRefused,  // the format cannot be written, or the output file cannot or must not be

@@ -61,6 +61,19 @@ bool FindWrittenImage(const Vantor::CStandardBitmapFileSaveArguments& save, std:
     return Vantor::BitmapIO::GetOutputFileName(image, probe);
 }
 
+// The depth of the save options as the -b: option spells it.
+std::string DepthOption(const Vantor::CStandardBitmapFileSaveArguments& save)
+{
+    switch (save.colourType) {
+    case Vantor::kColourTypeBlackWhite: return "1";
+    case Vantor::kColourTypePalette16: return "4";
+    case Vantor::kColourTypePalette256: return "8";
+    case Vantor::kColourTypeGrey:
+        return save.alpha ? (save.sixteenBits ? "32g" : "16a") : save.sixteenBits ? "16" : "8g";
+    default: return save.sixteenBits ? "48" : save.alpha ? "32" : "24";
+    }
+}
+
 } // namespace
 
 std::string GetResultOutputName(const Vantor::CStandardBitmapFileSaveArguments& save)
@@ -78,7 +91,12 @@ bool CheckResultOutput(Vantor::CStandardBitmapFileSaveArguments& save, const std
     if (!save.CheckMovieOptions(report)) return false;
     std::string image;
     if (!save.NormalizeCompression() || !FindWrittenImage(save, image)) {
-        report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
+        Vantor::CStandardBitmapFileSaveArguments anyDepth = save;
+        anyDepth.depthGiven = false;
+        if (save.depthGiven && anyDepth.NormalizeCompression() && FindWrittenImage(anyDepth, image))
+            report.AddErrorFormatted(kMessageDepthNotWritable, output, save.GetFormatName(), DepthOption(save));
+        else
+            report.AddErrorFormatted(kMessageFormatNotWritable, output, save.GetFormatName());
         return false;
     }
     return image == output || CheckTarget(image, image, projectFile, project, report);

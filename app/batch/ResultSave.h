@@ -3,8 +3,8 @@
 // target (the image file libraries write a new file beside it and rename it over the target).
 //
 // CheckResultOutput refuses, with one message in the report:
-//   - a format that no library writes (with the depth asked for), never written as another format
-//     under that name (10890);
+//   - a format that no library writes, never written as another format under that name (10890);
+//   - a depth asked for (-b:) that the format's libraries do not write (10899);
 //   - a target whose folder does not exist or takes no new files (10894);
 //   - a target that is a folder, FIFO, device or read-only file, also when the format's extension
 //     is added to the name given (10913);
@@ -26,6 +26,7 @@ class CProject;
 }
 
 inline constexpr int32_t kMessageFormatNotWritable = 10890;     // "%1" the output file, "%2" the format
+inline constexpr int32_t kMessageDepthNotWritable = 10899;      // the same, "%3" the depth as -b: gives it
 inline constexpr int32_t kMessageOutputFolderUnusable = 10894;  // "%1" the output file
 inline constexpr int32_t kMessageOutputIsInput = 10895;         // "%1" the output file
 inline constexpr int32_t kMessageOutputNotReplaceable = 10913;  // "%1" the output file

@@ -97,7 +97,7 @@ void CBugReport::SetCrashData(const std::string& activity, const std::string& du
     if (!m_keepUnsent || dumpPath.empty()) return;
     std::string bytes;
     const std::filesystem::path copy = m_folder / m_dumpFileName;
-    if (Platform::EnsurePrivateFolder(m_folder) && ReadWholeFile(dumpPath, bytes) && WritePrivateFile(copy, bytes)) {
+    if (Platform::PrepareCrashRecordFolder(m_folder) && ReadWholeFile(dumpPath, bytes) && WritePrivateFile(copy, bytes)) {
         ::unlink(dumpPath.c_str());
         m_dumpPath = copy.string();
     }
@@ -152,7 +152,7 @@ std::string CBugReport::GetXml(const char* rootName) const
 bool CBugReport::SaveUnsent() const
 {
     if (!m_keepUnsent) return false;
-    return Platform::EnsurePrivateFolder(m_folder) && WritePrivateFile(m_folder / m_xmlFileName, GetXml("bugReport"));
+    return Platform::PrepareCrashRecordFolder(m_folder) && WritePrivateFile(m_folder / m_xmlFileName, GetXml("bugReport"));
 }
 
 void CBugReport::DeleteFiles() const

@@ -6,12 +6,14 @@
 #include "app/services/VersionInformation.h"
 #include "app/services/OptOutMessageBox.h"
 #include "app/services/UserInterface.h"
+#include "engine/foundation/Error.h"
 #include "platform/crash/CrashHandler.h"
 
 #include <QApplication>
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -72,6 +74,12 @@ void OnCrash(const Platform::SCrashInfo& info)
 
 void InstallCrashReporter(BugReportSectionCollector collect)
 {
+    const std::filesystem::path folder = Platform::GetCrashRecordFolder();
+    if (!Platform::PrepareCrashRecordFolder(folder)) {
+        Vantor::CError refused;
+        refused.AddWarningFormatted(kMessageCrashFolderRefused, folder.string());
+        std::fprintf(stderr, "warning %05d: %s\n", int(refused.GetWarningIdAt(0)), refused.GetWarningText(0));
+    }
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_collect = std::move(collect);

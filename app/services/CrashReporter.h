@@ -21,6 +21,11 @@
 // The sections of a report made by the reporter (tests give cheap ones).
 using BugReportSectionCollector = std::function<SBugReportSections(const SScreenFacts& screen)>;
 
+// Warning, "%1" the bug-report folder: others may change it, so no crash record is kept there.
+inline constexpr int32_t kMessageCrashFolderRefused = 10931;
+
+// Also tells on the standard error stream, once, that a bug-report folder others may change is
+// not used (kMessageCrashFolderRefused).
 void InstallCrashReporter(BugReportSectionCollector collect = CollectBugReportSections);
 // Restores the crash handler's own reporter and no notice.
 void UninstallCrashReporter();

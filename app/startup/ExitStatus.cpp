@@ -33,6 +33,7 @@ int GetBatchExitStatus(EBatchOutcome outcome)
 {
     switch (outcome) {
     case EBatchOutcome::Saved: return kExitSuccess;
+    case EBatchOutcome::EachCropSaved: return kExitSuccess;
     case EBatchOutcome::LoadFailed: return kExitBatchLoadFailed;
     case EBatchOutcome::InvalidProject: return kExitBatchInvalidProject;
     case EBatchOutcome::OutputRefused: return kExitBatchOutputRefused;

@@ -11,6 +11,7 @@
 #include "engine/bitmapio/RegularFile.h"
 #include "engine/bitmapio/psd/PsdLibrary.h"
 #include "engine/bitmapio/tiff/TiffFile.h"
+#include "engine/bitmapio/tiff/TiffLibrary.h"
 #include "engine/bitmapio/tiff/TiffMetadata.h"
 #include "engine/foundation/Error.h"
 #include "engine/foundation/Exception.h"
@@ -19,8 +20,10 @@
 #include "engine/foundation/files/PosixFile.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -344,14 +347,42 @@ bool SaveWithLeadTools(const SLeadToolsBitmap& bitmap, CMultiResolutionBitmapVie
         std::memcpy(lines, bitmap.data.data() + offset, bytes);
         return Platform::kRasterSuccess;
     };
+    // TIFF files carry the metadata the TIFF library writes; libtiff's writes go through our file.
+    int systemError = 0;
+    const bool tiff = Platform::IsRasterTiffFormat(options.format);
+    if (tiff) {
+        if (options.horizontalDpi == 0) options.horizontalDpi = 150;
+        if (options.verticalDpi == 0) options.verticalDpi = 150;
+    }
+    const auto writeTiff = [&](int fd) {
+        CTiffFile file;
+        CUniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        const uint64_t pixelBytes = uint64_t(std::max(size.x, 0)) * uint64_t(std::max(size.y, 0)) * 4;
+        const bool big = NeedsBigTiff(pixelBytes, TiffMetadataBytes(arguments.metadata), kTiffCompressionNone);
+        if (!own || !file.Open(std::move(own), arguments.fileName, big ? "w8m" : "wm")) {
+            systemError = file.GetSystemError() ? file.GetSystemError() : errno ? errno : EIO;
+            code = Platform::kRasterWriteFailed;
+            return false;
+        }
+        options.tiffFields = [&](TIFF*) { return WriteTiffMetadata(file, arguments, errors); };
+        code = Platform::SaveRasterIntoTiff(file.GetHandle(), rows, options, fill);
+        const bool closed = file.Close();
+        if (file.GetSystemError()) systemError = file.GetSystemError();
+        if (code == Platform::kRasterSuccess && !closed) code = Platform::kRasterWriteFailed;
+        return code == Platform::kRasterSuccess;
+    };
     // Written into a new file that replaces the old one only when complete.
     const bool written = ReplaceFile(arguments.fileName, [&](int fd) {
+        if (tiff) return writeTiff(fd);
         code = Platform::SaveRaster(fd, rows, options, fill);
         return code == Platform::kRasterSuccess;
     }, GetNewFileMode(arguments.fileName));
     if (transfer && transfer->failure) throw CException(transfer->failure);
     if (written) return true;
-    if (code == Platform::kRasterSuccess) errors.AddLibraryError(errno ? errno : EIO);
+    if (systemError) {
+        AddSystemError(errors, systemError);
+        errors.AddError(kMessageFileNotWritten);
+    } else if (code == Platform::kRasterSuccess) errors.AddLibraryError(errno ? errno : EIO);
     else if (code != kLeadToolsCancel || !errors.HasErrors()) errors.AddLibraryError(code);
     return false;
 }

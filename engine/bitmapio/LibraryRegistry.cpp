@@ -16,6 +16,11 @@ void CBitmapIOLibraryRegistry::AddLibrary(CSmartPtr<CBitmapIOLibrary> library)
     m_libraries.insert(position, std::move(library));
 }
 
+void CBitmapIOLibraryRegistry::RemoveLibrary(const CBitmapIOLibrary* library)
+{
+    std::erase_if(m_libraries, [&](const auto& registered) { return registered.Get() == library; });
+}
+
 CSmartPtr<CBitmapIOLibrary> CBitmapIOLibraryRegistry::FindLibraryByName(std::string_view name) const
 {
     for (const auto& library : m_libraries)

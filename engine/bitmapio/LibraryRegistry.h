@@ -41,6 +41,7 @@ class CBitmapIOLibraryRegistry {
 public:
     // Inserts the library before the first one of a strictly greater priority.
     void AddLibrary(CSmartPtr<CBitmapIOLibrary> library);
+    void RemoveLibrary(const CBitmapIOLibrary* library);
     const LibraryList& GetLibraries() const { return m_libraries; }
 
     // The first library whose name is the text (any case); null when none.
@@ -98,6 +99,8 @@ void RegisterLibraries();
 // Adds a library to the program's registry after the program's own. Call it from the main thread
 // before any other thread uses the image file libraries (the registry has no lock).
 void RegisterLibrary(CSmartPtr<CBitmapIOLibrary> library);
+// Takes a library added with RegisterLibrary out again (same thread rule).
+void UnregisterLibrary(const CBitmapIOLibrary* library);
 
 CSmartPtr<CBitmapIOLibrary> FindLibraryByName(std::string_view name);
 CSmartPtr<CBitmapIOLibrary> FindLibraryForSave(const CBitmapFileSaveArguments& arguments);

@@ -44,6 +44,11 @@ void RegisterLibrary(CSmartPtr<CBitmapIOLibrary> library)
     Registry().AddLibrary(std::move(library));
 }
 
+void UnregisterLibrary(const CBitmapIOLibrary* library)
+{
+    Registry().RemoveLibrary(library);
+}
+
 const CBitmapIOLibraryRegistry& GetRegistry()
 {
     RegisterLibraries();

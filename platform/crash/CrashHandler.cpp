@@ -143,9 +143,14 @@ void ResetCrashHandlerState()
     g_shutdown = false;
 }
 
+bool PrepareCrashRecordFolder(const std::filesystem::path& folder)
+{
+    return EnsurePrivateFolder(folder) && IsOwnPrivateFolder(folder);
+}
+
 std::filesystem::path WriteCrashRecord(const std::filesystem::path& folder, const SCrashInfo& info)
 {
-    if (!EnsurePrivateFolder(folder)) return {};
+    if (!PrepareCrashRecordFolder(folder)) return {};
     const std::string stem = "DMP-" + std::to_string(::getpid()) + "-" + std::to_string(++g_recordSerial);
     std::string path(folder.string().size() + stem.size() + 16, '\0');
     const int fd = CrashRecord::CreateFile(folder.c_str(), stem.c_str(), path.data(), path.size());

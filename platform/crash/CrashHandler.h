@@ -42,6 +42,9 @@ CrashReporter SetCrashReporter(CrashReporter reporter);
 // Where crash records go; default UserDataFolder()/BugReports.
 void SetCrashRecordFolder(const std::filesystem::path& folder);
 std::filesystem::path GetCrashRecordFolder();
+// Creates the record folder (mode 0700) when it is missing; false when it cannot be had or is not
+// the user's own private folder (Platform::IsOwnPrivateFolder): then no record is written there.
+bool PrepareCrashRecordFolder(const std::filesystem::path& folder);
 
 // Exit code and text of the "too many errors" stop.
 // 666 as the 8-bit exit status a Linux parent sees (666 mod 256).
@@ -70,7 +73,7 @@ void InstallCrashSignalHandlers();
 void PrepareThreadForCrashes();
 
 // Writes a crash record file "DMP-<pid>-<n>.txt" into the folder; returns its path (empty when it
-// could not be written). The exception code of C++ exceptions is "UNKNOWN".
+// could not be written, or the folder is refused by PrepareCrashRecordFolder). The exception code of C++ exceptions is "UNKNOWN".
 std::filesystem::path WriteCrashRecord(const std::filesystem::path& folder, const SCrashInfo& info);
 
 // The name of a fatal signal's cause (the signal and its si_code) as bug reports name exception

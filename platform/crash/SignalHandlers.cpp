@@ -127,9 +127,9 @@ void InstallCrashSignalHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // A folder others may change gets no records.
         const std::string folder = GetCrashRecordFolder().string();
-        EnsurePrivateFolder(folder);
-        std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);
+        if (PrepareCrashRecordFolder(folder)) std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);
 
         PrepareThreadForCrashes();
         struct sigaction sa{};

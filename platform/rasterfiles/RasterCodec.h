@@ -11,6 +11,8 @@
 #include <new>
 #include <span>
 
+typedef struct tiff TIFF; // libtiff's file
+
 namespace Platform::RasterInternal {
 
 // Pixels of decoded rows; 16-bit values in machine order.
@@ -113,6 +115,7 @@ std::unique_ptr<CRowDecoder> MakePngDecoder(int fd);
 int32_t EncodePng(int fd, CRowSource& rows, const SRasterSaveOptions& options);
 std::unique_ptr<CRowDecoder> MakeTiffDecoder(int fd);
 int32_t EncodeTiff(int fd, CRowSource& rows, const SRasterSaveOptions& options);
+int32_t EncodeIntoTiff(TIFF* tiff, CRowSource& rows, const SRasterSaveOptions& options);
 std::unique_ptr<CRowDecoder> MakePsdDecoder(int fd);
 
 } // namespace Platform::RasterInternal

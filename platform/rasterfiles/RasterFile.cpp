@@ -173,4 +173,15 @@ int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& 
     });
 }
 
+int32_t SaveRasterIntoTiff(TIFF* tiff, const SRasterRows& source, const SRasterSaveOptions& options,
+                           const RasterSaveCallback& callback)
+{
+    if (!tiff || !IsRasterTiffFormat(options.format)) return kRasterInvalidParameter;
+    return GuardAllocation([&] {
+        CSaveRows rows;
+        const int32_t code = rows.Prepare(source, options, callback);
+        return code == kRasterSuccess ? EncodeIntoTiff(tiff, rows, options) : code;
+    });
+}
+
 } // namespace Platform

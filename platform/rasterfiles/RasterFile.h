@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+typedef struct tiff TIFF; // libtiff's file
+
 namespace Platform {
 
 // Format codes.
@@ -116,6 +118,9 @@ struct SRasterSaveOptions {
     int32_t horizontalDpi = 0;
     int32_t verticalDpi = 0;
     std::vector<SJpegSegment> segments; // written after the JFIF header of a JPEG file
+    // TIFF: writes the caller's own fields once the picture's are set, before the first row;
+    // false ends the save with kRasterMetadataInvalid.
+    std::function<bool(TIFF* tiff)> tiffFields;
 };
 
 // Whether the code writes a TIFF file (any of the TIFF codes above).
@@ -135,6 +140,11 @@ int32_t LoadRaster(int fd, int32_t bitsPerPixel, int32_t colourOrder, const Rast
 // numbered by its orientation.
 int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& options,
                    const RasterSaveCallback& callback);
+
+// The same for the TIFF formats, into a libtiff file the caller opened for writing: its I/O, its
+// closing (which writes the directory) and the report of its failed writes stay the caller's.
+int32_t SaveRasterIntoTiff(TIFF* tiff, const SRasterRows& source, const SRasterSaveOptions& options,
+                           const RasterSaveCallback& callback);
 
 // The application segments of a JPEG file before its first scan, in file order.
 int32_t ReadJpegSegments(int fd, std::vector<SJpegSegment>& segments);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Platform::RasterInternal {
@@ -17,6 +18,9 @@ namespace {
 constexpr uint32_t kRowsPerStrip = 144; // a multiple of every JPEG YCbCr block height
 // The most pixels a strip or a row of tiles may hold (1 GiB of RGBA); larger ones are refused.
 constexpr uint64_t kLargestBand = uint64_t(1) << 28;
+// The most bytes one strip or tile may decode to: libtiff's RGBA reader takes a buffer of that
+// size for it before the file's data is looked at.
+constexpr uint64_t kLargestDecodedStrip = uint64_t(1) << 28;
 
 const char* CompressionText(uint16_t compression)
 {
@@ -101,6 +105,9 @@ public:
         // The buffers are made by the first read.
         const uint64_t bandWidth = m_tiled ? std::max<uint64_t>(width, m_tileWidth) : width;
         if (bandWidth * m_bandRows > kLargestBand) return kRasterNoMemory;
+        const uint64_t decoded = m_tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, m_bandRows);
+        if (decoded == 0 || decoded > kLargestDecodedStrip) return kRasterNoMemory;
+        if (!TIFFIsCODECConfigured(compression)) return kRasterCompressionUnsupported;
         return kRasterSuccess;
     }
 
@@ -161,17 +168,23 @@ private:
     std::vector<uint32_t> m_tile;
 };
 
+// Writes into a libtiff file of its own over a descriptor, or into one the caller opened (whose
+// closing, and the report of its failed writes, are the caller's).
 class CTiffEncoder {
 public:
     CTiffEncoder(int fd, CRowSource& rows, const SRasterSaveOptions& options, const char* mode)
-        : m_file(fd, mode), m_rows(rows), m_options(options)
+        : m_file(std::in_place, fd, mode), m_tiff(m_file->Get()), m_rows(rows), m_options(options)
+    {
+    }
+    CTiffEncoder(TIFF* tiff, CRowSource& rows, const SRasterSaveOptions& options)
+        : m_tiff(tiff), m_rows(rows), m_options(options)
     {
     }
 
     int32_t Run()
     {
-        TIFF* tiff = m_file.Get();
-        if (!tiff) return m_file.GetError() ? kRasterWriteFailed : kRasterNoMemory;
+        TIFF* tiff = m_tiff;
+        if (!tiff) return m_file && m_file->GetError() ? kRasterWriteFailed : kRasterNoMemory;
         const int32_t format = m_options.format;
         const bool jpeg = format == kRasterTiffJpeg || format == kRasterTiffJpeg411 || format == kRasterTiffJpeg422;
         const bool ccitt = format == kRasterTiffCcitt4 || format == kRasterCcitt4;
@@ -232,6 +245,8 @@ public:
             TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         }
 
+        if (m_options.tiffFields && !m_options.tiffFields(tiff)) return kRasterMetadataInvalid;
+
         const size_t lineBytes = form == EEncoded::Index ? (size_t(m_rows.width) * size_t(m_rows.indexBits) + 7) / 8
                                                          : size_t(m_rows.width) * samples;
         if (TIFFScanlineSize64(tiff) != uint64_t(lineBytes)) return kRasterInvalidParameter;
@@ -248,13 +263,15 @@ public:
                 std::memcpy(m_line.data(), row, lineBytes);
             }
             if (TIFFWriteScanline(tiff, m_line.data(), uint32_t(y), 0) < 0)
-                return m_file.WriteFailed() ? kRasterWriteFailed : kRasterInvalidParameter;
+                return !m_file || m_file->WriteFailed() ? kRasterWriteFailed : kRasterInvalidParameter;
         }
-        return m_file.Close() ? kRasterSuccess : kRasterWriteFailed;
+        if (!m_file) return TIFFFlushData(tiff) == 1 ? kRasterSuccess : kRasterWriteFailed;
+        return m_file->Close() ? kRasterSuccess : kRasterWriteFailed;
     }
 
 private:
-    CTiffDescriptor m_file;
+    std::optional<CTiffDescriptor> m_file;
+    TIFF* m_tiff;
     CRowSource& m_rows;
     const SRasterSaveOptions& m_options;
     bool m_invert = false;
@@ -271,6 +288,12 @@ int32_t EncodeTiff(int fd, CRowSource& rows, const SRasterSaveOptions& options)
     // Classic TIFF addresses 4 GiB; larger uncompressed pictures are written as BigTIFF.
     const uint64_t bytes = uint64_t(rows.width) * uint64_t(rows.height) * 4;
     CTiffEncoder encoder(fd, rows, options, bytes > (uint64_t(3) << 30) ? "w8" : "w");
+    return encoder.Run();
+}
+
+int32_t EncodeIntoTiff(TIFF* tiff, CRowSource& rows, const SRasterSaveOptions& options)
+{
+    CTiffEncoder encoder(tiff, rows, options);
     return encoder.Run();
 }
 

@@ -59,6 +59,13 @@ fs::path UserDataFolder()
     return p.empty() ? XdgDataHome() / "Quilvant" : p;
 }
 
+bool IsOwnPrivateFolder(const fs::path& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool EnsurePrivateFolder(const fs::path& folder)
 {
     std::error_code ec;

@@ -21,5 +21,8 @@ std::filesystem::path UserDataFolder();
 
 // Creates the folder (and its parents) with mode 0700 where it is made; true when it exists after.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);
+// Whether the folder is one only this user may change: a folder (links followed) owned by the
+// effective user that neither its group nor others may write.
+bool IsOwnPrivateFolder(const std::filesystem::path& folder);
 
 } // namespace Platform

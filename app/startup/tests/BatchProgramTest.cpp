@@ -163,15 +163,20 @@ TEST_F(BatchProgram, AProjectThatFailsItsChecksIsNotRun)
     EXPECT_FALSE(fs::exists(temp / "pagea"));
 }
 
-TEST_F(BatchProgram, ARunWithoutAResultIsAFailure)
+TEST_F(BatchProgram, CroppingSeveralImagesSavesEachCropBesideItsSourceAndSucceeds)
 {
-    // Several pictures are each saved beside their source; the run leaves no picture of its own.
-    WriteCroppingProject(project, {{temp / "page.png", 40, 30, 8, 6, 32, 24}, {temp / "second.png", 40, 30, 0, 0, 20, 10}});
+    // Each picture is saved beside its source; the run leaves no one picture for the output.
+    WriteGreyPng(temp / "third.png", 40, 30, 5);
+    WriteCroppingProject(project, {{temp / "page.png", 40, 30, 8, 6, 32, 24},
+                                   {temp / "second.png", 40, 30, 0, 0, 20, 10},
+                                   {temp / "third.png", 40, 30, 4, 4, 36, 26}});
     const SResult result = RunProgram({project.string(), Path("out.png")});
-    EXPECT_EQ(result.status, kExitBatchRunFailed) << result.errors;
-    EXPECT_EQ(result.errors.rfind("error " + std::to_string(kMessageNoResult) + ": ", 0), 0u) << result.errors;
-    EXPECT_FALSE(fs::exists(temp / "out.png"));
+    EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(CountWrongPixels(temp / "page_crop.png", 24, 18, 3, 8, 6), 0);
     EXPECT_EQ(CountWrongPixels(temp / "second_crop.png", 20, 10, 4, 0, 0), 0);
+    EXPECT_EQ(CountWrongPixels(temp / "third_crop.png", 32, 22, 5, 4, 4), 0);
+    EXPECT_FALSE(fs::exists(temp / "out.png"));
 }
 
 TEST_F(BatchProgram, TheTestHarnessReceivesTheLogAndMayChangeTheCommandLine)

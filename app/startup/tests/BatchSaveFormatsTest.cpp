@@ -171,6 +171,24 @@ TEST_F(BatchSaveFormats, AFlatPsdIsWrittenAndReadBack)
     EXPECT_EQ(wrong, 0);
 }
 
+// A format written at other depths: the message names the depth asked for, not the format alone.
+TEST_F(BatchSaveFormats, DepthsAFormatDoesNotTakeAreRefusedByDepthBeforeTheRun)
+{
+    for (const char* depth : {"1", "4", "8"}) {
+        SCOPED_TRACE(depth);
+        const SResult result =
+            RunProgram({project.string(), Path("out.psd"), std::string("-b:") + depth, "-v"});
+        EXPECT_EQ(result.status, kExitBatchOutputRefused) << result.errors;
+        EXPECT_NE(result.errors.find("error " + std::to_string(kMessageDepthNotWritable) + ": "), std::string::npos)
+            << result.errors;
+        EXPECT_NE(result.errors.find("\"psd\" does not take the depth -b:" + std::string(depth) + "."),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_EQ(result.errors.find(std::to_string(kMessageFormatNotWritable)), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(temp / "out.psd"));
+    }
+}
+
 TEST_F(BatchSaveFormats, FormatsNoLibraryWritesAreRefusedBeforeTheRun)
 {
     const struct {
@@ -183,7 +201,6 @@ TEST_F(BatchSaveFormats, FormatsNoLibraryWritesAreRefusedBeforeTheRun)
         {{"out.xyz"}, "out.xyz", "xyz"},
         {{"out.png", "-f:fpx"}, "out.png", "fpx"},
         {{"out", "-f:nosuch"}, "out", "nosuch"},
-        {{"out.psd", "-b:1"}, "out.psd", "psd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

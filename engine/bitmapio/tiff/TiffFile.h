@@ -74,6 +74,9 @@ public:
     // Writes what is pending, closes; false when anything written did not reach the file.
     bool Close();
     bool IsOpen() const { return m_tiff != nullptr; }
+    // For a writer that makes its own libtiff calls on this file, on this thread, between the
+    // calls made here; the file's I/O, handlers and Close stay in force.
+    TIFF* GetHandle() const { return m_tiff; }
 
     template <class... A>
     bool GetField(uint32_t tag, A... values)

@@ -23,6 +23,8 @@
 
 namespace Vantor {
 
+class CTagMap;
+
 // Save and open filter entry of TIFF files.
 inline constexpr int32_t kMessageTiffFilter = 10250;
 // A logarithmic luminance TIFF (Photometric 32844, 32845).
@@ -64,6 +66,8 @@ bool UseTiffRgbaReader(uint16_t bitsPerSample, uint16_t compression, uint16_t ph
 // Whether a save needs BigTIFF: the most bytes the compression may grow the image bytes to, with
 // the metadata and the directories, would reach past what 32-bit offsets address.
 bool NeedsBigTiff(uint64_t imageBytes, uint64_t metadataBytes, uint16_t compression);
+// A generous count of the bytes the map's metadata takes in a file (0 without a map).
+uint64_t TiffMetadataBytes(const CTagMap* map);
 
 class CBitmapIOTiffLibrary final : public CBitmapIOLibrary {
 public:

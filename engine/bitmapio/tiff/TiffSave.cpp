@@ -34,15 +34,6 @@ constexpr uint32_t kRowsPerStrip = 144;
 constexpr int32_t kMessageNotEnoughMemory = 10085;
 constexpr uint64_t kClassicTiffLimit = uint64_t(1) << 32;
 
-uint64_t MetadataBytes(const CTagMap* map)
-{
-    uint64_t bytes = 0;
-    if (map)
-        for (const auto& [id, values] : *map)
-            for (const auto& value : values) bytes += value->GetSize() + 32;
-    return bytes;
-}
-
 // The save reads each tile once, its rows of tiles from the top of the picture down (bitmap rows
 // count from the bottom): while one row of tiles is written out, the next is read from the
 // scratch files. Only with a view whose cache holds a whole row of the area's tiles: a smaller
@@ -95,6 +86,15 @@ bool ReportWriteFailure(CError& errors, const CTiffFile& file, int fallbackError
 
 } // namespace
 
+uint64_t TiffMetadataBytes(const CTagMap* map)
+{
+    uint64_t bytes = 0;
+    if (map)
+        for (const auto& [id, values] : *map)
+            for (const auto& value : values) bytes += value->GetSize() + 32;
+    return bytes;
+}
+
 bool NeedsBigTiff(uint64_t imageBytes, uint64_t metadataBytes, uint16_t compression)
 {
     // Worst cases: LZW codes of up to 12 bits for each byte, PackBits one byte more per 128.
@@ -135,7 +135,7 @@ bool SaveTiffFile(CMultiResolutionBitmapView& view, CError& errors, CIntPoint or
     const uint64_t rowBytes = (uint64_t(bitsPerSample) * samplesPerPixel * width + 7) / 8;
     const bool bigTiff = form == ETiffForm::Big ||
                          (form == ETiffForm::Automatic &&
-                          NeedsBigTiff(rowBytes * height, MetadataBytes(arguments.metadata), compression));
+                          NeedsBigTiff(rowBytes * height, TiffMetadataBytes(arguments.metadata), compression));
 
     // Without "H", as in loading: FillOrder 1 is then also the order the bytes are written in.
     const mode_t mode = GetNewFileMode(arguments.fileName);

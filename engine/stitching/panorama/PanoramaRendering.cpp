@@ -6,6 +6,7 @@
 #include "engine/foundation/ProgressNotifier.h"
 #include "engine/imagestore/MultiResolutionBitmap.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
+#include "engine/imagestore/ImageStoreSettings.h"
 #include "engine/project/warps/Warp.h"
 #include "engine/render/ParallelTilePasses.h"
 #include "engine/render/TransferWarpedImageByTile.h"
@@ -15,6 +16,7 @@
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/panorama/PanoramaStitchingProject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -165,8 +167,12 @@ CDoubleRect CProjectPanoramaStitching::ComputeOutputBounds(CContext& context)
     for (const auto& row : context.GetRows())
         for (const auto& entry : row->entries) bounds = bounds.Union(SnapRect(entry->GetExtent(), s));
     if (GetEffectiveNumberOfFlagsToUse() == 0) {
-        const double dx = kSearchMargin * (bounds.right - bounds.left);
-        const double dy = kSearchMargin * (bounds.bottom - bounds.top);
+        // The margins are room for the searches, never the reason a result that fits is refused:
+        // they shrink to what the side limits leave (less a pixel for the snapping).
+        const SBitmapSizeLimits limits = GetBitmapSizeLimits();
+        const double w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+        const double dx = std::clamp((double(limits.maximumWidth) - 1) / s - w, 0.0, 2 * kSearchMargin * w) / 2;
+        const double dy = std::clamp((double(limits.maximumHeight) - 1) / s - h, 0.0, 2 * kSearchMargin * h) / 2;
         bounds = SnapRect({bounds.left - dx, bounds.top - dy, bounds.right + dx, bounds.bottom + dy}, s);
     }
     return bounds;

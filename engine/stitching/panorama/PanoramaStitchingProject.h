@@ -189,7 +189,8 @@ public:
     // it, backwards. False as soon as a step fails or the run is stopped (no result to use).
 
     // The union of every entry's extent, snapped to the warp's pixel grid, with the output origin
-    // (0, 0) always inside; widened by 3 percent on each side for the automatic search.
+    // (0, 0) always inside; widened by 3 percent on each side for the automatic search, or by less
+    // where that would pass the bitmap side limits.
     CDoubleRect ComputeOutputBounds(Execution::CContext& context);
     // Replaces a placedResult bitmap that grew with slack by a copy without it, as the rest of the
     // run and the result's readers expect; false when the copy cannot be made.

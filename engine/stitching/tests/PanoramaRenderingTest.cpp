@@ -278,5 +278,29 @@ TEST_F(PanoramaRenderingTest, TheOutputOriginIsAlwaysInsideTheBounds)
     EXPECT_NEAR(bounds.right * scale, std::round(bounds.right * scale), 1e-9);
 }
 
+// A row whose images span 97 % of the side limit (its cropped result is narrower still): the
+// search margins (3 % a side) narrow to fit and the result is rendered, not refused.
+TEST_F(PanoramaRenderingTest, TheSearchMarginsNeverTakeAFittingResultPastTheSideLimit)
+{
+    Build(false, 1.0);
+    context->GetWarp()->SetScale(1.0);
+    const CDoubleRect content = project->ComputeOutputBounds(*context); // one flag: no margins
+    const double scale = context->GetWarp()->GetScale(); // pixels a unit of the bounds
+    const double width = (content.right - content.left) * scale, height = (content.bottom - content.top) * scale;
+    const SBitmapSizeLimits saved = GetBitmapSizeLimits();
+    SetBitmapSizeLimits({saved.maximumPixelCount, uint32_t(std::lround(width / 0.97)),
+                         uint32_t(std::lround(height / 0.97))});
+    project->SetNumberOfFlagsToUse(0);
+    const CDoubleRect bounds = project->ComputeOutputBounds(*context);
+    const bool rendered = project->RenderResult(*context, 0);
+    SetBitmapSizeLimits(saved);
+    EXPECT_LE(bounds.left, content.left);
+    EXPECT_GE(bounds.right, content.right);
+    EXPECT_LE((bounds.right - bounds.left) * scale, width / 0.97);
+    EXPECT_GT((bounds.right - bounds.left) * scale, width) << "some margin is left";
+    EXPECT_TRUE(rendered);
+    EXPECT_EQ(errors.GetErrorCount(), 0u);
+}
+
 } // namespace
 } // namespace Vantor::Execution

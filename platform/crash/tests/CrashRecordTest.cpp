@@ -67,3 +67,32 @@ TEST(CrashRecord, RecordsArePrivateNewFilesThatFollowNoLink)
               0u)
         << text.substr(0, 200);
 }
+
+// The record folder is made private; one that others may write, or that is not a folder, gets no
+// record.
+TEST(CrashRecord, AFolderOthersMayWriteIsRefusedAndAMissingOneIsMadePrivate)
+{
+    Testing::CTempFolder base;
+    const std::filesystem::path made = base / "new" / "BugReports";
+    ASSERT_FALSE(Platform::WriteCrashRecord(made, Platform::SCrashInfo{"Saving", "fault"}).empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool used;
+    } cases[] = {{"open", 0777, false}, {"group", 0770, false}, {"readable", 0755, true}, {"own", 0700, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = base / c.name;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        EXPECT_EQ(Platform::PrepareCrashRecordFolder(folder), c.used);
+        EXPECT_EQ(Platform::WriteCrashRecord(folder, Platform::SCrashInfo{"Saving", "fault"}).empty(), !c.used);
+        EXPECT_EQ(std::filesystem::is_empty(folder), !c.used);
+    }
+    std::ofstream(base / "plain") << "not a folder";
+    EXPECT_FALSE(Platform::PrepareCrashRecordFolder(base / "plain"));
+}

@@ -60,6 +60,9 @@ const SHostileCase kHostileFiles[] = {
     {"png-interlaced-30000x30000.png", kRasterTruncated},
     // A 16×16 progressive JPEG whose frame header says 60000 × 60000: fewer bytes than blocks.
     {"jpeg-progressive-60000x60000.jpg", kRasterTruncated},
+    // 133 bytes: one strip of 2 × 31234 pixels of 5632 16-bit samples (671 MiB) in a compression
+    // libtiff lacks.
+    {"rasterfiles-tiff-timeout-133b.tif", kRasterNoMemory},
 };
 
 class HostileFiles : public ::testing::TestWithParam<SHostileCase> {};

@@ -40,7 +40,11 @@ protected:
         BitmapIO::InstallImageFileServices();
         SetTemplateFormats({&m_page, &m_plain});
     }
-    void TearDown() override { SetTemplateFormats({}); }
+    void TearDown() override
+    {
+        SetTemplateFormats({});
+        SetImageFileServices(nullptr);
+    }
 
     CRecordingTemplate m_template;
     const CBitmapFileFormat m_page = {"Page:jpg", nullptr, kFormatWritesHtml | kFormatNotInOpenFilter, -1, -1,
@@ -94,6 +98,10 @@ TEST_F(TemplateLibrary, TheInnerFormatsLibraryMakesAndChecksTheParameters)
     const CSmartPtr<CFakeLibrary> inner = MakeCounted<CFakeLibrary>("Inner", 0, std::vector{&kGrey});
     inner->log = &log;
     RegisterLibrary(inner);
+    const struct SUnregister {
+        const CBitmapIOLibrary* library;
+        ~SUnregister() { UnregisterLibrary(library); }
+    } unregister{inner.Get()};
 
     CBitmapFileSaveArguments arguments;
     arguments.SetFormatName("Page:grey");
