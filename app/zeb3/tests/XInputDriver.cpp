@@ -41,6 +41,13 @@ std::vector<STopLevel> TopLevels(Display* display)
     return found;
 }
 
+// Windows come and go while the driver looks at them: a request on a window that is gone (BadWindow,
+// or BadMatch when focusing one being unmapped) reads as "not there", never ends the test.
+int IgnoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Time for the program to take an event in before the next one.
 void Settle()
 {
@@ -49,7 +56,10 @@ void Settle()
 
 } // namespace
 
-CDriver::CDriver() : m_display(XOpenDisplay(nullptr)) {}
+CDriver::CDriver() : m_display(XOpenDisplay(nullptr))
+{
+    XSetErrorHandler(IgnoreVanishedWindows);
+}
 
 CDriver::~CDriver()
 {
