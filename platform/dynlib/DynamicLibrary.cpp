@@ -1,13 +1,23 @@
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include "platform/sysinfo/Sanitizers.h"
+
 #include <dlfcn.h>
 
 namespace Platform {
 
 namespace {
+// Under AddressSanitizer a library stays mapped when it is freed: the leak check runs at exit and
+// cannot follow pointers held by a library that is gone (a codec's static tables read as leaks).
+#if QUILVANT_ASAN
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 LibraryHandle Open(const char* path, std::string* error)
 {
-    LibraryHandle h = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle h = ::dlopen(path, RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (!h && error) {
         const char* text = ::dlerror();
         *error = text ? text : "cannot load library";
