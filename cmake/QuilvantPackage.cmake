@@ -7,7 +7,9 @@
 #                     for them
 # /usr/bin/zeb3       a link to the program (the program finds its folder through /proc/self/exe)
 # /usr/share/dbus-1/services/Quilvant.Application.service  the automation service's activation
-# /usr/share/doc/quilvant/examples/  the example projects with the photographs' attribution
+# /usr/share/doc/quilvant/  copyright, changelog.gz and the example projects (examples/) with the
+#                           photographs' attribution
+# /usr/share/man/man1/zeb3.1.gz  the manual page
 # /usr/share/applications, mime/packages, icons/hicolor  the desktop entry, the file types, the icon
 #
 # Depends: from dpkg-shlibdeps, plus what the program opens at run time. No maintainer scripts: the
@@ -33,6 +35,19 @@ install(FILES ${packaging}/Quilvant.Application.service DESTINATION share/dbus-1
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/doc/quilvant/examples)
 
+# The copyright file, the changelog and the manual page, compressed as Debian wants them (gzip -9n:
+# no name or time stamp, so the same text gives the same bytes).
+set(debian_files ${PROJECT_SOURCE_DIR}/installer/debian)
+install(FILES ${debian_files}/copyright DESTINATION share/doc/quilvant)
+foreach(compressed changelog zeb3.1)
+  add_custom_command(OUTPUT ${packaging}/${compressed}.gz
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${debian_files}/${compressed} ${packaging}/${compressed}.gz
+    DEPENDS ${debian_files}/${compressed} VERBATIM)
+endforeach()
+add_custom_target(quilvant_package_docs ALL DEPENDS ${packaging}/changelog.gz ${packaging}/zeb3.1.gz)
+install(FILES ${packaging}/changelog.gz DESTINATION share/doc/quilvant)
+install(FILES ${packaging}/zeb3.1.gz DESTINATION share/man/man1)
+
 # ---- Desktop integration: the desktop entry (share/applications), the shared-mime-info file of the
 # project types (share/mime/packages) and the icons (share/icons/hicolor/<size>/...) go here. ----
 set(desktop_files ${PROJECT_SOURCE_DIR}/app/zeb3/desktop)
@@ -56,8 +71,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Kelvane)
 set(CPACK_PACKAGE_CONTACT "Kelvane <support@kelvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stitches overlapping photographs into panoramas and mosaics")
+# Lines of at most 80 characters, as the control file wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Quilvant assembles overlapping photographs into one larger picture: panoramas of one row, one column or several rows up to a full 360 degrees, flat mosaics, lens calibration and batch cropping. It runs as a desktop program, as a command-line batch run and as an automation service on the session bus.")
+  "Quilvant assembles overlapping photographs into one larger picture: panoramas\n\
+of one row, one column or several rows up to a full 360 degrees, flat mosaics,\n\
+lens calibration and batch cropping. It runs as a desktop program, as a\n\
+command-line batch run and as an automation service on the session bus.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${QUILVANT_PACKAGE_PREFIX})
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
@@ -85,6 +104,9 @@ set(QUILVANT_PACKAGE_FILES
   usr/share/applications/quilvant.desktop
   usr/share/mime/packages/quilvant.xml
   usr/share/icons/hicolor/32x32/apps/quilvant.png
+  usr/share/doc/quilvant/copyright
+  usr/share/doc/quilvant/changelog.gz
+  usr/share/man/man1/zeb3.1.gz
   usr/share/doc/quilvant/examples/README.md
   usr/share/doc/quilvant/examples/path-row/path-row.xqv)
 list(APPEND QUILVANT_PACKAGE_FILES usr/lib/quilvant/$<TARGET_FILE_NAME:Dravik>)

@@ -81,6 +81,7 @@ inline constexpr int32_t kMessageQuitDuringRun = 10965;
 // The maker's web page (an address) and the report when it cannot be opened.
 inline constexpr int32_t kStringWebPage = 10624;
 inline constexpr int32_t kMessageWebPageNotOpened = 11100;
+inline constexpr int32_t kMessageNoWebAddress = 11101;
 
 struct SMainFrameOptions {
     Vantor::CApplication* application = nullptr; // null: the process's one

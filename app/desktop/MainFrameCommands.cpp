@@ -274,7 +274,8 @@ void CMainFrame::OnOpenWebPage()
     const std::string address = LoadResourceString(kStringWebPage).trimmed().toStdString();
     if (IsWebAddress(address) && OpenLinkTarget(address)) return;
     Vantor::CError report;
-    report.AddErrorFormatted(kMessageWebPageNotOpened, address);
+    if (address.empty()) report.AddError(kMessageNoWebAddress);
+    else report.AddErrorFormatted(kMessageWebPageNotOpened, address);
     ShowError(&report, false);
 }
 

@@ -76,6 +76,7 @@ CDlgAbout::CDlgAbout(QWidget* parent) : QDialog(parent)
     auto* link = new CStaticLink(address, this);
     link->SetTarget(address.toStdString());
     SetControlId(link, AboutControl::kLink);
+    link->setVisible(!address.trimmed().isEmpty()); // no site configured: no link
     layout->addWidget(link);
     auto* separator = new CSeparator(QString(), this);
     separator->setFixedHeight(10);

@@ -63,6 +63,7 @@ constexpr SHelpTopic kHelpTopics[] = {
     {126751, "GUIContextHelp/MenuWindowOpenedWindows.htm"},
     {123200, "GUIContextHelp/MenuHelp.htm"},
     {98388, "ZebHelpStartPage.htm"},
+    {98332, "GettingStarted.htm"},
     {98357, "GUIContextHelp/MenuHelp.htm"},
     {98358, "GUIContextHelp/DlgSendingBugReport.htm"},
     {98336, "AboutZeb/ToContactUs.htm"},

@@ -123,8 +123,13 @@ bool CStandardCommandLineInfo::ParseParam(std::string_view param, bool isSwitch)
         cleanUpFiles = true;
         return false;
     }
-    if (EqualsNoCase(param, "help") || EqualsNoCase(param, "?") || EqualsNoCase(param, "h")) {
+    if (EqualsNoCase(param, "help") || EqualsNoCase(param, "?")) {
         help = true;
+        return true;
+    }
+    // "-h" and "--help" (whose switch is "-help").
+    if (EqualsNoCase(param, "h") || EqualsNoCase(param, "-help")) {
+        usage = true;
         return true;
     }
     return false;

@@ -61,7 +61,8 @@ public:
     std::string inputFileName;
     Vantor::CStandardBitmapFileSaveArguments saveArguments;
     int32_t runMode = 2;
-    bool help = false;
+    bool help = false;  // -help, -?: the command-line help page
+    bool usage = false; // -h, --help: the usage on the terminal
     bool verbose = false;
     bool regServer = false;
     bool cleanUpFiles = false;

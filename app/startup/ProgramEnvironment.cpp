@@ -7,6 +7,7 @@
 #include "app/startup/ServiceRegistration.h"
 #include "app/startup/ShellRegistration.h"
 #include "app/startup/TestHarness.h"
+#include "app/startup/Usage.h"
 #include "engine/bitmapio/quicktime/MovieChild.h"
 #include "engine/bitmapio/quicktime/MovieChildCommand.h"
 #include "engine/foundation/LanguageResources.h"
@@ -129,6 +130,15 @@ int CProgramEnvironment::ShowHelpPage(CError& report)
 {
     if (!m_hooks.showHelpSwitchPage) return NotAvailable(report, kMessageHelpNotAvailable);
     return m_hooks.showHelpSwitchPage(report);
+}
+
+void CProgramEnvironment::PrintUsage()
+{
+    const std::string code = CApplication::GetInstance().GetConfiguration().GetLanguageCode();
+    const std::filesystem::path help =
+        std::filesystem::path(Vantor::GetLanguageDllPath(code, Vantor::kLanguagePrefix)) / "help";
+    std::fputs(GetUsageText(help).c_str(), stdout);
+    std::fflush(stdout);
 }
 
 int CProgramEnvironment::RegisterClassObjects(CError& report)

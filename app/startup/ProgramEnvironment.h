@@ -56,7 +56,7 @@ struct SDesktopHooks {
     std::function<bool(const std::string& path)> openDocumentFile;
     std::function<bool(const std::string& path)> handOverToRunningDesktop;
     std::function<void()> showHelpOnFirstStart;
-    // The help switch's page (an exit status).
+    // The help switch's page in the browser (an exit status; fails outside a desktop session).
     std::function<int(Vantor::CError& report)> showHelpSwitchPage;
 };
 
@@ -85,6 +85,7 @@ public:
     void SetApplicationType(int32_t mode) override;
     void SetCouldUseGUI(bool couldUseGUI) override;
     int ShowHelpPage(Vantor::CError& report) override;
+    void PrintUsage() override;
     int RegisterClassObjects(Vantor::CError& report) override;
     uint32_t GetImageBufferMB() override;
     void CreateTileMemoryManager(uint32_t budgetMB) override;

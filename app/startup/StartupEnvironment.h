@@ -48,7 +48,10 @@ public:
     virtual bool CreateHarness(std::span<const std::string> args, CStandardCommandLineInfo& commandLine) = 0;
     virtual void SetApplicationType(int32_t mode) = 0;
     virtual void SetCouldUseGUI(bool couldUseGUI) = 0;
+    // The command-line help page in the browser (an exit status); only in a desktop session.
     virtual int ShowHelpPage(Vantor::CError& report) = 0;
+    // The command-line usage on the standard output.
+    virtual void PrintUsage() = 0;
     virtual int RegisterClassObjects(Vantor::CError& report) = 0;
     virtual uint32_t GetImageBufferMB() = 0;
     virtual void CreateTileMemoryManager(uint32_t budgetMB) = 0;

@@ -49,7 +49,8 @@ bool CVantorApp::InitInstance()
 
     // Only the harness can still change the mode, and a harness run shows no windows of its own.
     const int32_t expected = SelectRunMode(m_args, m_runMode, {});
-    m_environment.PrepareUserInterface(expected == Vantor::kApplicationGUI && !m_commandLine.help);
+    m_environment.PrepareUserInterface(expected == Vantor::kApplicationGUI && !m_commandLine.help &&
+                                       !m_commandLine.usage);
 
     if (m_runMode == Vantor::kApplicationRegister) return RunRegistration();
 
@@ -62,10 +63,12 @@ bool CVantorApp::InitInstance()
     m_environment.SetApplicationType(m_runMode);
     if (m_runMode == Vantor::kApplicationCommandLine) m_environment.SetCouldUseGUI(m_commandLine.verbose);
 
-    if (m_commandLine.help) {
+    if (m_commandLine.help || m_commandLine.usage) {
+        // The help page opens only in a desktop session with a browser; else the usage says where
+        // the pages lie.
         CError report;
-        const int status = m_environment.ShowHelpPage(report);
-        return EndStartup(status, report);
+        if (m_commandLine.usage || m_environment.ShowHelpPage(report) != kExitSuccess) m_environment.PrintUsage();
+        return EndStartup(kExitSuccess, CError());
     }
     if (m_runMode == Vantor::kApplicationGUI) m_environment.InitDocTemplates();
     if (m_commandLine.runEmbedded || m_commandLine.runAutomated) {

@@ -144,6 +144,7 @@ int main(int argc, char** argv)
         if (desktop) desktop->ShowHelpOnFirstStart();
     };
     hooks.showHelpSwitchPage = [&](Vantor::CError& report) {
+        if (!HasDisplay()) return int(kExitNotAvailable); // no browser outside a desktop session
         const std::string code = Vantor::CApplication::GetInstance().GetConfiguration().GetLanguageCode();
         return ShowHelpPage(code, kHelpCommandLinePage, report) ? int(kExitSuccess) : int(kExitStartupFailed);
     };

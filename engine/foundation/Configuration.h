@@ -2,8 +2,8 @@
 //
 // A value is addressed by a location, a section (a key path below the product's root key, '\'
 // separated, "" for the root key itself) and a value name:
-//   kConfigLanguageFile  the language file beside the program; its whole text is the value
-//                        (section and name are ignored)
+//   kConfigLanguageFile  the user's language file, or while there is none the one beside the
+//                        program; its whole text is the value (section and name are ignored)
 //   kConfigCurrentUser   the user's settings (platform/registry user scope)
 //   kConfigMachine       the machine's settings, read-only: every change is refused
 // Integers go through the application profile below the user's scope whatever the location.

@@ -35,8 +35,7 @@ SRegistryValue MakeValue(ERegistryType type, const uint8_t* bytes, size_t length
     return v;
 }
 
-// The mode of the file being replaced, so that a rewrite keeps it; new files are readable by all
-// (the language file is read by every user of the program).
+// The mode of the file being replaced, so that a rewrite keeps it; new files are readable by all.
 unsigned ModeFor(const char* path)
 {
     struct stat st{};
@@ -53,8 +52,9 @@ CRegistryConfiguration::CRegistryConfiguration(const char* root, const char* lan
 
 CRegistryConfiguration::CRegistryConfiguration(const char* root, std::string languageFilePath, bool create,
                                                std::filesystem::path userFolder, std::filesystem::path machineFolder)
-    : m_root(OrEmpty(root)), m_languageFile(std::move(languageFilePath)), m_create(create),
-      m_user(std::move(userFolder), true), m_machine(std::move(machineFolder), false)
+    : m_root(OrEmpty(root)), m_languageFile((userFolder / std::filesystem::path(languageFilePath).filename()).string()),
+      m_defaultLanguageFile(std::move(languageFilePath)), m_create(create), m_user(std::move(userFolder), true),
+      m_machine(std::move(machineFolder), false)
 {
 }
 
@@ -134,7 +134,12 @@ uint32_t CRegistryConfiguration::ReadInt(int32_t, const char* section, const cha
 
 bool CRegistryConfiguration::WriteString(int32_t location, const char* section, const char* name, const char* text)
 {
-    if (!Scope(location)) return WriteFileText(GetLocationPath(location), text);
+    if (!Scope(location)) {
+        const char* path = GetLocationPath(location);
+        std::error_code error;
+        if (path) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        return WriteFileText(path, text);
+    }
     if (!text) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     const SRegistryValue value = MakeValue(ERegistryType::String, bytes, std::strlen(text) + 1);
@@ -147,7 +152,12 @@ bool CRegistryConfiguration::WriteString(int32_t location, const char* section, 
 std::string CRegistryConfiguration::ReadString(int32_t location, const char* section, const char* name,
                                                const char* defaultText)
 {
-    if (!Scope(location)) return ReadFileText(GetLocationPath(location));
+    if (!Scope(location)) {
+        const char* path = GetLocationPath(location);
+        if (path && location == kConfigLanguageFile && !std::filesystem::exists(path))
+            return ReadFileText(m_defaultLanguageFile.c_str());
+        return ReadFileText(path);
+    }
     CRegistryData data;
     std::string key;
     if (!OpenForRead(location, section, data, key)) return {};

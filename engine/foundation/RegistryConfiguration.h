@@ -1,5 +1,6 @@
 // The configuration store over the platform's settings scopes (platform/registry) and the language
-// file. Keys are root + section. With "create" set a missing key of the user's scope counts as
+// file. The language file is the user's (in the user's settings folder, where it is written and
+// deleted); while the user has none, the one in the program's folder is read as the default. Keys are root + section. With "create" set a missing key of the user's scope counts as
 // made empty when read and is made when written; without it, a missing key cannot be opened. The
 // machine's scope is read-only: a missing key there cannot be opened, and every change is refused.
 // Files written here are replaced as a whole (temporary file and rename).
@@ -15,10 +16,11 @@ namespace Vantor {
 
 class CRegistryConfiguration final : public IConfiguration {
 public:
-    // root ends with '\'; the language file is the program's folder + languageFileName. The scopes
-    // are the platform's user and machine settings folders.
+    // root ends with '\'; the default language file is the program's folder + languageFileName. The
+    // scopes are the platform's user and machine settings folders.
     CRegistryConfiguration(const char* root, const char* languageFileName, bool create);
-    // The same with the language file and both scope folders given.
+    // The same with the default language file and both scope folders given; the user's language
+    // file has the default's name in the user's folder.
     CRegistryConfiguration(const char* root, std::string languageFilePath, bool create,
                            std::filesystem::path userFolder, std::filesystem::path machineFolder);
 
@@ -56,6 +58,7 @@ private:
 
     std::string m_root;
     std::string m_languageFile;
+    std::string m_defaultLanguageFile;
     bool m_create;
     Platform::CRegistryStore m_user;
     Platform::CRegistryStore m_machine;

@@ -383,12 +383,13 @@ TEST_F(FrameCommands, TheWebPageOpensOnlyAsAWebAddress)
         EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         EXPECT_EQ(ui.records.size(), c.opens ? 0u : 1u);
     }
-    // The program's own address opens; an opener that fails is reported.
+    // The program ships no address: the command says that none is configured.
     opened.clear();
     ui.records.clear();
     frame->Router().Execute(kOpenWebPage);
-    EXPECT_EQ(opened, std::vector<std::string>{LoadResourceString(kStringWebPage).toStdString()});
-    EXPECT_TRUE(ui.records.empty());
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_TRUE(ui.records[0].box.text.contains(QStringLiteral("none is configured"))) << ui.records[0].box.text.toStdString();
 }
 
 TEST_F(FrameCommands, TheProjectWindowCommandMinimisesAndRestoresIt)

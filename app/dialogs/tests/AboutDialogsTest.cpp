@@ -41,7 +41,7 @@ TEST(DlgAbout, ControlsByNumber)
     EXPECT_EQ(FindControlAs<QLabel>(&about, AboutControl::kNotice)->font().pixelSize(), 12);
     auto* link = FindControlAs<CStaticLink>(&about, AboutControl::kLink);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->GetTarget(), "https://www.kelvane.com/");
+    EXPECT_TRUE(link->isHidden()); // no web site is configured
     EXPECT_NE(FindControlAs<CSeparator>(&about, AboutControl::kSeparator), nullptr);
     EXPECT_NE(FindControl(&about, AboutControl::kOk), nullptr);
 }

@@ -111,6 +111,7 @@ TEST_F(CommandLineTest, SwitchesNamesAndTheDesktopsShellCommand)
     CMyCommandLineInfo& a = Parse({"-v", "/photos/pano.xqv", "-Unregister", "-help"});
     EXPECT_TRUE(a.verbose);
     EXPECT_TRUE(a.help);
+    EXPECT_FALSE(a.usage);
     EXPECT_TRUE(a.unregister);
     EXPECT_EQ(a.inputFileName, "/photos/pano.xqv"); // a leading '/' is a path
     EXPECT_EQ(a.fileName, "/photos/pano.xqv");

@@ -72,6 +72,7 @@ public:
     void SetApplicationType(int32_t mode) override { Add("type " + std::to_string(mode)); }
     void SetCouldUseGUI(bool couldUseGUI) override { Add(couldUseGUI ? "gui" : "no gui"); }
     int ShowHelpPage(Vantor::CError& report) override { return Answer("help", helpStatus, report); }
+    void PrintUsage() override { Add("usage"); }
     int RegisterClassObjects(Vantor::CError& report) override { return Answer("class objects", classObjectsStatus, report); }
     uint32_t GetImageBufferMB() override { return imageBufferMB; }
     void CreateTileMemoryManager(uint32_t budgetMB) override { Add("tile memory " + std::to_string(budgetMB)); }

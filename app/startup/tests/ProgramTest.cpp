@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,9 +26,37 @@ TEST(Program, LanguageBundleAndFftLibrarySitBesideIt)
     EXPECT_TRUE(fs::is_regular_file(folder / "libquilvant-fft2d.so"));
 }
 
-// The help switch opens the command-line page through the desktop opener (a fake one here); a
-// failing opener names the page on standard error and fails the start.
-TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
+// What the program prints on its standard output, and its exit status, run without a display.
+SResult RunForOutput(const std::string& arguments)
+{
+    SResult result;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + kProgram.string() + "' " +
+                                arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.errors.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// -h and --help print the usage, naming the help folder, and succeed, with or without a desktop.
+TEST(Program, HAndDoubleDashHelpPrintTheUsage)
+{
+    const fs::path help = kProgram.parent_path() / "zeb3_enu" / "help";
+    for (const char* argument : {"-h", "--help", "-help"}) {
+        const SResult result = RunForOutput(argument);
+        EXPECT_EQ(result.status, kExitSuccess) << argument;
+        EXPECT_EQ(result.errors.rfind("Usage:\n  zeb3 [PROJECT]", 0), 0u) << result.errors;
+        EXPECT_NE(result.errors.find("-cm:COMPRESSION"), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find("The help pages are in " + help.string()), std::string::npos) << result.errors;
+    }
+}
+
+// In a desktop session the help switch opens the command-line page through the desktop opener (a
+// fake one here); a failing opener leaves the usage on the terminal instead.
+TEST(Program, TheHelpSwitchOpensTheCommandLinePageInADesktopSession)
 {
     Testing::CTempFolder folder;
     const fs::path opener = folder.Path() / "xdg-open";
@@ -34,12 +65,12 @@ TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened.string() << "'\nexit " << status << "\n";
         fs::permissions(opener, fs::perms::owner_all);
     };
-    const std::string path = "QUILVANT_DESKTOP_OPENER=" + opener.string();
+    const std::vector<std::string> settings{"QUILVANT_DESKTOP_OPENER=" + opener.string(), "QT_QPA_PLATFORM=offscreen"};
     const fs::path page = kProgram.parent_path() / "zeb3_enu" / "help" / "ControllingZebFromAnotherApplication" /
                           "CallingZebFromCommandLine.htm";
     ASSERT_TRUE(fs::is_regular_file(page));
     writeOpener(0);
-    const SResult result = RunProgram({"-help"}, {path});
+    const SResult result = RunProgram({"-help"}, settings);
     EXPECT_EQ(result.status, kExitSuccess) << result.errors;
     std::ifstream in(opened);
     std::string line;
@@ -47,9 +78,8 @@ TEST(Program, TheHelpSwitchOpensTheCommandLinePage)
     EXPECT_EQ(line, "file://" + fs::weakly_canonical(page).string() + "#syntax");
 
     writeOpener(1);
-    const SResult failed = RunProgram({"-help"}, {path});
-    EXPECT_NE(failed.status, kExitSuccess);
-    EXPECT_NE(failed.errors.find("CallingZebFromCommandLine.htm#syntax"), std::string::npos) << failed.errors;
+    const SResult failed = RunProgram({"-help"}, settings);
+    EXPECT_EQ(failed.status, kExitSuccess) << failed.errors;
 }
 
 TEST(Program, TheDesktopWithoutADisplaySaysSoAndFails)

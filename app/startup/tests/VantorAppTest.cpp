@@ -168,13 +168,31 @@ TEST_F(VantorAppTest, SharpeningSwitchMakesTheApplicationDuringTheParse)
     EXPECT_EQ(std::count(environment.calls.begin(), environment.calls.end(), "application"), 1);
 }
 
-TEST_F(VantorAppTest, HelpSwitchShowsTheHelpAndEnds)
+// -h and --help print the usage; -help and -? open the help page, and print the usage where it
+// cannot be opened (no desktop session, no browser). Each ends the start with success.
+TEST_F(VantorAppTest, HelpSwitchesShowTheHelpPageOrTheUsageAndEnd)
 {
-    environment.helpStatus = kExitNotAvailable;
-    EXPECT_EQ(Run({"-?"}), kExitNotAvailable);
-    EXPECT_EQ(environment.calls, Then({"crash handler", "no windows", "application", "first time",
-                                       "reset directories", "type 2", "help", "errors 20003"},
-                                      kShutdown));
+    const struct {
+        const char* argument;
+        int helpStatus;
+        Calls help;
+    } cases[] = {
+        {"-help", kExitSuccess, {"help"}},
+        {"-?", kExitNotAvailable, {"help", "usage"}},
+        {"-h", kExitSuccess, {"usage"}},
+        {"--help", kExitSuccess, {"usage"}},
+        {"--HELP", kExitSuccess, {"usage"}},
+    };
+    for (const auto& c : cases) {
+        environment = CFakeEnvironment();
+        environment.helpStatus = c.helpStatus;
+        EXPECT_EQ(Run({c.argument}), kExitSuccess) << c.argument;
+        EXPECT_EQ(environment.calls,
+                  Then(Then({"crash handler", "no windows", "application", "first time", "reset directories", "type 2"},
+                            c.help),
+                       kShutdown))
+            << c.argument;
+    }
 }
 
 TEST_F(VantorAppTest, EmbeddedStartRegistersTheClassObjects)

@@ -244,7 +244,7 @@ TEST_F(ConfigurationTest, WithoutCreateMissingKeysCannotBeOpened)
 
 TEST_F(ConfigurationTest, LanguageFileIsTheWholeValueWithoutItsLineEnd)
 {
-    const fs::path file = m_temp / "language.txt";
+    const fs::path file = m_temp / "user" / "language.txt";
     EXPECT_EQ(m_config.GetLocationPath(kConfigLanguageFile), file.string());
     EXPECT_EQ(m_config.GetLocationPath(kUser), nullptr);
     EXPECT_EQ(m_config.GetLocationPath(kMachine), nullptr);
@@ -257,6 +257,7 @@ TEST_F(ConfigurationTest, LanguageFileIsTheWholeValueWithoutItsLineEnd)
         {"enu", "enu"},       {"enu\n", "enu"},         {"enu\r\n", "enu"},    {"enu\r", "enu"},
         {"enu\n\n", "enu\n"}, {"enu\r\n\r\n", "enu\n"}, {"deu\t", "deu"},      {"caf\xc3\xa9", "caf\xc3\xa9"},
     };
+    fs::create_directories(file.parent_path());
     for (const auto& c : cases) {
         std::ofstream(file, std::ios::binary) << c.content;
         EXPECT_EQ(m_config.ReadString(kConfigLanguageFile, "ignored", "ignored", "ignored"), c.text) << c.content;
@@ -268,6 +269,24 @@ TEST_F(ConfigurationTest, LanguageFileIsTheWholeValueWithoutItsLineEnd)
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(m_config.WriteString(7, "s", "n", "x")); // a location without a file
     EXPECT_EQ(m_config.ReadString(7, "s", "n", "d"), "");
+}
+
+// The installed program's folder is read-only for its users: each user's choice is kept in the
+// user's settings folder, and the program folder's file only gives the default.
+TEST_F(ConfigurationTest, UsersLanguageChoiceIsKeptInTheirFolderOverTheProgramsDefault)
+{
+    const fs::path installed = m_temp / "language.txt";
+    std::ofstream(installed) << "deu\n";
+    EXPECT_EQ(m_config.ReadString(kConfigLanguageFile, "", "", ""), "deu");
+
+    EXPECT_TRUE(m_config.WriteString(kConfigLanguageFile, "", "", "fra")); // makes the user's folder
+    EXPECT_EQ(FileText(m_temp / "user" / "language.txt"), "fra");
+    EXPECT_EQ(FileText(installed), "deu\n");
+    EXPECT_EQ(m_config.ReadString(kConfigLanguageFile, "", "", ""), "fra");
+
+    EXPECT_TRUE(m_config.DeleteValue(kConfigLanguageFile, "", ""));
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_EQ(m_config.ReadString(kConfigLanguageFile, "", "", ""), "deu");
 }
 
 TEST_F(ConfigurationTest, FileBinaryReadsNeverPassTheCapacity)
@@ -300,7 +319,7 @@ TEST(GetConfiguration, OneInstanceOverTheRedirectedUserScope)
     IConfiguration& config = GetConfiguration();
     EXPECT_EQ(&config, &GetConfiguration());
     EXPECT_EQ(std::string(config.GetLocationPath(kConfigLanguageFile)),
-              CPathName(GetExecutablePath()).GetFolder() + "language.txt");
+              (fs::path(std::getenv("QUILVANT_CONFIG_HOME")) / "language.txt").string());
     ASSERT_TRUE(config.WriteString(kConfigCurrentUser, "Settings\\Options", "Probe", "1"));
     const std::string text = FileText(fs::path(std::getenv("QUILVANT_CONFIG_HOME")) / "settings.conf");
     EXPECT_NE(text.find("[SOFTWARE\\Kelvane\\Quilvant 3 Trial\\Settings\\Options]"), std::string::npos);
