@@ -6,6 +6,7 @@
 #include "engine/bitmapio/quicktime/QuickTimeExport.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/foundation/DesktopFrameServices.h"
+#include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/tests/BitmapTesting.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -151,14 +153,16 @@ TEST_F(QuickTimeExportTest, TheUserInterfaceFlagGoesToTheChild)
     EXPECT_EQ(ReadLines(log).at(12), "1");
 }
 
-TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithItsResult)
+TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithOneMessageOfWhy)
 {
+    const std::string diskFull = GetSystemErrorText(ENOSPC);
     const struct {
         const char* mode;
-        int32_t second;       // the message after 10109
-        const char* shown;    // in that message's text
+        int32_t id;
+        const char* shown; // in the message's text
     } cases[] = {
         {"35", kMessageMovieWriterResult, "35"},
+        {"-34", kMessageMovieNotWritten, diskFull.c_str()},
         {"segv", kMessageMovieWriterNoResult, nullptr},
         {"silent", kMessageMovieWriterNoResult, nullptr},
         {"lie", kMessageMovieWriterNoResult, nullptr},
@@ -168,11 +172,10 @@ TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithItsResult)
         ::setenv("QUILVANT_FAKE_CHILD_MODE", c.mode, 1);
         CError errors;
         EXPECT_FALSE(Save(errors));
-        ASSERT_EQ(errors.GetErrorCount(), 2u) << errors.GetErrorText();
-        EXPECT_EQ(errors.GetErrorIdAt(0), kMessageMovieFailed);
-        EXPECT_EQ(errors.GetErrorIdAt(1), c.second);
+        ASSERT_EQ(errors.GetErrorCount(), 1u) << errors.GetErrorText();
+        EXPECT_EQ(errors.GetErrorId(), c.id);
         if (c.shown) {
-            EXPECT_NE(std::string(errors.GetErrorText(1)).find(c.shown), std::string::npos);
+            EXPECT_NE(std::string(errors.GetErrorText(0)).find(c.shown), std::string::npos) << errors.GetErrorText();
         }
         EXPECT_TRUE(WorkFoldersLeft().empty());
     }
