@@ -215,9 +215,12 @@ bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CInt
     bool stopped = false;
     CStepProgress preparing(progress, 0.0, 0.8);
     CMultiResolutionBitmap* panorama = view.GetBitmap();
+    const size_t errorsBefore = errors.GetErrorCount();
     if (!panorama ||
         !WriteSourceImage(options, *panorama, files.sourceImage, number, &preparing, errors, stopped)) {
-        errors.AddError(stopped ? kMessageMovieCancelled : kMessageMovieFailed);
+        // The messages of the step that failed say why; the general one only stands in for them.
+        if (stopped) errors.AddError(kMessageMovieCancelled);
+        else if (errors.GetErrorCount() == errorsBefore) errors.AddError(kMessageMovieFailed);
         return false;
     }
 

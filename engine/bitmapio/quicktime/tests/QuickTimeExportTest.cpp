@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Vantor;
 namespace fs = std::filesystem;
@@ -179,6 +182,29 @@ TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithOneMessageOfWhy)
         }
         EXPECT_TRUE(WorkFoldersLeft().empty());
     }
+}
+
+// A file-size limit stands in for a full scratch disk: the source image is not written.
+TEST_F(QuickTimeExportTest, AFullScratchDiskGivesOneMessageWithTheSystemsReason)
+{
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CError errors;
+    const bool saved = Save(errors);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(errors.GetErrorCount(), 1u) << errors.GetErrorText();
+    EXPECT_NE(errors.GetErrorId(), kMessageMovieFailed);
+    EXPECT_NE(std::string(errors.GetErrorText()).find(GetSystemErrorText(EFBIG)), std::string::npos)
+        << errors.GetErrorText();
+    EXPECT_FALSE(fs::exists(log)); // no child was started
+    EXPECT_TRUE(WorkFoldersLeft().empty());
 }
 
 TEST_F(QuickTimeExportTest, AStopKillsTheChildAndFailsTheSave)
