@@ -27,6 +27,9 @@ inline constexpr uint32_t kSaveDialogLayersName = 1;       // default name 10152
 inline constexpr uint32_t kSaveDialogNoSixteenBits = 2;
 inline constexpr uint32_t kSaveDialogNoAlpha = 4;
 inline constexpr uint32_t kSaveDialogNoPackBitsOrLzw = 8;
+// Only the formats the raster writer writes from rows in memory (a scanned page): no movie, no
+// template page.
+inline constexpr uint32_t kSaveDialogRasterFormatsOnly = 16;
 
 // Dithering methods.
 inline constexpr int32_t kDitheringNone = 0;

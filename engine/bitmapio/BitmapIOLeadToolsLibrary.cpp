@@ -375,6 +375,7 @@ bool SaveWithLeadTools(const SLeadToolsBitmap& bitmap, CMultiResolutionBitmapVie
     const bool written = ReplaceFile(arguments.fileName, [&](int fd) {
         if (tiff) return writeTiff(fd);
         code = Platform::SaveRaster(fd, rows, options, fill);
+        if (code == Platform::kRasterWriteFailed) systemError = errno;
         return code == Platform::kRasterSuccess;
     }, GetNewFileMode(arguments.fileName));
     if (transfer && transfer->failure) throw CException(transfer->failure);

@@ -2,6 +2,7 @@
 #include "engine/bitmapio/BitmapFileFormat.h"
 #include "engine/bitmapio/BitmapFileLayerSet.h"
 #include "engine/bitmapio/BitmapFileSaveArguments.h"
+#include "engine/bitmapio/LeadToolsFormats.h"
 #include "engine/bitmapio/LibraryRegistry.h"
 #include "engine/foundation/Messages.h"
 
@@ -17,6 +18,15 @@ std::string JoinSorted(std::vector<std::string> entries, const std::string& tail
     std::string text;
     for (const std::string& entry : entries) text += entry;
     return text + tail + "|";
+}
+
+// The raster writer has a save entry for the format (template formats borrow an inner name).
+bool RasterWriterWrites(const CBitmapFileFormat& format)
+{
+    if (format.formatTemplate || (format.flags & kFormatWritesHtml)) return false;
+    const auto entries = GetLeadToolsSaveFormats();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&format](const SLeadToolsSaveFormat& entry) { return format.MatchesName(entry.format); });
 }
 
 } // namespace
@@ -36,6 +46,7 @@ std::string CBitmapIOLibraryRegistry::BuildSaveFilter(const CBitmapFileSaveArgum
         if (!IsColourTypeSupported(format->GetSupportedColourTypes(), arguments.colourType)) continue;
         if ((format->flags & kFormatLayered) && !severalLayers) continue;
         if ((format->usageMask & arguments.usage) == 0) continue;
+        if ((arguments.dialogOptions & kSaveDialogRasterFormatsOnly) && !RasterWriterWrites(*format)) continue;
         entries.push_back(format->GetDescription());
     }
     return JoinSorted(std::move(entries), std::string());

@@ -17,9 +17,6 @@ namespace {
 constexpr int kReadAttempts = 15;
 constexpr std::chrono::milliseconds kReadPause{100};
 
-constexpr int32_t kMessageDiskFull = 10043;
-constexpr int32_t kMessageCannotMakeFile = 10182;
-
 } // namespace
 
 // Finds the tile's slot or takes a new one for it, under the manager's lock; notes what the
@@ -101,8 +98,8 @@ bool CBitmapTileStore::AllocateFiles(CError& errors, uint32_t tiles)
         const CIOStatus status = m_files[i]->SetLength(length);
         if (status.IsSuccess()) continue;
         switch (status.Kind()) {
-        case EIOStatus::DiskFull: errors.AddError(kMessageDiskFull); break;
-        case EIOStatus::InvalidHandle: errors.AddError(kMessageCannotMakeFile); break;
+        case EIOStatus::DiskFull: errors.AddError(kMessageScratchDiskFull); break;
+        case EIOStatus::InvalidHandle: errors.AddError(kMessageScratchFileNotMade); break;
         default: AddSystemError(errors, status.SystemError()); break;
         }
         return false;

@@ -34,6 +34,10 @@ namespace Vantor {
 class CError;
 class CMultiResolutionBitmap;
 
+// The scratch disk is full; a scratch file could not be made.
+inline constexpr int32_t kMessageScratchDiskFull = 10043;
+inline constexpr int32_t kMessageScratchFileNotMade = 10182;
+
 class CBitmapTileStore final : public ITileUser {
 public:
     static constexpr uint64_t kMaximumFileBytes = 1ull << 30;

@@ -7,6 +7,7 @@
 #include "engine/bitmapio/TagMap.h"
 #include "engine/foundation/Messages.h"
 #include "engine/foundation/ProgressInterfaces.h"
+#include "engine/imagestore/BitmapTileStore.h"
 #include "engine/imagestore/MultiResolutionBitmapView.h"
 #include "engine/project/ApplicationConfiguration.h"
 #include "engine/project/ProjectBase.h"
@@ -20,6 +21,16 @@ namespace {
 
 // After the libraries' messages of a failed load: "%1" the image, "%2" its file.
 constexpr int32_t kMessageImageNotLoaded = 10954;
+
+// An error from the first one on is the scratch disk's.
+bool ScratchDiskFailed(const CError& report, size_t first)
+{
+    for (size_t i = first; i < report.GetErrorCount(); ++i) {
+        const int32_t id = report.GetErrorIdAt(i);
+        if (id == kMessageScratchDiskFull || id == kMessageScratchFileNotMade) return true;
+    }
+    return false;
+}
 
 int32_t NormaliseAngle(int32_t degrees)
 {
@@ -237,8 +248,9 @@ CSmartPtr<CMultiResolutionBitmap> CImage::GetBitmap(IProgressNotifier2* progress
         CSmartPtr<CMultiResolutionBitmap> loaded =
             BitmapIO::LoadBitmap(nullptr, 0, report, progress, m_path.GetFullPath(), &m_number,
                                  {state.originalWidth, state.originalHeight});
-        // The libraries' messages say what is wrong; this one says with which image and file.
-        if (!loaded && report.GetErrorCount() > errors)
+        // The libraries' messages say what is wrong; this one says with which image and file,
+        // unless the scratch disk failed and the file is not at fault.
+        if (!loaded && report.GetErrorCount() > errors && !ScratchDiskFailed(report, errors))
             report.AddErrorFormatted(kMessageImageNotLoaded, m_number.GetText(), m_path.GetFullPath());
         state.SetBitmap(loaded.Get());
     }

@@ -80,7 +80,12 @@ CIntPoint CImageInfo::GetImageSize() const { return m_image->GetRotatedSize(); }
 
 CSmartPtr<CMultiResolutionBitmap> CImageInfo::GetBitmap(CContext& context)
 {
-    return m_image->GetBitmap(context.GetProgress(), context.GetErrors());
+    if (m_loadFailed) return nullptr;
+    CError& errors = context.GetErrors();
+    const size_t before = errors.GetErrorCount();
+    CSmartPtr<CMultiResolutionBitmap> bitmap = m_image->GetBitmap(context.GetProgress(), errors);
+    m_loadFailed = !bitmap && errors.GetErrorCount() > before;
+    return bitmap;
 }
 
 CSmartPtr<CMultiResolutionBitmap> CImageInfo::MakeThumbnailSource(CContext& context, CMultiResolutionBitmap& bitmap,

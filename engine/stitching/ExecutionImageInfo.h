@@ -72,6 +72,8 @@ public:
     int32_t GetImageWidth() const { return GetImageSize().x; }
     int32_t GetImageHeight() const { return GetImageSize().y; }
 
+    // The image's bitmap; a load that failed with a message is not tried again in the run, so its
+    // message comes once.
     CSmartPtr<CMultiResolutionBitmap> GetBitmap(CContext& context);
     // The image at the reduced scale in the composite pixel kind; null without a bitmap.
     CMultiResolutionBitmap* GetThumbnailSourceBitmap(CContext& context);
@@ -147,6 +149,7 @@ private:
     CImagePosition m_ownPosition;
     CImagePosition m_storedPosition;
     CSmartPtr<CMultiResolutionBitmap> m_thumbnailSourceCache;
+    bool m_loadFailed = false;
 };
 
 } // namespace Vantor::Execution

@@ -2,8 +2,10 @@
 #include "platform/rasterfiles/RasterFile.h"
 
 #include "platform/rasterfiles/RasterCodec.h"
+#include "platform/rasterfiles/RasterOutput.h"
 #include "platform/rasterfiles/RowConversion.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace Platform {
@@ -160,7 +162,8 @@ int32_t LoadRaster(int fd, int32_t bitsPerPixel, int32_t colourOrder, const Rast
 int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& options,
                    const RasterSaveCallback& callback)
 {
-    return GuardAllocation([&] {
+    RasterInternal::ResetRasterWriteError();
+    const int32_t result = GuardAllocation([&] {
         const int32_t writer = WritingHandlerFormat(options.format);
         for (const SFormatHandler& handler : kHandlers) {
             if (handler.format != writer || !handler.encode) continue;
@@ -171,6 +174,11 @@ int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& 
         }
         return kRasterUnknownFormat;
     });
+    if (result == kRasterWriteFailed) {
+        const int error = RasterInternal::LastRasterWriteError();
+        errno = error ? error : EIO;
+    }
+    return result;
 }
 
 int32_t SaveRasterIntoTiff(TIFF* tiff, const SRasterRows& source, const SRasterSaveOptions& options,

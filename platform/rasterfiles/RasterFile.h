@@ -137,7 +137,7 @@ int32_t LoadRaster(int fd, int32_t bitsPerPixel, int32_t colourOrder, const Rast
 
 // Writes a file into the descriptor (from its current position). source describes the rows the
 // callback fills: 8-bit grey (grey set), or 24- or 32-bit colour in its colour order; rows
-// numbered by its orientation.
+// numbered by its orientation. kRasterWriteFailed leaves the system's reason in errno.
 int32_t SaveRaster(int fd, const SRasterRows& source, const SRasterSaveOptions& options,
                    const RasterSaveCallback& callback);
 

@@ -8,14 +8,25 @@
 
 namespace Platform::RasterInternal {
 
+namespace {
+thread_local int t_lastWriteError = 0;
+} // namespace
+
+int LastRasterWriteError() { return t_lastWriteError; }
+void ResetRasterWriteError() { t_lastWriteError = 0; }
+
 bool CRasterOutput::Flush()
 {
     size_t done = 0;
     while (!m_failed && done < m_buffer.size()) {
         const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) m_failed = true;
-        else done += size_t(n);
+        if (n <= 0) {
+            m_failed = true;
+            t_lastWriteError = n < 0 ? errno : ENOSPC;
+        } else {
+            done += size_t(n);
+        }
     }
     m_buffer.clear();
     return !m_failed;

@@ -1,5 +1,6 @@
 // CRasterOutput: a buffered writer into a file descriptor for the format writers. A failed write
-// is remembered: later writes do nothing and Finish reports kRasterWriteFailed.
+// is remembered: later writes do nothing and Finish reports kRasterWriteFailed. The system's reason
+// of the thread's last failed write stays readable (LastRasterWriteError) until reset.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +31,10 @@ private:
     std::vector<uint8_t> m_buffer;
     bool m_failed = false;
 };
+
+// The errno of this thread's last failed write (ENOSPC for a write that wrote nothing); 0 after
+// a reset.
+int LastRasterWriteError();
+void ResetRasterWriteError();
 
 } // namespace Platform::RasterInternal

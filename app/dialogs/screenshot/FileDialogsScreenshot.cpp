@@ -15,6 +15,7 @@
 #include "testing/Screenshots.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileSystemModel>
 #include <QTableWidget>
 #include <QTest>
@@ -124,6 +125,23 @@ int main(int argc, char** argv)
         const char* type = jpeg ? "jpg" : "tif";
         dialog.ChooseType([type](const Vantor::CBitmapFileFormat& format) { return format.MatchesName(type); });
         saved = Shoot(dialog, folder / (jpeg ? "dialog-save-image-as-jpeg.png" : "dialog-save-image-as-tiff.png")) && saved;
+    }
+    {
+        // A scanned page's save, its type list open: only the types a page can be written in.
+        Vantor::CBitmapFileSaveArguments arguments;
+        arguments.colourType = Vantor::kColourTypeTrueColour;
+        arguments.width = 2480;
+        arguments.height = 3508;
+        arguments.dialogOptions = Vantor::kSaveDialogLayersName | Vantor::kSaveDialogNoSixteenBits |
+                                  Vantor::kSaveDialogNoAlpha | Vantor::kSaveDialogNoPackBitsOrLzw |
+                                  Vantor::kSaveDialogRasterFormatsOnly;
+        CSaveImageAsDialog dialog(arguments, CZebFileDialog::kOverwritePrompt);
+        dialog.SetInitialFolder(QString::fromStdString(photos.string()));
+        if (Testing::ShowWindow(dialog)) {
+            if (auto* types = FindControlAs<QComboBox>(&dialog, kControlTypeCombo)) types->showPopup();
+            saved = Testing::SaveScreen(folder / "dialog-save-scanned-page-types.png", {}, 300) && saved;
+        }
+        dialog.hide();
     }
     return saved ? 0 : 1;
 }

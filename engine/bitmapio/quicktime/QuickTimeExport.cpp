@@ -21,6 +21,7 @@
 #include "platform/process/ChildProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -140,6 +141,23 @@ int32_t RunChild(const std::vector<std::string>& arguments, const fs::path& prog
     return *result;
 }
 
+// The system error a file-system result of the movie writer stands for; 0 for any other result.
+int MovieWriterSystemError(int32_t result)
+{
+    switch (result) {
+    case -33: return ENOSPC; // the folder is full
+    case -34: return ENOSPC; // the disk is full
+    case -36: return EIO;
+    case -43: return ENOENT;
+    case -44: return EROFS;  // the disk is write-protected
+    case -45: return ETXTBSY; // the file is locked
+    case -46: return EROFS;  // the volume is locked
+    case -54: return EACCES;
+    case -61: return EACCES;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 void SetMovieChildProgram(const fs::path& program)
@@ -197,9 +215,12 @@ bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CInt
     bool stopped = false;
     CStepProgress preparing(progress, 0.0, 0.8);
     CMultiResolutionBitmap* panorama = view.GetBitmap();
+    const size_t errorsBefore = errors.GetErrorCount();
     if (!panorama ||
         !WriteSourceImage(options, *panorama, files.sourceImage, number, &preparing, errors, stopped)) {
-        errors.AddError(stopped ? kMessageMovieCancelled : kMessageMovieFailed);
+        // The messages of the step that failed say why; the general one only stands in for them.
+        if (stopped) errors.AddError(kMessageMovieCancelled);
+        else if (errors.GetErrorCount() == errorsBefore) errors.AddError(kMessageMovieFailed);
         return false;
     }
 
@@ -215,9 +236,14 @@ bool SaveQuickTimeVRMovie(CMultiResolutionBitmapView& view, CError& errors, CInt
         return false;
     }
     if (result != 0) {
-        errors.AddError(kMessageMovieFailed);
-        if (result == -1) errors.AddError(kMessageMovieWriterNoResult);
-        else errors.AddErrorFormatted(kMessageMovieWriterResult, result);
+        if (const int systemError = MovieWriterSystemError(result)) {
+            AddSystemError(errors, systemError);
+            errors.AddErrorFormatted(kMessageMovieNotWritten, files.movieFile);
+        } else if (result == -1) {
+            errors.AddError(kMessageMovieWriterNoResult);
+        } else {
+            errors.AddErrorFormatted(kMessageMovieWriterResult, result);
+        }
         return false;
     }
     if (options.openMovie) OpenDocument(files.movieFile);

@@ -37,6 +37,8 @@ inline constexpr int32_t kMessageMovieImageShort = 10326;
 inline constexpr int32_t kMessageMovieImageLong = 10325;
 // The writer's result "%1" (not 0).
 inline constexpr int32_t kMessageMovieWriterResult = 10980;
+// The writer could not write the movie file "%1" (the system's reason in the same entry).
+inline constexpr int32_t kMessageMovieNotWritten = 10982;
 // The child ended without a result (a crash, a kill, or it could not start).
 inline constexpr int32_t kMessageMovieWriterNoResult = 10981;
 // The save was stopped while the movie was made.

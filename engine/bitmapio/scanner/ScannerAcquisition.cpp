@@ -21,7 +21,8 @@ namespace {
 
 constexpr int32_t kScanFailed = -1;
 constexpr uint32_t kScanSaveDialogOptions =
-    kSaveDialogLayersName | kSaveDialogNoSixteenBits | kSaveDialogNoAlpha | kSaveDialogNoPackBitsOrLzw;
+    kSaveDialogLayersName | kSaveDialogNoSixteenBits | kSaveDialogNoAlpha | kSaveDialogNoPackBitsOrLzw |
+    kSaveDialogRasterFormatsOnly;
 constexpr int32_t kMessageScannedPageShort = 10324;
 constexpr int32_t kMessageScannedPageLong = 10323;
 

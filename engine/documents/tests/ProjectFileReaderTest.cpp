@@ -177,9 +177,14 @@ TEST_F(ProjectFileReaderTest, AnImageFileIsNamedWithWhyItGivesNoPicture)
         CError error;
         const std::string body = std::string("\t<projectType>7</projectType>\n\t<image>\n\t\t<imageNumber>1</imageNumber>\n"
                                              "\t\t<filename>") +
-                                 c.name + "</filename>\n\t</image>\n";
-        ASSERT_TRUE(Read(Document(body), error)) << c.name;
+                                 c.name +
+                                 "</filename>\n\t\t<originalWidth>640</originalWidth>"
+                                 "<originalHeight>480</originalHeight>\n\t</image>\n";
+        const CSmartPtr<IProject> read = Read(Document(body), error);
+        ASSERT_TRUE(read) << c.name;
+        // Named once with why; the stored size is kept, never reported as corrected (10038).
         ASSERT_EQ(WarningIds(error), (std::vector<int32_t>{c.warning})) << c.name;
+        EXPECT_EQ(dynamic_cast<CSavedProject&>(*read).GetImage(0)->GetOriginalSize(), CIntPoint(640, 480)) << c.name;
         EXPECT_NE(std::string(error.GetWarningText(0)).find(c.text), std::string::npos) << error.GetWarningText(0);
     }
 }

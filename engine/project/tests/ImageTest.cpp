@@ -1,8 +1,11 @@
 #include "engine/project/tests/ImageTestFixture.h"
 
 #include "engine/project/ApplicationConfiguration.h"
+#include "platform/fileio/FileFaults.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Vantor;
 using namespace ProjectTesting;
@@ -36,6 +39,21 @@ TEST_F(ImageTest, AnUnreadableFileLeavesTheInformationEmpty)
     EXPECT_NE(std::string(report.GetErrorText(last)).find(" could not be read from the file \"" + Path("notes.txt") + "\""),
               std::string::npos)
         << report.GetErrorText(last);
+}
+
+TEST_F(ImageTest, AFullScratchDiskIsReportedOnceAndNotBlamedOnTheFile)
+{
+    CSmartPtr<CImage> image = ImageOfFile(WriteRawFile(Path("a.qvr"), *MakeGradient(300, 200)));
+    CError report;
+    {
+        const Platform::CFileFaultInjection full([](Platform::EFileOperation operation, uint64_t, size_t) {
+            return Platform::SFileFault{operation == Platform::EFileOperation::Reserve ? ENOSPC : 0};
+        });
+        EXPECT_EQ(image->GetBitmap(nullptr, report), nullptr);
+    }
+    ASSERT_EQ(report.GetErrorCount(), 1u) << report.GetErrorText();
+    EXPECT_EQ(report.GetErrorId(), 10043);
+    EXPECT_NE(image->GetBitmap(nullptr, report), nullptr); // the file is fine
 }
 
 TEST_F(ImageTest, BitmapIsTurnedByTheProjectRotationAndTurnedAgainForAnExtraRotation)

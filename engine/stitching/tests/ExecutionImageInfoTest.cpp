@@ -10,11 +10,14 @@
 #include "engine/project/warps/Warp.h"
 #include "engine/stitching/ExecutionContext.h"
 #include "engine/stitching/ExecutionStitchingImageInfos.h"
+#include "platform/fileio/FileFaults.h"
 #include "testing/TempFolder.h"
 
 #include "engine/stitching/tests/PanoramaTestContext.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace Vantor::Execution {
 namespace {
@@ -53,6 +56,22 @@ protected:
     CSmartPtr<CTestContext> context;
     CImageInfo* info = nullptr;
 };
+
+TEST_F(ExecutionImageInfoTest, AnImageThatCannotBeLoadedIsReportedOnceInARun)
+{
+    Build();
+    info->GetImage().SetBitmap(nullptr);
+    {
+        const Platform::CFileFaultInjection full([](Platform::EFileOperation operation, uint64_t, size_t) {
+            return Platform::SFileFault{operation == Platform::EFileOperation::Reserve ? ENOSPC : 0};
+        });
+        EXPECT_EQ(info->GetBitmap(*context), nullptr);
+        EXPECT_EQ(info->GetThumbnailSourceBitmap(*context), nullptr); // a later step of the run
+        EXPECT_EQ(info->GetBitmap(*context), nullptr);
+    }
+    ASSERT_EQ(errors.GetErrorCount(), 1u) << errors.GetErrorText();
+    EXPECT_EQ(errors.GetErrorId(), 10043);
+}
 
 TEST_F(ExecutionImageInfoTest, WarpedImageIsReusedUntilThePlacementOrTheLensChanges)
 {

@@ -6,6 +6,7 @@
 #include "engine/bitmapio/quicktime/QuickTimeExport.h"
 #include "engine/bitmapio/quicktime/QuickTimeFileSaveParameters.h"
 #include "engine/foundation/DesktopFrameServices.h"
+#include "engine/foundation/Error.h"
 #include "engine/foundation/ProgressInterfaces.h"
 #include "engine/foundation/files/ScratchDisk.h"
 #include "engine/imagestore/tests/BitmapTesting.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -21,6 +24,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Vantor;
 namespace fs = std::filesystem;
@@ -151,14 +156,16 @@ TEST_F(QuickTimeExportTest, TheUserInterfaceFlagGoesToTheChild)
     EXPECT_EQ(ReadLines(log).at(12), "1");
 }
 
-TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithItsResult)
+TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithOneMessageOfWhy)
 {
+    const std::string diskFull = GetSystemErrorText(ENOSPC);
     const struct {
         const char* mode;
-        int32_t second;       // the message after 10109
-        const char* shown;    // in that message's text
+        int32_t id;
+        const char* shown; // in the message's text
     } cases[] = {
         {"35", kMessageMovieWriterResult, "35"},
+        {"-34", kMessageMovieNotWritten, diskFull.c_str()},
         {"segv", kMessageMovieWriterNoResult, nullptr},
         {"silent", kMessageMovieWriterNoResult, nullptr},
         {"lie", kMessageMovieWriterNoResult, nullptr},
@@ -168,14 +175,36 @@ TEST_F(QuickTimeExportTest, AChildThatFailsFailsTheSaveWithItsResult)
         ::setenv("QUILVANT_FAKE_CHILD_MODE", c.mode, 1);
         CError errors;
         EXPECT_FALSE(Save(errors));
-        ASSERT_EQ(errors.GetErrorCount(), 2u) << errors.GetErrorText();
-        EXPECT_EQ(errors.GetErrorIdAt(0), kMessageMovieFailed);
-        EXPECT_EQ(errors.GetErrorIdAt(1), c.second);
+        ASSERT_EQ(errors.GetErrorCount(), 1u) << errors.GetErrorText();
+        EXPECT_EQ(errors.GetErrorId(), c.id);
         if (c.shown) {
-            EXPECT_NE(std::string(errors.GetErrorText(1)).find(c.shown), std::string::npos);
+            EXPECT_NE(std::string(errors.GetErrorText(0)).find(c.shown), std::string::npos) << errors.GetErrorText();
         }
         EXPECT_TRUE(WorkFoldersLeft().empty());
     }
+}
+
+// A file-size limit stands in for a full scratch disk: the source image is not written.
+TEST_F(QuickTimeExportTest, AFullScratchDiskGivesOneMessageWithTheSystemsReason)
+{
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CError errors;
+    const bool saved = Save(errors);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(errors.GetErrorCount(), 1u) << errors.GetErrorText();
+    EXPECT_NE(errors.GetErrorId(), kMessageMovieFailed);
+    EXPECT_NE(std::string(errors.GetErrorText()).find(GetSystemErrorText(EFBIG)), std::string::npos)
+        << errors.GetErrorText();
+    EXPECT_FALSE(fs::exists(log)); // no child was started
+    EXPECT_TRUE(WorkFoldersLeft().empty());
 }
 
 TEST_F(QuickTimeExportTest, AStopKillsTheChildAndFailsTheSave)

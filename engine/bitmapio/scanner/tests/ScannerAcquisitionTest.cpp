@@ -205,7 +205,8 @@ TEST_F(ScannerAcquisitionTest, ModeDepthAndFramesGiveTheColourTypeAndPixels)
         EXPECT_EQ(Acquire(), kScanDone) << c.name;
         EXPECT_FALSE(errors.HasErrors()) << c.name << errors.GetErrorText();
         ASSERT_EQ(handler.asked, std::vector<int32_t>{c.colourType}) << c.name;
-        EXPECT_EQ(handler.dialogOptions, 15u);
+        EXPECT_EQ(handler.dialogOptions, kSaveDialogLayersName | kSaveDialogNoSixteenBits | kSaveDialogNoAlpha |
+                                             kSaveDialogNoPackBitsOrLzw | kSaveDialogRasterFormatsOnly);
         ASSERT_EQ(handler.added.size(), 1u) << c.name;
         const SPicture picture = ReadPicture(handler.added[0]);
         EXPECT_EQ(picture.bitsPerPixel, c.bitsPerPixel) << c.name;
