@@ -8,6 +8,7 @@
 #include "app/desktop/DesktopApplication.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/screenshot/ScreenshotProgram.h"
+#include "app/zeb3/screenshot/ExampleDesktop.h"
 #include "app/pages/ProjectPages.h"
 #include "app/services/DlgOptOutMessage.h"
 #include "engine/bitmapio/ApplicationServices.h"
@@ -67,21 +68,9 @@ int main(int argc, char** argv)
     bool ok = true;
     {
         CDesktopApplication application(true);
-        application.SetBusHandOver(false);
-        application.InitDocTemplates();
-        Vantor::CError report;
-        if (!application.CreateMainFrame(report)) {
-            std::fprintf(stderr, "no main window: %s\n", report.GetErrorText());
-            return 1;
-        }
-        CMainFrame& frame = *application.GetMainFrame();
-        frame.setGeometry(0, 0, 1280, 800);
-        if (!application.OpenDocumentFile((source / "examples" / "path-row" / "path-row.xqv").string())) {
-            std::fprintf(stderr, "the example project did not open\n");
-            return 1;
-        }
-        frame.show();
-        if (!QTest::qWaitForWindowExposed(&frame, 30000)) return 1;
+        CMainFrame* shown = ShowExampleDesktop(application, source);
+        if (!shown) return 1;
+        CMainFrame& frame = *shown;
 
         // A maximised image window: the frame's title names it and the product once each.
         if (!frame.OpenImageWindowByIndex(0, 0, nullptr, nullptr)) return 1;

@@ -9,6 +9,7 @@
 #include "app/desktop/ImageView.h"
 #include "app/desktop/MainFrame.h"
 #include "app/desktop/screenshot/ScreenshotProgram.h"
+#include "app/zeb3/screenshot/ExampleDesktop.h"
 #include "app/pages/ProjectPages.h"
 #include "app/services/RecordingUserInterface.h"
 #include "engine/bitmapio/ApplicationServices.h"
@@ -75,24 +76,9 @@ int main(int argc, char** argv)
     bool ok = false;
     {
         CDesktopApplication application(true);
-        application.SetBusHandOver(false);
-        application.InitDocTemplates();
-        Vantor::CError report;
-        if (!application.CreateMainFrame(report)) {
-            std::fprintf(stderr, "no main window: %s\n", report.GetErrorText());
-            return 1;
-        }
-        CMainFrame& frame = *application.GetMainFrame();
-        frame.setGeometry(0, 0, 1280, 800);
-        if (!application.OpenDocumentFile((source / "examples" / "path-row" / "path-row.xqv").string())) {
-            std::fprintf(stderr, "the example project did not open\n");
-            return 1;
-        }
-        frame.show();
-        if (!QTest::qWaitForWindowExposed(&frame, 30000)) {
-            std::fprintf(stderr, "the main window was not shown\n");
-            return 1;
-        }
+        CMainFrame* shown = ShowExampleDesktop(application, source);
+        if (!shown) return 1;
+        CMainFrame& frame = *shown;
         auto* project = dynamic_cast<Vantor::CProject*>(frame.GetActiveProject());
         if (!project || project->GetImageCount() != 4) {
             std::fprintf(stderr, "the example project is not the active project\n");
