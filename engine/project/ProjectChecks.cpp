@@ -32,7 +32,7 @@ uint32_t WrappedImageCount(CProject& project)
 double MovedInside(double x, int32_t size)
 {
     if (x < 0) x = size / 8;
-    if (x > size) x = 7 * size / 8;
+    if (x > size) x = 7 * int64_t{size} / 8;
     return x;
 }
 
