@@ -39,4 +39,10 @@ fs::path SourceFolder()
     return dir ? fs::path(dir) : fs::current_path();
 }
 
+fs::path CopyExample(const std::string& name, const fs::path& folder)
+{
+    fs::copy(SourceFolder() / "examples" / name, folder, fs::copy_options::recursive);
+    return folder / (name + ".xqv");
+}
+
 } // namespace Testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace Testing {
 
@@ -24,5 +25,9 @@ const std::filesystem::path& TestRoot();
 
 // The project's source folder (for test data).
 std::filesystem::path SourceFolder();
+
+// Copies the files of the example project examples/<name> into folder, where a test may change
+// them; the copied project file, folder/<name>.xqv.
+std::filesystem::path CopyExample(const std::string& name, const std::filesystem::path& folder);
 
 } // namespace Testing

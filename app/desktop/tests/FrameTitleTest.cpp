@@ -45,8 +45,7 @@ protected:
     }
     void SetUp() override
     {
-        const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
-        for (const auto& entry : fs::directory_iterator(example)) fs::copy(entry.path(), folder / entry.path().filename());
+        Testing::CopyExample("path-row", folder.Path());
         Vantor::CError report;
         ASSERT_TRUE(application->CreateMainFrame(report)) << report.GetErrorText();
         Frame().resize(1100, 800);

@@ -28,8 +28,7 @@ class ProjectWindowKeys : public CPagesFixture {
 protected:
     void SetUp() override
     {
-        const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
-        for (const auto& entry : fs::directory_iterator(example)) fs::copy(entry.path(), folder / entry.path().filename());
+        Testing::CopyExample("path-row", folder.Path());
         ASSERT_TRUE(docs->OpenDocumentFile((folder / "path-row.xqv").string()));
         Activate(*Active());
     }

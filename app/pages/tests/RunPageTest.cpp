@@ -199,9 +199,7 @@ TEST_F(RunPageTest, TheButtonsFollowTheActiveProjectTheRunAndTheResultWindow)
 TEST_F(RunPageTest, AProjectOpenedInPlaceOfAnotherCanBeRunAtOnce)
 {
     Testing::CTempFolder folder;
-    const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
-    for (const auto& entry : fs::directory_iterator(example)) fs::copy(entry.path(), folder / entry.path().filename());
-    const std::string file = (folder / "path-row.xqv").string();
+    const std::string file = Testing::CopyExample("path-row", folder.Path()).string();
     ASSERT_TRUE(docs->OpenDocumentFile(file));
     Settle(); // the frame's run and stop answers are known
     Active()->SetModifiedFlag(false);

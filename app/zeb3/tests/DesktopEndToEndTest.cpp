@@ -337,9 +337,7 @@ TEST(DesktopEndToEnd, ANewOneRowPanoramaRunFromItsPagesSavesTheBatchRunsTiff)
 TEST(DesktopEndToEnd, CropResultStartsABatchCroppingOfTheSavedResultOnItsCrop)
 {
     Testing::CTempFolder folder;
-    const fs::path example = Testing::SourceFolder() / "examples" / "path-row";
-    for (const fs::directory_entry& entry : fs::directory_iterator(example))
-        fs::copy(entry.path(), folder / entry.path().filename());
+    Testing::CopyExample("path-row", folder.Path());
 
     Vantor::CApplication& engine = Vantor::CApplication::GetInstance();
     if (!engine.GetTileMemoryManager()) engine.CreateTileMemoryManager(256);
